@@ -1,0 +1,40 @@
+// The whole compare call on plain arrays in the Java layout: store the settings, build both
+// prints, compare, encode the pairs, write the axis ends back. The JNI export, the tool and the
+// identification all go through here, so their results are the same to the last bit.
+//
+// Anchor array: six doubles, x0 y0 x1 y1 x2 y2.
+// Element array: nine doubles per record: the four axis ends (x, y each; first axis, then
+// second axis), then the value. Records 0 .. count-1 are read. On return records 0 .. count+2
+// hold the elements' axis ends (the anchor elements at 0 to 2, input record j at j + 3; the
+// probe in the reference's frame under its best alignment); the ninth double of every record
+// is untouched.
+// Pair code: probeIndex * 1000 + refIndex, both counting the three anchor elements first.
+#pragma once
+
+#include <cstdint>
+
+#include "model/MatchSettings.h"
+
+namespace trel {
+
+struct PrintArrays {
+    const double* anchors;  // 6 doubles
+    std::int32_t count;     // element records to read
+    double* elements;       // 9 * (count + 3) doubles
+};
+
+struct CompareResult {
+    double score;            // lower is better, 0 a perfect fit, +inf without pairs
+    std::int32_t pairCount;  // codes written to the start of pairCodes
+};
+
+// Stores `settings` as the calling thread's MatchSettings and compares `probe` against
+// `reference`. pairCodes[0 .. pairCount-1] receive the codes in ascending refIndex order; the
+// remaining entries up to codeCapacity receive -1. Codes beyond codeCapacity are dropped.
+// REQUIRES: the arrays are as large as stated above; counts are 0 or more; reference.count is
+// at most 997 for the codes to decode.
+CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference,
+                            PrintArrays probe, std::int32_t* pairCodes,
+                            std::int32_t codeCapacity);
+
+}  // namespace trel

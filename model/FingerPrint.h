@@ -1,0 +1,72 @@
+// One print: three anchor points, its elements and the outcome of its last scoring.
+//
+// A print is built from arrays in the Java layout (see below), gains its anchors as elements
+// 0 to 2 through addAnchors, is transformed and scored, and writes its axis ends back. Copies
+// are deep. A print belongs to one thread; building and transforming it read that thread's
+// MatchSettings.
+//
+// Anchor array: six doubles, x0 y0 x1 y1 x2 y2.
+// Element array: nine doubles per element, record i at 9i .. 9i+8: the four axis ends
+// (x, y each; first axis, then second axis), then the value.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/AffineTransform.h"
+#include "model/Element.h"
+#include "model/MatchPair.h"
+#include "model/Point.h"
+
+namespace trel {
+
+inline constexpr int kAnchorCount = 3;
+inline constexpr int kRecordSize = 9;
+
+class FingerPrint {
+public:
+    // REQUIRES: anchors holds 6 doubles, elements 9 * count doubles.
+    // Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
+    FingerPrint(const double* anchors, const double* elements, std::int32_t count);
+
+    std::int32_t count() const { return static_cast<std::int32_t>(elts.size()); }
+
+    // Element i, or (after one line on stderr) a default element when i is out of range.
+    const Element& getElt(std::int32_t i) const;
+
+    // Prepends the three anchor elements; the compare driver calls it once per print.
+    void addAnchors();
+
+    // Applies the transform to every element, anchors included. Null: nothing happens.
+    void transformAll(const AffineTransform* transform);
+
+    // Writes the axis ends of every element into records 0 .. count()-1 of `out`; the ninth
+    // double of each record is left as it was.
+    // REQUIRES: out has room for 9 * count() doubles (the last one is not touched).
+    void writeBack(double* out) const;
+
+    // spreadFactor x the largest squared distance between the centres of elements 0, 1, 2.
+    // REQUIRES: at least three elements.
+    double anchorSpread() const;
+
+    // Pairs every element of this aligned probe with its nearest compatible reference element,
+    // removes duplicate reference elements and returns the score (lower is better, 0 a perfect
+    // fit, +inf without pairs), also stored in `score`, with `matchCount` = the pair count.
+    // Returns -1.0 (and leaves pairs, count and score alone) when pairs or count is null.
+    // REQUIRES: both prints hold their anchor elements first; pairs has room for count() pairs.
+    double scoreAgainst(const FingerPrint& reference, MatchPair* pairs, std::int32_t* pairCount,
+                        std::int32_t offset);
+
+    std::vector<Element> elts;
+    Point anchors[kAnchorCount];
+    double score = -1e9;       // of the last scoring; -1e9 until first scored
+    double normFactor;         // 10000 / perimeter of the anchor triangle
+    std::int32_t matchCount = -1;  // pairs of the last scoring; -1 until first scored
+};
+
+// Sorts the pairs by refIndex (stable) and keeps, of each group sharing a reference element,
+// the one with the smallest distance (of equal distances the later). Subtracts each removed
+// pair's unweighted distance from *sum.
+void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum);
+
+}  // namespace trel
