@@ -1,0 +1,67 @@
+#include "model/Element.h"
+
+#include <cmath>
+
+#include "model/MatchSettings.h"
+
+namespace trel {
+
+namespace {
+
+double distanceBetween(const Point& p, const Point& q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Absolute tolerance, in coordinate units, under which two axis lengths count as equal.
+constexpr double kEqualLengthTolerance = 0.01;
+// An orienting axis shorter than this in both coordinates has no usable direction.
+constexpr double kMinOrientingExtent = 0.0001;
+
+}  // namespace
+
+void Element::computeShape() {
+    area = 0.0;
+    axisRatio = -1.0;
+    angle = -1.0;
+
+    const std::int32_t mode = MatchSettings::current().mode;
+    if (mode == 0 || isDegenerate()) return;
+
+    const double len1 = distanceBetween(axisEnds[0], axisEnds[1]);
+    const double len2 = distanceBetween(axisEnds[2], axisEnds[3]);
+    area = len1 * len2 * kPi * 0.25;
+    if (mode == 2 || mode == 3) return;
+
+    if (std::fabs(len1 - len2) < kEqualLengthTolerance) {
+        axisRatio = 1.0;
+    } else {
+        axisRatio = len1 < len2 ? len1 / len2 : len2 / len1;
+    }
+    // Written so that a NaN ratio counts as round too.
+    if (!(axisRatio < MatchSettings::roundnessLimit)) return;
+
+    // The orientation is that of the shorter axis.
+    const Point& from = len1 > len2 ? axisEnds[2] : axisEnds[0];
+    const Point& to = len1 > len2 ? axisEnds[3] : axisEnds[1];
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    if (std::fabs(dx) < kMinOrientingExtent && std::fabs(dy) < kMinOrientingExtent) return;
+
+    angle = std::atan2(dy, dx) * 180.0 / kPi;
+    if (angle < 0.0) angle += 180.0;
+}
+
+void Element::setCentreAndShape() {
+    center = midpoint(axisEnds[0], axisEnds[1]);
+    computeShape();
+}
+
+void Element::applyTransform(const AffineTransform* transform) {
+    if (transform == nullptr) return;
+    for (Point& end : axisEnds) end = transformPoint(*transform, end);
+    setCentreAndShape();
+}
+
+}  // namespace trel

@@ -1,0 +1,80 @@
+#include "model/FingerPrint.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace trel {
+
+namespace {
+
+double distanceBetween(const Point& p, const Point& q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+std::size_t checkedCount(std::int32_t count) {
+    if (count < 0) throw std::length_error("FingerPrint: negative element count");
+    return static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
+FingerPrint::FingerPrint(const double* anchorArray, const double* elements, std::int32_t n)
+    : elts(checkedCount(n)) {
+    for (int k = 0; k < kAnchorCount; ++k) {
+        anchors[k] = {anchorArray[2 * k], anchorArray[2 * k + 1]};
+    }
+    for (std::size_t i = 0; i < elts.size(); ++i) {
+        const double* record = elements + kRecordSize * i;
+        Element& e = elts[i];
+        for (int k = 0; k < 4; ++k) e.axisEnds[k] = {record[2 * k], record[2 * k + 1]};
+        e.value = record[8];
+        e.setCentreAndShape();
+    }
+    const double d01 = distanceBetween(anchors[0], anchors[1]);
+    const double d02 = distanceBetween(anchors[0], anchors[2]);
+    const double d12 = distanceBetween(anchors[1], anchors[2]);
+    normFactor = 10000.0 / ((d01 + d02) + d12);
+}
+
+const Element& FingerPrint::getElt(std::int32_t i) const {
+    static const Element outOfRange{};
+    if (i >= 0 && i < count()) return elts[static_cast<std::size_t>(i)];
+    std::fprintf(stderr, "Parameter error in FingerPrint::getElt(int) i: %d  cnt: %d\n", i,
+                 count());
+    return outOfRange;
+}
+
+void FingerPrint::addAnchors() {
+    std::vector<Element> withAnchors(elts.size() + kAnchorCount);
+    for (int k = 0; k < kAnchorCount; ++k) {
+        Element& anchor = withAnchors[static_cast<std::size_t>(k)];
+        for (Point& end : anchor.axisEnds) end = anchors[k];
+        anchor.center = anchors[k];
+        anchor.area = 0.0;
+        anchor.axisRatio = 1.0;
+        anchor.angle = -1.0;
+        anchor.value = -1.0;
+    }
+    std::copy(elts.begin(), elts.end(), withAnchors.begin() + kAnchorCount);
+    elts.swap(withAnchors);
+}
+
+void FingerPrint::transformAll(const AffineTransform* transform) {
+    if (transform == nullptr) return;
+    for (Element& e : elts) e.applyTransform(transform);
+}
+
+void FingerPrint::writeBack(double* out) const {
+    for (std::size_t k = 0; k < elts.size(); ++k) {
+        double* record = out + kRecordSize * k;
+        for (int j = 0; j < 4; ++j) {
+            record[2 * j] = elts[k].axisEnds[j].x;
+            record[2 * j + 1] = elts[k].axisEnds[j].y;
+        }
+    }
+}
+
+}  // namespace trel
