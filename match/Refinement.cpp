@@ -3,27 +3,31 @@
 #include <algorithm>
 #include <vector>
 
+#include "match/AlignmentScorer.h"
 #include "match/Affine.h"
 
 namespace trel {
 
 void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
                       std::int32_t* pairCount) {
-    // A scoring writes at most one pair per probe element before it removes duplicates, so
-    // buffers of the probe's size can never overflow.
-    const std::size_t capacity = static_cast<std::size_t>(probe.count());
-    FingerPrint best = probe;
-    std::vector<MatchPair> bestPairs(capacity);
+    // Every triple is scored on the probe as it came in, so one scorer serves them all, and the
+    // best alignment is the probe under the best triple's transform, applied once at the end.
+    AlignmentScorer scorer(probe, reference);
+    // A scoring writes at most one pair per probe element, so buffers of the probe's size can
+    // never overflow.
+    std::vector<MatchPair> bestPairs(static_cast<std::size_t>(probe.count()));
     std::int32_t bestCount = 0;
+    double bestScore = probe.score;
+    AffineTransform bestTransform{};
+    bool accepted = false;
 
     const std::int32_t k = *pairCount;
     for (std::int32_t a = 0; a + 2 < k; ++a) {
         for (std::int32_t b = a + 1; b + 1 < k; ++b) {
             for (std::int32_t c = b + 1; c < k; ++c) {
-                FingerPrint candidate = probe;
-                const Point& p1 = candidate.getElt(pairs[a].probeIndex).center;
-                const Point& p2 = candidate.getElt(pairs[b].probeIndex).center;
-                const Point& p3 = candidate.getElt(pairs[c].probeIndex).center;
+                const Point& p1 = probe.getElt(pairs[a].probeIndex).center;
+                const Point& p2 = probe.getElt(pairs[b].probeIndex).center;
+                const Point& p3 = probe.getElt(pairs[c].probeIndex).center;
                 const Point& r1 = reference.getElt(pairs[a].refIndex).center;
                 const Point& r2 = reference.getElt(pairs[b].refIndex).center;
                 const Point& r3 = reference.getElt(pairs[c].refIndex).center;
@@ -32,20 +36,23 @@ void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPai
                                     r3.x, r3.y, &t)) {
                     continue;
                 }
-                candidate.transformAll(&t);
-                std::vector<MatchPair> candidatePairs(capacity);
-                std::int32_t candidateCount = 0;
-                candidate.scoreAgainst(reference, candidatePairs.data(), &candidateCount, -3);
-                if (candidate.score < best.score) {
-                    bestPairs = candidatePairs;
-                    bestCount = candidateCount;
-                    best = candidate;
+                const double score = scorer.scoreUnder(t);
+                // Strictly lower: of equal scores the first triple stays; NaN never wins.
+                if (score < bestScore) {
+                    bestScore = score;
+                    bestCount = scorer.lastPairs(bestPairs.data());
+                    bestTransform = t;
+                    accepted = true;
                 }
             }
         }
     }
 
-    probe = best;
+    if (accepted) {
+        probe.transformAll(&bestTransform);
+        probe.score = bestScore;
+        probe.matchCount = bestCount;
+    }
     if (bestCount != 0) {
         *pairCount = bestCount;
         std::copy(bestPairs.begin(), bestPairs.begin() + bestCount, pairs);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "match/Scoring.h"
+
+#include "match/AlignmentScorer.h"
 #include "model/FingerPrint.h"
 #include "model/MatchSettings.h"
 
@@ -16,8 +19,6 @@ double squaredDistance(const Point& p, const Point& q) {
     return dx * dx + dy * dy;
 }
 
-// Nothing at or beyond this squared distance is ever paired.
-constexpr double kUnpaired = 1e9;
 // The base score when no pair is left beyond the anchors.
 constexpr double kNoEvidenceScore = 1e6;
 
@@ -29,23 +30,48 @@ void removePair(MatchPair* pairs, std::int32_t* count, double* sum, std::int32_t
 
 }  // namespace
 
-double FingerPrint::anchorSpread() const {
-    const Point& c0 = elts[0].center;
-    const Point& c1 = elts[1].center;
-    const Point& c2 = elts[2].center;
+double spreadLimit(const Point& c0, const Point& c1, const Point& c2, double spreadFactor) {
     double m = squaredDistance(c0, c1);
     const double d02 = squaredDistance(c0, c2);
     const double d12 = squaredDistance(c1, c2);
     if (d02 > m) m = d02;
     if (d12 > m) m = d12;
-    return m * MatchSettings::current().spreadFactor;
+    return m * spreadFactor;
+}
+
+double pairingScore(double normFactor, double sum, std::int32_t n, std::int32_t offset,
+                    std::int32_t refCount, std::int32_t probeCount) {
+    const std::int32_t c = n + offset;
+    double base = kNoEvidenceScore;
+    if (c > 0) {
+        const double cc = static_cast<double>(c);
+        base = normFactor * sum / (cc * cc);
+    }
+    // Few pairs beyond the anchors are weak evidence: scale their score up.
+    if (c == 1) base = base * 4;
+    if (c == 2) base = base * 3;
+    if (c == 3) base = base * 2;
+
+    const double q = 2.0 * n / (refCount + probeCount);
+    return base / (q * q);
+}
+
+double FingerPrint::anchorSpread() const {
+    return spreadLimit(elts[0].center, elts[1].center, elts[2].center,
+                       MatchSettings::current().spreadFactor);
 }
 
 void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum) {
     if (pairs == nullptr || count == nullptr || *count <= 0) return;
-    // Stable, so that which of two equally distant pairs survives is the same everywhere.
-    std::stable_sort(pairs, pairs + *count,
-                     [](const MatchPair& a, const MatchPair& b) { return a.refIndex < b.refIndex; });
+    // Stable, so that which of two equally distant pairs survives is the same everywhere; an
+    // insertion sort because it allocates nothing (std::stable_sort takes a buffer) and the
+    // buffer holds at most one pair per probe element.
+    for (std::int32_t i = 1; i < *count; ++i) {
+        const MatchPair moving = pairs[i];
+        std::int32_t j = i;
+        for (; j > 0 && pairs[j - 1].refIndex > moving.refIndex; --j) pairs[j] = pairs[j - 1];
+        pairs[j] = moving;
+    }
     std::int32_t i = 1;
     while (i < *count) {
         if (pairs[i - 1].refIndex != pairs[i].refIndex) {
@@ -64,55 +90,17 @@ double FingerPrint::scoreAgainst(const FingerPrint& reference, MatchPair* pairs,
     double sum = 0.0;
     matchCount = 0;
     if (pairs == nullptr || pairCount == nullptr) return -1.0;
-    *pairCount = 0;
 
-    const double ratioTestFactor = MatchSettings::current().ratioTestFactor;
-    const std::int32_t probeCount = count();
-    const std::int32_t refCount = reference.count();
-    for (std::int32_t i = 0; i < probeCount; ++i) {
-        const Element& p = elts[static_cast<std::size_t>(i)];
-        double best = kUnpaired;
-        double second = kUnpaired;
-        std::int32_t bestIndex = -1;
-        for (std::int32_t j = 0; j < refCount; ++j) {
-            const Element& r = reference.elts[static_cast<std::size_t>(j)];
-            if (!p.isCompatible(r)) continue;
-            const double d = squaredDistance(p.center, r.center);
-            if (d < best) {
-                second = best;
-                best = d;
-                bestIndex = j;
-            } else if (d < second) {
-                second = d;
-            }
-        }
-        if (bestIndex < 0 || !(ratioTestFactor * best <= second) || !(best < limit)) continue;
-
-        const double distance = std::sqrt(best);
-        const double w = p.pairWeight(reference.elts[static_cast<std::size_t>(bestIndex)]);
-        sum = sum + w * distance;
-        pairs[*pairCount] = {i, bestIndex, distance};
-        *pairCount += 1;
-    }
-
+    // The pairs go to the caller's buffer in probe order, and the duplicate removal works on
+    // them there: entries past the final count keep what the removal left, as callers may see.
+    AlignmentScorer scorer(*this, reference);
+    *pairCount = scorer.pairAsItStands(limit, pairs, &sum);
     removeDuplicatePairs(pairs, pairCount, &sum);
 
-    const std::int32_t n = *pairCount;
-    const std::int32_t c = n + offset;
-    double base = kNoEvidenceScore;
-    if (c > 0) {
-        const double cc = static_cast<double>(c);
-        base = reference.normFactor * sum / (cc * cc);
-    }
-    // Few pairs beyond the anchors are weak evidence: scale their score up.
-    if (c == 1) base = base * 4;
-    if (c == 2) base = base * 3;
-    if (c == 3) base = base * 2;
-
-    const double q = 2.0 * n / (refCount + probeCount);
-    const double result = base / (q * q);
+    const double result =
+        pairingScore(reference.normFactor, sum, *pairCount, offset, reference.count(), count());
     score = result;
-    matchCount = n;
+    matchCount = *pairCount;
     return result;
 }
 

@@ -1,0 +1,65 @@
+// Scores alignments of one probe against one reference with the results that
+// FingerPrint::scoreAgainst gives on a transformed copy of the probe, without making the copy:
+// the reference is indexed once, and an alignment transforms every element's centre into
+// reused scratch storage, its full shape only when a compatibility test needs it.
+//
+// Allocates only when built. Both prints must outlive the scorer unchanged. Scoring reads the
+// calling thread's MatchSettings, which must not change while the scorer is in use.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "match/ReferenceIndex.h"
+#include "model/AffineTransform.h"
+#include "model/Element.h"
+#include "model/FingerPrint.h"
+#include "model/MatchPair.h"
+#include "model/Point.h"
+
+namespace trel {
+
+class AlignmentScorer {
+public:
+    AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference);
+
+    // Pairs the probe's elements as they stand with the reference's: writes the pairs to
+    // out[0 .. n-1] in probe order, before any duplicate removal, adds their weighted distances
+    // to *sum in that order and returns n.
+    // REQUIRES: out has room for probe.count() pairs.
+    std::int32_t pairAsItStands(double limit, MatchPair* out, double* sum);
+
+    // The score that scoreAgainst(reference, ..., -3) gives a copy of the probe transformed by t.
+    double scoreUnder(const AffineTransform& t);
+
+    // The pairs of the last scoreUnder as scoreAgainst leaves them (ascending refIndex, no
+    // duplicates), written to out; returns their number.
+    // REQUIRES: out has room for probe.count() pairs.
+    std::int32_t lastPairs(MatchPair* out);
+
+private:
+    // Pairs the elements whose centres are in centres_, shaping them through shaped().
+    std::int32_t pairElements(double limit, MatchPair* out, double* sum);
+    const Element& shaped(std::int32_t i);
+
+    const FingerPrint& probe_;
+    const FingerPrint& reference_;
+    ReferenceIndex index_;
+
+    // The alignment being scored: none (the probe as it stands) or a transform.
+    bool transformed_ = false;
+    AffineTransform transform_{};
+    // Scratch of the size of the probe (centres_, elements_, shapedIn_, pairs_) and of the
+    // reference (claimedIn_). A stamp tells the current alignment's entries from stale ones.
+    std::uint32_t stamp_ = 0;
+    std::vector<Point> centres_;
+    std::vector<Element> elements_;
+    std::vector<std::uint32_t> shapedIn_;
+    std::vector<std::uint32_t> claimedIn_;
+    std::vector<MatchPair> pairs_;
+    bool duplicates_ = false;      // two of the last pairing's pairs share a reference element
+    std::int32_t lastCount_ = 0;   // pairs of the last scoreUnder
+    bool lastSorted_ = false;      // and whether they have been through the duplicate removal
+};
+
+}  // namespace trel
