@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "match/Scoring.h"
@@ -42,26 +43,35 @@ public:
                           Compatible&& compatible) const;
 
 private:
-    struct Box {
+    // A cell: the extent of its centres and its range of entries.
+    struct Cell {
         double minX, maxX, minY, maxY;
+        std::int32_t begin, end;
+    };
+    struct Entry {
+        double x, y;
+        std::int32_t index;  // in the reference
     };
     template <class Compatible>
     class Search;
 
+    template <class S>
+    void visit(const Cell& cell, const Point& p, S& search) const;
+    template <class S>
+    void visitRing(std::int32_t column, std::int32_t row, std::int32_t r, const Point& p,
+                   S& search) const;
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
-    // A lower bound of the squared distance from p to every element filed outside the square of
-    // cells [column - r, column + r] x [row - r, row + r].
+    // A lower bound of the squared distance from p to every centre filed outside the square of
+    // cells [column - r, column + r] x [row - r, row + r]; +inf when nothing is filed there.
     double outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
                          std::int32_t r) const;
 
     std::int32_t columns_ = 0, rows_ = 0;
     double originX_ = 0, originY_ = 0, columnsPerUnit_ = 0, rowsPerUnit_ = 0;
-    Box all_{};                        // of every indexed centre
-    std::vector<std::int32_t> first_;  // cell c holds entries first_[c] .. first_[c + 1] - 1
-    std::vector<Box> boxes_;           // of each cell's centres
-    std::vector<double> xs_, ys_;      // centres, grouped by cell
-    std::vector<std::int32_t> ids_;    // their reference indices
+    double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // of every indexed centre
+    std::vector<Cell> cells_;                           // row by row
+    std::vector<Entry> entries_;                        // grouped by cell
     // Over the columns up to c (maxX) and from c on (minX), and likewise over the rows.
     std::vector<double> maxXUpTo_, minXFrom_, maxYUpTo_, minYFrom_;
 };
@@ -126,63 +136,113 @@ inline double squaredDistanceToBox(const Point& p, double minX, double maxX, dou
     return dx * dx + dy * dy;
 }
 
+// A cell index for t = (coordinate - origin) x cells per unit: clamped while still a double, so
+// that huge, infinite and NaN values never reach the integer cast.
+inline std::int32_t clampToCell(double t, std::int32_t cells) {
+    if (!(t >= 0.0)) return 0;
+    if (t >= static_cast<double>(cells - 1)) return cells - 1;
+    return static_cast<std::int32_t>(t);
+}
+
+// Lower bounds of the squared distance from v to every coordinate <= m, and to every one >= m.
+inline double gapToBelow(double v, double m) { return m < v ? (v - m) * (v - m) : 0.0; }
+inline double gapToAbove(double v, double m) { return m > v ? (m - v) * (m - v) : 0.0; }
+
 }  // namespace detail
+
+inline std::int32_t ReferenceIndex::columnOf(double x) const {
+    return detail::clampToCell((x - originX_) * columnsPerUnit_, columns_);
+}
+
+inline std::int32_t ReferenceIndex::rowOf(double y) const {
+    return detail::clampToCell((y - originY_) * rowsPerUnit_, rows_);
+}
+
+inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column,
+                                            std::int32_t row, std::int32_t r) const {
+    // Whatever lies outside the square lies in a band beyond one of its four sides.
+    double bound = std::numeric_limits<double>::infinity();
+    if (column - r > 0) {
+        bound = std::min(bound, detail::gapToBelow(p.x, maxXUpTo_[static_cast<std::size_t>(column - r - 1)]));
+    }
+    if (column + r + 1 < columns_) {
+        bound = std::min(bound, detail::gapToAbove(p.x, minXFrom_[static_cast<std::size_t>(column + r + 1)]));
+    }
+    if (row - r > 0) {
+        bound = std::min(bound, detail::gapToBelow(p.y, maxYUpTo_[static_cast<std::size_t>(row - r - 1)]));
+    }
+    if (row + r + 1 < rows_) {
+        bound = std::min(bound, detail::gapToAbove(p.y, minYFrom_[static_cast<std::size_t>(row + r + 1)]));
+    }
+    return bound;
+}
+
+template <class S>
+void ReferenceIndex::visit(const Cell& cell, const Point& p, S& search) const {
+    if (cell.begin == cell.end ||
+        search.skips(detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY, cell.maxY))) {
+        return;
+    }
+    // As the scoring computes it: reference centre minus probe centre.
+    auto squaredDistanceTo = [&p](const Entry& e) {
+        const double dx = e.x - p.x;
+        const double dy = e.y - p.y;
+        return dx * dx + dy * dy;
+    };
+    // The nearest centre of a small cell first: when it is compatible, the cut it sets spares
+    // the others their compatibility tests. The order of offers never changes the result.
+    constexpr std::int32_t kSmallCell = 8;
+    const Entry* entries = entries_.data() + cell.begin;
+    const std::int32_t n = cell.end - cell.begin;
+    if (n > kSmallCell) {
+        for (std::int32_t k = 0; k < n; ++k) search.offer(squaredDistanceTo(entries[k]), entries[k].index);
+        return;
+    }
+    double d[kSmallCell];
+    d[0] = squaredDistanceTo(entries[0]);
+    std::int32_t nearest = 0;
+    for (std::int32_t k = 1; k < n; ++k) {
+        d[k] = squaredDistanceTo(entries[k]);
+        if (d[k] < d[nearest]) nearest = k;
+    }
+    search.offer(d[nearest], entries[nearest].index);
+    for (std::int32_t k = 0; k < n; ++k) {
+        if (k != nearest) search.offer(d[k], entries[k].index);
+    }
+}
+
+template <class S>
+void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32_t r,
+                               const Point& p, S& search) const {
+    // The square's top and bottom rows whole, its sides in between.
+    const std::int32_t left = column - r, right = column + r;
+    const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
+    const std::int32_t last = std::min(row + r, rows_ - 1);
+    for (std::int32_t y = std::max(row - r, 0); y <= last; ++y) {
+        const Cell* line = cells_.data() + static_cast<std::ptrdiff_t>(y) * columns_;
+        if (y == row - r || y == row + r) {
+            for (std::int32_t x = from; x <= to; ++x) visit(line[x], p, search);
+        } else {
+            if (left >= 0) visit(line[left], p, search);
+            if (right < columns_) visit(line[right], p, search);
+        }
+    }
+}
 
 template <class Compatible>
 NearestTwo ReferenceIndex::nearestTwo(const Point& p, double reach, double ratioTestFactor,
                                       Compatible&& compatible) const {
     Search<Compatible> search(reach, ratioTestFactor, compatible);
     // A non-finite centre is at an infinite or NaN distance from everything.
-    if (ids_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) return search.result();
-    if (search.skips(detail::squaredDistanceToBox(p, all_.minX, all_.maxX, all_.minY, all_.maxY))) {
+    if (entries_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y) ||
+        search.skips(detail::squaredDistanceToBox(p, minX_, maxX_, minY_, maxY_))) {
         return search.result();
     }
-
-    auto visitCell = [&](std::int32_t x, std::int32_t y) {
-        const std::size_t cell = static_cast<std::size_t>(y * columns_ + x);
-        const std::int32_t begin = first_[cell], end = first_[cell + 1];
-        if (begin == end) return;
-        const Box& b = boxes_[cell];
-        if (search.skips(detail::squaredDistanceToBox(p, b.minX, b.maxX, b.minY, b.maxY))) return;
-        // As the scoring computes it: reference centre minus probe centre.
-        auto squaredDistanceTo = [&](std::int32_t k) {
-            const double dx = xs_[static_cast<std::size_t>(k)] - p.x;
-            const double dy = ys_[static_cast<std::size_t>(k)] - p.y;
-            return dx * dx + dy * dy;
-        };
-        // The cell's nearest centre first: when it is compatible, the cut it sets spares the
-        // others their compatibility tests. The order of offers never changes the result.
-        std::int32_t nearest = begin;
-        double nearestDistance = squaredDistanceTo(begin);
-        for (std::int32_t k = begin + 1; k < end; ++k) {
-            const double d = squaredDistanceTo(k);
-            if (d < nearestDistance) {
-                nearest = k;
-                nearestDistance = d;
-            }
-        }
-        search.offer(nearestDistance, ids_[static_cast<std::size_t>(nearest)]);
-        for (std::int32_t k = begin; k < end; ++k) {
-            if (k != nearest) search.offer(squaredDistanceTo(k), ids_[static_cast<std::size_t>(k)]);
-        }
-    };
-
-    // Ring by ring around p's cell, until nothing outside the rings done can matter.
+    // p's cell, then ring by ring around it until nothing outside can matter.
     const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
-    for (std::int32_t r = 0;; ++r) {
-        const std::int32_t left = column - r, right = column + r;
-        for (std::int32_t y = std::max(row - r, 0); y <= std::min(row + r, rows_ - 1); ++y) {
-            if (y == row - r || y == row + r) {
-                for (std::int32_t x = std::max(left, 0); x <= std::min(right, columns_ - 1); ++x) {
-                    visitCell(x, y);
-                }
-            } else {
-                if (left >= 0) visitCell(left, y);
-                if (right < columns_) visitCell(right, y);
-            }
-        }
-        const bool coversGrid = left <= 0 && row - r <= 0 && right >= columns_ - 1 && row + r >= rows_ - 1;
-        if (coversGrid || search.skips(outsideSquare(p, column, row, r))) break;
+    visit(cells_[static_cast<std::size_t>(row * columns_ + column)], p, search);
+    for (std::int32_t r = 1; !search.skips(outsideSquare(p, column, row, r - 1)); ++r) {
+        visitRing(column, row, r, p, search);
     }
     return search.result();
 }

@@ -1,0 +1,281 @@
+// A comparison on the fast path against the straightforward reference, on the seeded workloads
+// of Workloads.h, single-threaded. For every workload, Reference/<name> and Fast/<name> run in
+// the same process; before timing, the fast result is checked against the reference's to the
+// bit. Fast/<name> reports the speedup over Reference/<name> of the same run.
+//
+// Counters: k (pairs of the anchor alignment), triples (scored per comparison), per_triple
+// (time per scored triple), allocs (heap allocations per comparison), speedup.
+// Flags: --reference_largest also runs the reference on the largest matching prints (minutes);
+// there the check then compares whole comparisons, otherwise a sample of triple scorings.
+// --mode=N sets the match mode (default 1: area, axis ratio and orientation).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/AllocationCounter.h"
+#include "bench/Workloads.h"
+#include "match/Affine.h"
+#include "match/AlignmentScorer.h"
+#include "match/Compare.h"
+#include "model/FingerPrint.h"
+#include "tests/reference/ReferenceMatcher.h"
+
+namespace trel::bench {
+namespace {
+
+struct Spec {
+    const char* name;
+    std::int32_t probeCount, referenceCount;
+    bool matching;
+    bool largest;  // its reference runs only with --reference_largest
+};
+
+constexpr Spec kSpecs[] = {
+    {"small_matching_30x100", 30, 100, true, false},
+    {"typical_matching_60x300", 60, 300, true, false},
+    {"largest_matching_97x997", 97, 997, true, true},
+    {"nonmatching_60x300", 60, 300, false, false},
+    {"nonmatching_97x997", 97, 997, false, false},
+};
+constexpr std::uint64_t kSeed = 20240605;  // any fixed seed: the workloads are reproducible
+// One scoring in this many is compared when the whole reference comparison is too slow to run.
+constexpr int kSampleEvery = 101;
+
+bool referenceLargest = false;
+std::int32_t mode = 1;
+
+Workload workloadFor(const Spec& spec) {
+    Workload w = makeWorkload(spec.name, spec.probeCount, spec.referenceCount, spec.matching, kSeed);
+    w.settings.mode = mode;
+    return w;
+}
+
+// Everything a comparison leaves behind, to be compared bit for bit.
+struct Outcome {
+    std::vector<MatchPair> pairs;  // the whole buffer, past the count too
+    std::int32_t count = 0;
+    std::vector<Element> probe, reference;
+    double score = 0;
+    std::int32_t matchCount = 0;
+    double seconds = 0;
+    std::uint64_t allocations = 0;
+
+    bool sameAs(const Outcome& o) const {
+        auto sameBytes = [](const auto& a, const auto& b) {
+            return a.size() == b.size() &&
+                   std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+        };
+        return count == o.count && matchCount == o.matchCount &&
+               std::memcmp(&score, &o.score, sizeof score) == 0 && sameBytes(pairs, o.pairs) &&
+               sameBytes(probe, o.probe) && sameBytes(reference, o.reference);
+    }
+};
+
+Outcome compare(const Workload& w, bool fast) {
+    MatchSettings::current() = w.settings;
+    FingerPrint reference(w.reference.anchors.data(), w.reference.elements.data(),
+                          w.reference.count);
+    FingerPrint probe(w.probe.anchors.data(), w.probe.elements.data(), w.probe.count);
+    Outcome out;
+    out.pairs.resize(static_cast<std::size_t>(probe.count()) + kAnchorCount);
+    const std::uint64_t allocationsBefore = allocationCount();
+    const auto start = std::chrono::steady_clock::now();
+    if (fast) {
+        Compare::compareTwo(reference, probe, out.pairs.data(), &out.count);
+    } else {
+        reference::compareTwo(reference, probe, out.pairs.data(), &out.count);
+    }
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.allocations = allocationCount() - allocationsBefore;
+    out.probe = probe.elts;
+    out.reference = reference.elts;
+    out.score = probe.score;
+    out.matchCount = probe.matchCount;
+    return out;
+}
+
+// The anchor alignment of a workload, scored, with the transforms of every triple of its
+// pairs that admits one.
+struct AnchorStage {
+    FingerPrint reference, probe;
+    std::vector<MatchPair> pairs;
+    std::int32_t k = 0;
+    std::vector<AffineTransform> triples;
+
+    explicit AnchorStage(const Workload& w)
+        : reference(w.reference.anchors.data(), w.reference.elements.data(), w.reference.count),
+          probe(w.probe.anchors.data(), w.probe.elements.data(), w.probe.count) {
+        reference.addAnchors();
+        probe.addAnchors();
+        const Point* f = probe.anchors;
+        const Point* t = reference.anchors;
+        AffineTransform alignment = AffineTransform::identity();
+        estimateAffine(f[0].x, f[0].y, f[1].x, f[1].y, f[2].x, f[2].y, t[0].x, t[0].y, t[1].x,
+                       t[1].y, t[2].x, t[2].y, &alignment);
+        probe.transformAll(&alignment);
+        pairs.resize(static_cast<std::size_t>(probe.count()));
+        reference::scoreAgainst(probe, reference, pairs.data(), &k, -3);
+        for (std::int32_t a = 0; a + 2 < k; ++a) {
+            for (std::int32_t b = a + 1; b + 1 < k; ++b) {
+                for (std::int32_t c = b + 1; c < k; ++c) {
+                    const Point& p1 = probe.elts[static_cast<std::size_t>(pairs[a].probeIndex)].center;
+                    const Point& p2 = probe.elts[static_cast<std::size_t>(pairs[b].probeIndex)].center;
+                    const Point& p3 = probe.elts[static_cast<std::size_t>(pairs[c].probeIndex)].center;
+                    const Point& r1 = reference.elts[static_cast<std::size_t>(pairs[a].refIndex)].center;
+                    const Point& r2 = reference.elts[static_cast<std::size_t>(pairs[b].refIndex)].center;
+                    const Point& r3 = reference.elts[static_cast<std::size_t>(pairs[c].refIndex)].center;
+                    AffineTransform tr;
+                    if (estimateAffine(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, r1.x, r1.y, r2.x, r2.y,
+                                       r3.x, r3.y, &tr)) {
+                        triples.push_back(tr);
+                    }
+                }
+            }
+        }
+    }
+};
+
+// Compares a sample of the triple scorings, score and pairs, fast against reference.
+bool sampledScoringsAgree(const Workload& w) {
+    MatchSettings::current() = w.settings;
+    AnchorStage stage(w);
+    AlignmentScorer scorer(stage.probe, stage.reference);
+    std::vector<MatchPair> fastPairs(stage.pairs.size()), referencePairs(stage.pairs.size());
+    for (std::size_t i = 0; i < stage.triples.size(); i += kSampleEvery) {
+        const double fastScore = scorer.scoreUnder(stage.triples[i]);
+        const std::int32_t fastCount = scorer.lastPairs(fastPairs.data());
+        FingerPrint candidate = stage.probe;
+        candidate.transformAll(&stage.triples[i]);
+        std::int32_t referenceCount = 0;
+        const double referenceScore = reference::scoreAgainst(candidate, stage.reference,
+                                                              referencePairs.data(),
+                                                              &referenceCount, -3);
+        if (std::memcmp(&fastScore, &referenceScore, sizeof fastScore) != 0 ||
+            fastCount != referenceCount ||
+            std::memcmp(fastPairs.data(), referencePairs.data(),
+                        static_cast<std::size_t>(fastCount) * sizeof(MatchPair)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Record {
+    bool checked = false, agree = false;
+    double referenceSeconds = 0;  // per comparison, 0 until the reference has run
+    std::int32_t k = 0;
+    double triples = 0;
+};
+std::map<std::string, Record> records;
+
+Record& recordFor(const Spec& spec, const Workload& w) {
+    Record& r = records[spec.name];
+    if (r.triples == 0) {
+        MatchSettings::current() = w.settings;
+        AnchorStage stage(w);
+        r.k = stage.k;
+        r.triples = static_cast<double>(stage.triples.size());
+    }
+    return r;
+}
+
+void setCounters(benchmark::State& state, const Record& r, std::uint64_t allocations) {
+    state.counters["k"] = r.k;
+    state.counters["triples"] = r.triples;
+    state.counters["per_triple"] = benchmark::Counter(
+        r.triples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs"] = static_cast<double>(allocations);
+}
+
+void referenceBenchmark(benchmark::State& state, const Spec& spec) {
+    const Workload w = workloadFor(spec);
+    Record& r = recordFor(spec, w);
+    Outcome last;
+    for (auto _ : state) {
+        last = compare(w, false);
+        state.SetIterationTime(last.seconds);
+        if (!r.checked) {
+            r.agree = compare(w, true).sameAs(last);
+            r.checked = true;
+        }
+    }
+    if (!r.agree) state.SkipWithError("fast and reference results differ");
+    r.referenceSeconds = last.seconds;
+    setCounters(state, r, last.allocations);
+}
+
+void fastBenchmark(benchmark::State& state, const Spec& spec) {
+    const Workload w = workloadFor(spec);
+    Record& r = recordFor(spec, w);
+    if (!r.checked) {
+        r.agree = sampledScoringsAgree(w);
+        r.checked = true;
+    }
+    if (!r.agree) {
+        state.SkipWithError("fast and reference results differ");
+        return;
+    }
+    Outcome last;
+    double total = 0;
+    for (auto _ : state) {
+        last = compare(w, true);
+        state.SetIterationTime(last.seconds);
+        total += last.seconds;
+    }
+    setCounters(state, r, last.allocations);
+    if (r.referenceSeconds > 0) {
+        state.counters["speedup"] =
+            r.referenceSeconds / (total / static_cast<double>(state.iterations()));
+    }
+}
+
+// Removes our flags from argv before the library sees the rest.
+void parseFlags(int* argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strcmp(argv[i], "--reference_largest") == 0) {
+            referenceLargest = true;
+        } else if (std::strncmp(argv[i], "--mode=", 7) == 0) {
+            mode = std::atoi(argv[i] + 7);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+}
+
+void registerBenchmarks() {
+    for (const Spec& spec : kSpecs) {
+        if (!spec.largest || referenceLargest) {
+            benchmark::RegisterBenchmark((std::string("Reference/") + spec.name).c_str(),
+                                         referenceBenchmark, spec)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark((std::string("Fast/") + spec.name).c_str(), fastBenchmark,
+                                     spec)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+}  // namespace trel::bench
+
+int main(int argc, char** argv) {
+    trel::bench::parseFlags(&argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("mode", std::to_string(trel::bench::mode));
+    benchmark::AddCustomContext("reference_largest", trel::bench::referenceLargest ? "yes" : "no");
+    trel::bench::registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
