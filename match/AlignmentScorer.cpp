@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "match/ElementRange.h"
 #include "match/Scoring.h"
 #include "model/MatchSettings.h"
 
 namespace trel {
-
-namespace {
-
-// Squared distances at or beyond this cannot change a decision: a pair needs best < limit,
-// and a second matters only below ratioTestFactor x best < ratioTestFactor x limit. Nothing at
-// or beyond kUnpaired is seen at all, whatever the limit.
-double reachOf(double limit, double ratioTestFactor) {
-    double reach = limit;
-    const double scaled = ratioTestFactor * limit;
-    if (scaled > reach) reach = scaled;
-    return reach < kUnpaired ? reach : kUnpaired;
-}
-
-}  // namespace
 
 AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference)
     : probe_(probe),
@@ -31,6 +18,14 @@ AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& re
       shapedIn_(probe.elts.size(), 0),
       claimedIn_(reference.elts.size(), 0),
       pairs_(probe.elts.size()) {}
+
+bool AlignmentScorer::ProbeElement::operator()(std::int32_t j) const {
+    return scorer->shaped(i).isCompatible(scorer->reference_.elts[static_cast<std::size_t>(j)]);
+}
+
+bool AlignmentScorer::ProbeElement::mayMatch(const ElementRange& range) const {
+    return mayBeCompatible(scorer->shaped(i), range);
+}
 
 const Element& AlignmentScorer::shaped(std::int32_t i) {
     const std::size_t k = static_cast<std::size_t>(i);
@@ -44,38 +39,24 @@ const Element& AlignmentScorer::shaped(std::int32_t i) {
 }
 
 std::int32_t AlignmentScorer::pairElements(double limit, MatchPair* out, double* sum) {
-    if (++stamp_ == 0) {  // wrapped: no entry may look current
-        std::fill(shapedIn_.begin(), shapedIn_.end(), 0);
-        std::fill(claimedIn_.begin(), claimedIn_.end(), 0);
-        stamp_ = 1;
-    }
+    ++stamp_;
     duplicates_ = false;
-    // Squared distances are never negative: a limit that is not positive pairs nothing.
-    if (!(limit > 0.0)) return 0;
-
     const double ratioTestFactor = MatchSettings::current().ratioTestFactor;
-    const double reach = reachOf(limit, ratioTestFactor);
     const std::int32_t probeCount = probe_.count();
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < probeCount; ++i) {
-        auto compatible = [&](std::int32_t j) {
-            return shaped(i).isCompatible(reference_.elts[static_cast<std::size_t>(j)]);
-        };
-        const NearestTwo found =
-            index_.nearestTwo(centres_[static_cast<std::size_t>(i)], reach, ratioTestFactor,
-                              compatible);
-        if (found.bestIndex < 0 || !(ratioTestFactor * found.best <= found.second) ||
-            !(found.best < limit)) {
-            continue;
-        }
-        const Element& r = reference_.elts[static_cast<std::size_t>(found.bestIndex)];
-        const double distance = std::sqrt(found.best);
-        const double w = shaped(i).pairWeight(r);
+        ProbeElement compatible{this, i};
+        double best = 0.0;
+        const std::int32_t j = index_.pairFor(centres_[static_cast<std::size_t>(i)], limit,
+                                              ratioTestFactor, compatible, &best);
+        if (j < 0) continue;
+        const double distance = std::sqrt(best);
+        const double w = shaped(i).pairWeight(reference_.elts[static_cast<std::size_t>(j)]);
         *sum = *sum + w * distance;
-        out[n] = {i, found.bestIndex, distance};
+        out[n] = {i, j, distance};
         ++n;
 
-        std::uint32_t& claim = claimedIn_[static_cast<std::size_t>(found.bestIndex)];
+        std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(j)];
         if (claim == stamp_) duplicates_ = true;
         claim = stamp_;
     }

@@ -38,6 +38,15 @@ public:
     std::int32_t lastPairs(MatchPair* out);
 
 private:
+    // Probe element i, as the index's searches see it: its compatibility with reference
+    // elements, one at a time or a range at once.
+    struct ProbeElement {
+        AlignmentScorer* scorer;
+        std::int32_t i;
+        bool operator()(std::int32_t j) const;
+        bool mayMatch(const ElementRange& range) const;
+    };
+
     // Pairs the elements whose centres are in centres_, shaping them through shaped().
     std::int32_t pairElements(double limit, MatchPair* out, double* sum);
     const Element& shaped(std::int32_t i);
@@ -50,12 +59,13 @@ private:
     bool transformed_ = false;
     AffineTransform transform_{};
     // Scratch of the size of the probe (centres_, elements_, shapedIn_, pairs_) and of the
-    // reference (claimedIn_). A stamp tells the current alignment's entries from stale ones.
-    std::uint32_t stamp_ = 0;
+    // reference (claimedIn_). The stamp of the current pairing tells its entries from stale
+    // ones; counting one per pairing, 64 bits never wrap.
+    std::uint64_t stamp_ = 0;
     std::vector<Point> centres_;
     std::vector<Element> elements_;
-    std::vector<std::uint32_t> shapedIn_;
-    std::vector<std::uint32_t> claimedIn_;
+    std::vector<std::uint64_t> shapedIn_;
+    std::vector<std::uint64_t> claimedIn_;
     std::vector<MatchPair> pairs_;
     bool duplicates_ = false;      // two of the last pairing's pairs share a reference element
     std::int32_t lastCount_ = 0;   // pairs of the last scoreUnder

@@ -63,6 +63,7 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     const std::size_t cellCount =
         static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
     cells_.assign(cellCount, {kInfinity, -kInfinity, kInfinity, -kInfinity, 0, 0});
+    ranges_.assign(cellCount, ElementRange{});
     std::vector<std::size_t> cellOf(indexed.size());
     for (std::size_t k = 0; k < indexed.size(); ++k) {
         const Point& c = reference.elts[static_cast<std::size_t>(indexed[k])].center;
@@ -83,8 +84,11 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     std::vector<double> rowMinY(static_cast<std::size_t>(rows_), kInfinity);
     std::vector<double> rowMaxY(static_cast<std::size_t>(rows_), -kInfinity);
     for (std::size_t k = 0; k < indexed.size(); ++k) {
-        const Point& c = reference.elts[static_cast<std::size_t>(indexed[k])].center;
+        const Element& e = reference.elts[static_cast<std::size_t>(indexed[k])];
+        const Point& c = e.center;
         Cell& cell = cells_[cellOf[k]];
+        ranges_[cellOf[k]].add(e);
+        all_.add(e);
         entries_[static_cast<std::size_t>(cell.end++)] = {c.x, c.y, indexed[k]};
         cell.minX = std::min(cell.minX, c.x);
         cell.maxX = std::max(cell.maxX, c.x);

@@ -1,11 +1,11 @@
 // A uniform grid over the centres of a reference print's elements, for the scoring's search of
-// the nearest and second-nearest compatible element. Built once per reference, read-only after;
-// the reference must not change while the index lives. Any number of searches may share it.
+// the reference element to pair with each probe element. Built once per reference, read-only
+// after; the reference must not change while the index lives. Searches may share it.
 //
-// Exact: a search prunes only by lower bounds taken from the elements' actual coordinates with
-// the same correctly rounded operations as the squared distance itself (rounding is monotonic,
-// so a bound never exceeds a distance it bounds). Where a point was filed plays no part in that
-// argument; the grid only decides the order of the search.
+// Exact: a search prunes only by lower bounds taken from the elements' actual coordinates (and
+// attributes, see ElementRange) with the same correctly rounded operations as the scoring, and
+// rounding is monotonic, so a bound never exceeds what it bounds. Where an element was filed
+// plays no part in that argument; the grid only orders the search.
 #pragma once
 
 #include <algorithm>
@@ -14,33 +14,30 @@
 #include <limits>
 #include <vector>
 
+#include "match/ElementRange.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
 #include "model/Point.h"
 
 namespace trel {
 
-// What the scoring's in-order scan keeps for one probe element.
-struct NearestTwo {
-    double best = kUnpaired;      // smallest squared distance
-    std::int32_t bestIndex = -1;  // its reference element (of equal distances the lowest); -1: none
-    double second = kUnpaired;    // the next smallest (see ReferenceIndex::nearestTwo)
-};
-
 class ReferenceIndex {
 public:
     explicit ReferenceIndex(const FingerPrint& reference);
 
-    // The scan of the scoring over the reference elements j whose centre lies at a squared
-    // distance d < reach from p (d computed as the scoring computes it) and for which
-    // compatible(j) holds: best and bestIndex come out exactly as the in-order scan finds them,
-    // and second so that `ratioTestFactor * best <= second` has the scan's outcome (it may be
-    // larger than the scan's where that cannot change the outcome). compatible is called only
-    // for elements that could still change the result, at most once each.
-    // REQUIRES: reach <= kUnpaired. Elements with a non-finite centre are never within reach.
+    // The reference element that the scoring's in-order scan pairs with a probe element centred
+    // on p, or -1: of the elements j with compatible(j), the nearest (of equal squared distances
+    // the lowest j), provided it lies nearer than `limit` and ratioTestFactor x its squared
+    // distance is at most the next one's. Squared distances are computed as the scoring does;
+    // nothing at or beyond kUnpaired counts. *squaredDistance receives the nearest's.
+    //
+    // Compatible provides bool operator()(std::int32_t j), the compatibility test with reference
+    // element j, called only for elements that could still change the result; and
+    // bool mayMatch(const ElementRange&), false only if the test fails for every element the
+    // range summarises.
     template <class Compatible>
-    NearestTwo nearestTwo(const Point& p, double reach, double ratioTestFactor,
-                          Compatible&& compatible) const;
+    std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
+                         Compatible& compatible, double* squaredDistance) const;
 
 private:
     // A cell: the extent of its centres and its range of entries.
@@ -52,14 +49,20 @@ private:
         double x, y;
         std::int32_t index;  // in the reference
     };
+    struct Found {
+        double best = kUnpaired;      // smallest squared distance
+        std::int32_t bestIndex = -1;  // its element (of equal distances the lowest); -1: none
+        double second = kUnpaired;    // the next smallest, where it can matter (see Search)
+    };
     template <class Compatible>
     class Search;
 
+    // Offers the elements of cell c unless its extent (or, when `ranged`, its elements' range)
+    // rules them out.
     template <class S>
-    void visit(const Cell& cell, const Point& p, S& search) const;
+    void visit(std::size_t c, const Point& p, S& search, bool ranged) const;
     template <class S>
-    void visitRing(std::int32_t column, std::int32_t row, std::int32_t r, const Point& p,
-                   S& search) const;
+    void searchFrom(const Point& p, std::int32_t column, std::int32_t row, S& search) const;
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
     // A lower bound of the squared distance from p to every centre filed outside the square of
@@ -71,22 +74,31 @@ private:
     double originX_ = 0, originY_ = 0, columnsPerUnit_ = 0, rowsPerUnit_ = 0;
     double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // of every indexed centre
     std::vector<Cell> cells_;                           // row by row
+    std::vector<ElementRange> ranges_;                  // of each cell's elements
+    ElementRange all_;                                  // of every indexed element
     std::vector<Entry> entries_;                        // grouped by cell
     // Over the columns up to c (maxX) and from c on (minX), and likewise over the rows.
     std::vector<double> maxXUpTo_, minXFrom_, maxYUpTo_, minYFrom_;
 };
 
-// The state of one search: the scan's best, bestIndex and second, restricted to what can still
-// change the outcome, and the rule that says what can.
+// The state of one search: the scan's best, bestIndex and second, restricted to the offers that
+// can still change the outcome, and the rule that says which can. Offers below `floor` have
+// been seen by an earlier search over the same state.
 template <class Compatible>
 class ReferenceIndex::Search {
 public:
     Search(double reach, double ratioTestFactor, Compatible& compatible)
         : reach_(reach), ratioTestFactor_(ratioTestFactor), compatible_(compatible) {}
 
+    // The band [floor, reach) next: what lies below was seen.
+    void widen(double floor, double reach) {
+        floor_ = floor;
+        reach_ = reach;
+    }
+
     // Offers element j at squared distance d.
     void offer(double d, std::int32_t j) {
-        if (!(d < reach_)) return;
+        if (!(d < reach_) || d < floor_) return;
         if (d < found_.best || (d == found_.best && j < found_.bestIndex)) {
             if (!compatible_(j)) return;
             found_.second = found_.best;
@@ -101,11 +113,13 @@ public:
     }
 
     // True iff no element at a squared distance of m or more can change the result.
-    bool skips(double m) const {
-        return !(m < reach_) || (m > found_.best && !(m < cut_));
-    }
+    bool skips(double m) const { return !(m < reach_) || (m > found_.best && !(m < cut_)); }
 
-    const NearestTwo& result() const { return found_; }
+    // True iff no element that `range` summarises can change the result.
+    bool rulesOut(const ElementRange& range) const { return !compatible_.mayMatch(range); }
+
+    const Found& found() const { return found_; }
+    double cut() const { return cut_; }
 
 private:
     // Beyond the best, an element matters only as a second that could fail the ratio test:
@@ -118,16 +132,17 @@ private:
     }
 
     double reach_;
+    double floor_ = -std::numeric_limits<double>::infinity();
     double ratioTestFactor_;
     Compatible& compatible_;
-    NearestTwo found_;
+    Found found_;
     double cut_ = kUnpaired;
 };
 
 namespace detail {
 
-// The squared distance from p to the nearest point of b, a lower bound of the scoring's squared
-// distance to every centre in b: |q - p| >= |edge - p| survives rounding coordinate by
+// The squared distance from p to the nearest point of a box, a lower bound of the scoring's
+// squared distance to every centre in it: |q - p| >= |edge - p| survives rounding coordinate by
 // coordinate, and so do the squares and their sum.
 inline double squaredDistanceToBox(const Point& p, double minX, double maxX, double minY,
                                    double maxY) {
@@ -163,24 +178,30 @@ inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column,
     // Whatever lies outside the square lies in a band beyond one of its four sides.
     double bound = std::numeric_limits<double>::infinity();
     if (column - r > 0) {
-        bound = std::min(bound, detail::gapToBelow(p.x, maxXUpTo_[static_cast<std::size_t>(column - r - 1)]));
+        const double m = maxXUpTo_[static_cast<std::size_t>(column - r - 1)];
+        bound = std::min(bound, detail::gapToBelow(p.x, m));
     }
     if (column + r + 1 < columns_) {
-        bound = std::min(bound, detail::gapToAbove(p.x, minXFrom_[static_cast<std::size_t>(column + r + 1)]));
+        const double m = minXFrom_[static_cast<std::size_t>(column + r + 1)];
+        bound = std::min(bound, detail::gapToAbove(p.x, m));
     }
     if (row - r > 0) {
-        bound = std::min(bound, detail::gapToBelow(p.y, maxYUpTo_[static_cast<std::size_t>(row - r - 1)]));
+        const double m = maxYUpTo_[static_cast<std::size_t>(row - r - 1)];
+        bound = std::min(bound, detail::gapToBelow(p.y, m));
     }
     if (row + r + 1 < rows_) {
-        bound = std::min(bound, detail::gapToAbove(p.y, minYFrom_[static_cast<std::size_t>(row + r + 1)]));
+        const double m = minYFrom_[static_cast<std::size_t>(row + r + 1)];
+        bound = std::min(bound, detail::gapToAbove(p.y, m));
     }
     return bound;
 }
 
 template <class S>
-void ReferenceIndex::visit(const Cell& cell, const Point& p, S& search) const {
+void ReferenceIndex::visit(std::size_t c, const Point& p, S& search, bool ranged) const {
+    const Cell& cell = cells_[c];
     if (cell.begin == cell.end ||
-        search.skips(detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY, cell.maxY))) {
+        search.skips(detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY, cell.maxY)) ||
+        (ranged && search.rulesOut(ranges_[c]))) {
         return;
     }
     // As the scoring computes it: reference centre minus probe centre.
@@ -195,7 +216,9 @@ void ReferenceIndex::visit(const Cell& cell, const Point& p, S& search) const {
     const Entry* entries = entries_.data() + cell.begin;
     const std::int32_t n = cell.end - cell.begin;
     if (n > kSmallCell) {
-        for (std::int32_t k = 0; k < n; ++k) search.offer(squaredDistanceTo(entries[k]), entries[k].index);
+        for (std::int32_t k = 0; k < n; ++k) {
+            search.offer(squaredDistanceTo(entries[k]), entries[k].index);
+        }
         return;
     }
     double d[kSmallCell];
@@ -212,39 +235,56 @@ void ReferenceIndex::visit(const Cell& cell, const Point& p, S& search) const {
 }
 
 template <class S>
-void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32_t r,
-                               const Point& p, S& search) const {
-    // The square's top and bottom rows whole, its sides in between.
-    const std::int32_t left = column - r, right = column + r;
-    const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
-    const std::int32_t last = std::min(row + r, rows_ - 1);
-    for (std::int32_t y = std::max(row - r, 0); y <= last; ++y) {
-        const Cell* line = cells_.data() + static_cast<std::ptrdiff_t>(y) * columns_;
-        if (y == row - r || y == row + r) {
-            for (std::int32_t x = from; x <= to; ++x) visit(line[x], p, search);
-        } else {
-            if (left >= 0) visit(line[left], p, search);
-            if (right < columns_) visit(line[right], p, search);
+void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_t row,
+                                S& search) const {
+    const std::size_t width = static_cast<std::size_t>(columns_);
+    auto at = [width](std::int32_t x, std::int32_t y) {
+        return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+    };
+    // p's own cell decides most searches, where its elements' ranges would only cost time.
+    visit(at(column, row), p, search, false);
+    // Then ring by ring, cells whose elements are ruled out unvisited, until nothing outside
+    // the rings done can matter.
+    for (std::int32_t r = 1; !search.skips(outsideSquare(p, column, row, r - 1)); ++r) {
+        if (r == 1 && search.found().bestIndex < 0 && search.rulesOut(all_)) return;
+        auto visitRanged = [&](std::int32_t x, std::int32_t y) { visit(at(x, y), p, search, true); };
+        const std::int32_t left = column - r, right = column + r;
+        const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
+        const std::int32_t last = std::min(row + r, rows_ - 1);
+        for (std::int32_t y = std::max(row - r, 0); y <= last; ++y) {
+            if (y == row - r || y == row + r) {  // the square's top and bottom rows whole
+                for (std::int32_t x = from; x <= to; ++x) visitRanged(x, y);
+            } else {  // its sides in between
+                if (left >= 0) visitRanged(left, y);
+                if (right < columns_) visitRanged(right, y);
+            }
         }
     }
 }
 
 template <class Compatible>
-NearestTwo ReferenceIndex::nearestTwo(const Point& p, double reach, double ratioTestFactor,
-                                      Compatible&& compatible) const {
-    Search<Compatible> search(reach, ratioTestFactor, compatible);
-    // A non-finite centre is at an infinite or NaN distance from everything.
-    if (entries_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y) ||
-        search.skips(detail::squaredDistanceToBox(p, minX_, maxX_, minY_, maxY_))) {
-        return search.result();
+std::int32_t ReferenceIndex::pairFor(const Point& p, double limit, double ratioTestFactor,
+                                     Compatible& compatible, double* squaredDistance) const {
+    // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
+    // distance from everything: neither can pair.
+    if (!(limit > 0.0) || entries_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        return -1;
     }
-    // p's cell, then ring by ring around it until nothing outside can matter.
+    // First within the limit, where a best must lie to be paired.
+    Search<Compatible> search(std::min(limit, kUnpaired), ratioTestFactor, compatible);
+    if (search.skips(detail::squaredDistanceToBox(p, minX_, maxX_, minY_, maxY_))) return -1;
     const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
-    visit(cells_[static_cast<std::size_t>(row * columns_ + column)], p, search);
-    for (std::int32_t r = 1; !search.skips(outsideSquare(p, column, row, r - 1)); ++r) {
-        visitRing(column, row, r, p, search);
+    searchFrom(p, column, row, search);
+    if (search.found().bestIndex < 0) return -1;
+    // Then, for the ratio test, the band from the limit to the cut, if there is one.
+    if (limit < kUnpaired && search.cut() > limit) {
+        search.widen(limit, std::min(search.cut(), kUnpaired));
+        searchFrom(p, column, row, search);
     }
-    return search.result();
+    const Found& f = search.found();
+    if (!(ratioTestFactor * f.best <= f.second)) return -1;
+    *squaredDistance = f.best;
+    return f.bestIndex;
 }
 
 }  // namespace trel

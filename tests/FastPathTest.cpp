@@ -1,0 +1,364 @@
+// The library's fast search against the straightforward reference (tests/reference), bit for
+// bit: seeded random compares that reach ties, boundaries, degenerate elements, NaN and
+// infinite coordinates, odd settings and wild transforms; then hand-made cases, one group per
+// way the fast path could drift from the reference.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "match/Affine.h"
+#include "match/AlignmentScorer.h"
+#include "match/Compare.h"
+#include "match/Refinement.h"
+#include "model/FingerPrint.h"
+#include "tests/Prints.h"
+#include "tests/RandomPrints.h"
+#include "tests/reference/ReferenceMatcher.h"
+
+namespace trel {
+namespace {
+
+using test::PrintData;
+using test::RandomCompare;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Everything a comparison leaves behind.
+struct Outcome {
+    std::vector<MatchPair> pairs;  // the whole buffer, past the count too
+    std::int32_t count = 0;
+    std::vector<Element> probe, reference;
+    double score = 0;
+    std::int32_t matchCount = 0;
+};
+
+// Where two outcomes first differ, or "" when they are the same to the bit.
+std::string firstDifference(const Outcome& a, const Outcome& b) {
+    std::ostringstream out;
+    if (!sameBits(a.score, b.score)) out << "score " << a.score << " vs " << b.score;
+    else if (a.matchCount != b.matchCount) out << "matchCount " << a.matchCount << " vs " << b.matchCount;
+    else if (a.count != b.count) out << "pair count " << a.count << " vs " << b.count;
+    if (!out.str().empty()) return out.str();
+    for (std::size_t k = 0; k < a.pairs.size(); ++k) {
+        const MatchPair &p = a.pairs[k], &q = b.pairs[k];
+        if (p.probeIndex != q.probeIndex || p.refIndex != q.refIndex || !sameBits(p.distance, q.distance)) {
+            out << "pair " << k << ": (" << p.probeIndex << ", " << p.refIndex << ", " << p.distance
+                << ") vs (" << q.probeIndex << ", " << q.refIndex << ", " << q.distance << ")";
+            return out.str();
+        }
+    }
+    auto elementsDiffer = [&](const char* which, const std::vector<Element>& x, const std::vector<Element>& y) {
+        if (x.size() != y.size()) {
+            out << which << " element count " << x.size() << " vs " << y.size();
+            return true;
+        }
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            if (std::memcmp(&x[k], &y[k], sizeof(Element)) != 0) {
+                out << which << " element " << k << " differs";
+                return true;
+            }
+        }
+        return false;
+    };
+    if (elementsDiffer("probe", a.probe, b.probe)) return out.str();
+    elementsDiffer("reference", a.reference, b.reference);
+    return out.str();
+}
+
+Outcome compare(const RandomCompare& c, bool fast) {
+    MatchSettings::current() = c.settings;
+    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(), c.reference.count());
+    FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
+    Outcome out;
+    out.pairs.resize(static_cast<std::size_t>(c.probe.count()) + 3);
+    if (fast) {
+        Compare::compareTwo(reference, probe, out.pairs.data(), &out.count);
+    } else {
+        reference::compareTwo(reference, probe, out.pairs.data(), &out.count);
+    }
+    out.probe = probe.elts;
+    out.reference = reference.elts;
+    out.score = probe.score;
+    out.matchCount = probe.matchCount;
+    return out;
+}
+
+// One scoring of the probe as it stands after `t`, with an offset, by both paths.
+std::string scoringDifference(const RandomCompare& c, const AffineTransform& t, std::int32_t offset) {
+    MatchSettings::current() = c.settings;
+    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(), c.reference.count());
+    FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
+    reference.addAnchors();
+    probe.addAnchors();
+    probe.transformAll(&t);
+    FingerPrint copy = probe;
+    Outcome fast, slow;
+    fast.pairs.resize(static_cast<std::size_t>(probe.count()));
+    slow.pairs.resize(static_cast<std::size_t>(probe.count()));
+    fast.score = probe.scoreAgainst(reference, fast.pairs.data(), &fast.count, offset);
+    slow.score = reference::scoreAgainst(copy, reference, slow.pairs.data(), &slow.count, offset);
+    fast.matchCount = probe.matchCount;
+    slow.matchCount = copy.matchCount;
+    return firstDifference(fast, slow);
+}
+
+void expectSameAsReference(std::uint64_t seed, std::int32_t maxProbe, std::int32_t maxReference) {
+    const RandomCompare c = test::randomCompare(seed, maxProbe, maxReference);
+    const std::string whole = firstDifference(compare(c, true), compare(c, false));
+    ASSERT_EQ(whole, "") << "seed " << seed << " (" << c.describe() << ")";
+    // The scoring alone, under transforms the refinement would not try.
+    const AffineTransform transforms[] = {AffineTransform::identity(),
+                                          {0.5, -1.25, 3, 2, 0.75, -4},
+                                          {1e15, 3e14, -2e15, 7e14, -1e15, 5e13}};
+    for (const AffineTransform& t : transforms) {
+        for (std::int32_t offset : {-3, 0, 2}) {
+            ASSERT_EQ(scoringDifference(c, t, offset), "")
+                << "seed " << seed << ", transform a = " << t.a << ", offset " << offset << " ("
+                << c.describe() << ")";
+        }
+    }
+}
+
+TEST(FastPath, MatchesTheReferenceOnRandomSmallPrints) {
+    test::DefaultSettings defaults;
+    constexpr std::uint64_t kFirstSeed = 1;
+    constexpr std::uint64_t kSeeds = 3000;
+    for (std::uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
+        ASSERT_NO_FATAL_FAILURE(expectSameAsReference(seed, 9, 30));
+    }
+}
+
+// Larger references spread over many cells of the index, with few probe elements.
+TEST(FastPath, MatchesTheReferenceOnRandomLargerReferences) {
+    test::DefaultSettings defaults;
+    constexpr std::uint64_t kFirstSeed = 1000001;
+    constexpr std::uint64_t kSeeds = 300;
+    for (std::uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
+        ASSERT_NO_FATAL_FAILURE(expectSameAsReference(seed, 4, 250));
+    }
+}
+
+// ---- Hand-made cases. Prints use the anchors (0, 0), (100, 0), (0, 100): the longest squared
+// anchor side is 20000, so the limit is 20000 x spreadFactor.
+
+// Both prints with their anchors added, the probe in identity alignment, scored by both paths.
+struct ScoredBoth {
+    Outcome fast, slow;
+    std::string difference;
+
+    ScoredBoth(const PrintData& ref, const PrintData& prb) {
+        FingerPrint reference = ref.build(), probe = prb.build();
+        reference.addAnchors();
+        probe.addAnchors();
+        FingerPrint copy = probe;
+        fast.pairs.resize(static_cast<std::size_t>(probe.count()));
+        slow.pairs.resize(static_cast<std::size_t>(probe.count()));
+        fast.score = probe.scoreAgainst(reference, fast.pairs.data(), &fast.count, -3);
+        slow.score = reference::scoreAgainst(copy, reference, slow.pairs.data(), &slow.count, -3);
+        fast.matchCount = probe.matchCount;
+        slow.matchCount = copy.matchCount;
+        difference = firstDifference(fast, slow);
+    }
+    // Whether the probe element after the anchors (index 3) was paired.
+    bool pairsFirstElement() const {
+        for (std::int32_t k = 0; k < slow.count; ++k) {
+            if (slow.pairs[static_cast<std::size_t>(k)].probeIndex == 3) return true;
+        }
+        return false;
+    }
+};
+
+// One probe element at (40, 40); reference elements at the given offsets from it, all alike.
+struct NeighbourCase {
+    const char* name;
+    std::vector<std::array<double, 2>> offsets;
+    double spreadFactor, ratioTestFactor;
+    bool paired;
+};
+
+const NeighbourCase kNeighbourCases[] = {
+    // Limit 10. Best 9; a second at 12.25 lies beyond the limit yet below 1.5 x 9 = 13.5: it
+    // must still fail the ratio test. At 13.69 it no longer does.
+    {"second_beyond_limit_fails_ratio_test", {{3, 0}, {-3.5, 0}}, 0.0005, 1.5, false},
+    {"second_beyond_ratio_bound_passes", {{3, 0}, {-3.7, 0}}, 0.0005, 1.5, true},
+    // A lone candidate exactly at squared distance 1e9 (31600^2 + 1200^2) is never taken, even
+    // under a limit of 2e10; just inside it is.
+    {"candidate_at_1e9_never_taken", {{31600, 1200}}, 1e6, 1.0, false},
+    {"candidate_inside_1e9_taken", {{31599, 1200}}, 1e6, 1.0, true},
+    // The limit is strict, the ratio test passes on equality: best 4, second 9, 2.25 x 4 = 9.
+    {"best_at_limit_not_paired", {{2, 0}}, 0.0002, 1.5, false},
+    {"ratio_test_equality_passes", {{2, 0}, {0, -3}}, 0.01, 2.25, true},
+    {"ratio_test_just_above_fails", {{2, 0}, {0, -3}}, 0.01, 2.2500001, false},
+    // Two candidates at one distance: a tie fails a ratio test above 1 and passes one of 1.
+    {"tie_fails_ratio_test_above_one", {{6, 0}, {-6, 0}}, 0.01, 1.5, false},
+    {"tie_passes_ratio_test_of_one", {{6, 0}, {-6, 0}}, 0.01, 1.0, true},
+};
+
+class FastPathNeighbours : public testing::TestWithParam<NeighbourCase> {};
+
+TEST_P(FastPathNeighbours, DecidesAsTheReference) {
+    test::DefaultSettings defaults;
+    const NeighbourCase& c = GetParam();
+    MatchSettings::current().mode = 2;
+    MatchSettings::current().spreadFactor = c.spreadFactor;
+    MatchSettings::current().ratioTestFactor = c.ratioTestFactor;
+    PrintData reference, probe;
+    // Fillers of another size (never compatible) spread the reference over many cells.
+    for (int k = 0; k < 40; ++k) reference.ellipse(200.0 + 9 * (k % 8), 200.0 + 9 * (k / 8), 20, 10, 0);
+    for (const auto& o : c.offsets) reference.ellipse(40 + o[0], 40 + o[1], 6, 2, 0);
+    probe.ellipse(40, 40, 6, 2, 0);
+    const ScoredBoth s(reference, probe);
+    EXPECT_EQ(s.difference, "");
+    EXPECT_EQ(s.pairsFirstElement(), c.paired);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FastPathNeighbours, testing::ValuesIn(kNeighbourCases),
+                         test::CaseName{});
+
+TEST(FastPath, TieGoesToTheLowerIndexWhereverItLies) {
+    // The equidistant pair sits at the ends of the reference (indices 3 and 44), so the search
+    // meets them in cells far apart in index order; with a ratio test of 1 the lower wins.
+    test::DefaultSettings defaults;
+    MatchSettings::current().mode = 2;
+    MatchSettings::current().ratioTestFactor = 1.0;
+    PrintData reference, probe;
+    reference.ellipse(47, 40, 6, 2, 0);
+    for (int k = 0; k < 40; ++k) reference.ellipse(5.0 + 11 * (k % 8), 60.0 + 7 * (k / 8), 6, 2, 0);
+    reference.ellipse(33, 40, 6, 2, 0);
+    probe.ellipse(40, 40, 6, 2, 0);
+    const ScoredBoth s(reference, probe);
+    EXPECT_EQ(s.difference, "");
+    ASSERT_EQ(s.fast.count, 4);
+    EXPECT_EQ(s.fast.pairs[3].refIndex, 3);
+}
+
+// The alignment scorer under a given transform against a transformed copy, scored by the
+// reference.
+std::string scoreUnderDifference(const PrintData& ref, const PrintData& prb, const AffineTransform& t,
+                                 std::vector<MatchPair>* pairsFound = nullptr) {
+    FingerPrint reference = ref.build(), probe = prb.build();
+    reference.addAnchors();
+    probe.addAnchors();
+    AlignmentScorer scorer(probe, reference);
+    Outcome fast, slow;
+    fast.score = scorer.scoreUnder(t);
+    fast.pairs.resize(static_cast<std::size_t>(probe.count()));
+    fast.count = scorer.lastPairs(fast.pairs.data());
+    FingerPrint copy = probe;
+    copy.transformAll(&t);
+    slow.pairs.resize(static_cast<std::size_t>(probe.count()));
+    slow.score = reference::scoreAgainst(copy, reference, slow.pairs.data(), &slow.count, -3);
+    slow.pairs.resize(static_cast<std::size_t>(slow.count));
+    fast.pairs.resize(static_cast<std::size_t>(fast.count));
+    if (pairsFound != nullptr) *pairsFound = slow.pairs;
+    return firstDifference(fast, slow);
+}
+
+TEST(FastPath, DuplicateRemovalLeavesTheSameBufferPastTheCount) {
+    // Both probe elements pair with X; the removal leaves a stale entry behind the count, and
+    // the caller's buffer must hold the same one as the reference leaves.
+    test::DefaultSettings defaults;
+    MatchSettings::current().mode = 1;
+    PrintData reference, probe;
+    reference.ellipse(50, 50, 10, 4, 0);
+    probe.ellipse(52, 50, 10, 4, 36).ellipse(49, 50, 10, 4, 36);
+    const ScoredBoth s(reference, probe);
+    EXPECT_EQ(s.difference, "");
+    ASSERT_EQ(s.slow.count, 4);
+    EXPECT_EQ(s.fast.pairs[4].refIndex, 3);  // the stale entry is a real pair, not a default
+    // The refinement's scorer, which removes duplicates only when it finds some.
+    EXPECT_EQ(scoreUnderDifference(reference, probe, AffineTransform::identity()), "");
+}
+
+TEST(FastPath, ShapesTheTransformedElementAfresh) {
+    // A shift of 1e17 rounds the first-axis ends x = 1 and x = 3 onto one value: the element
+    // turns degenerate under the transform (its centre, the midpoint of the transformed ends,
+    // with them) and must then pair like an anchor, with the degenerate reference element. So
+    // does probe anchor 0, moved onto the same point; of the two equal pairs the later stays.
+    test::DefaultSettings defaults;
+    MatchSettings::current().mode = 1;
+    PrintData reference, probe;
+    probe.add({1, 0, 3, 0, 2, -1, 2, 1});
+    reference.add({1e17, 0, 1e17, 0, 1e17, 0, 1e17, 0});
+    const AffineTransform shift{1, 0, 1e17, 0, 1, 0};
+    FingerPrint check = probe.build();
+    check.transformAll(&shift);
+    ASSERT_TRUE(check.elts[0].isDegenerate());
+    std::vector<MatchPair> pairs;
+    EXPECT_EQ(scoreUnderDifference(reference, probe, shift, &pairs), "");
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].probeIndex, 3);
+    EXPECT_EQ(pairs[0].refIndex, 3);
+}
+
+TEST(FastPath, WildTransformsAndNonFiniteCentres) {
+    // Triples whose probe centres nearly coincide give transforms of 1e15 and more; centres
+    // with an infinite coordinate give NaN transforms and centres. The pairs are handed to the
+    // refinement directly, so that every such triple gets tried.
+    test::DefaultSettings defaults;
+    MatchSettings::current().mode = 2;
+    PrintData reference, probe;
+    for (int k = 0; k < 12; ++k) reference.ellipse(10.0 + 7 * k, 20.0 + 5 * (k % 3), 6, 2, 0);
+    probe.ellipse(1, 1, 6, 2, 0).ellipse(1, 1, 6, 2, 0).ellipse(5, 2, 6, 2, 0);
+    probe.ellipse(30, 25, 6, 2, 0).add({kInfinity, 0, 1, 0, 0, 0, 1, 1});
+    AffineTransform wild;
+    ASSERT_TRUE(estimateAffine(1, 1, 1, 1, 5, 2, 10, 20, 17, 25, 24, 30, &wild));
+    ASSERT_GT(std::fabs(wild.a), 1e15);
+
+    FingerPrint fastReference = reference.build(), fastProbe = probe.build();
+    fastReference.addAnchors();
+    fastProbe.addAnchors();
+    FingerPrint slowReference = fastReference, slowProbe = fastProbe;
+    fastProbe.score = slowProbe.score = 1e300;  // any finite score can be beaten
+    std::vector<MatchPair> fastPairs, slowPairs;
+    for (std::int32_t k = 0; k < 5; ++k) fastPairs.push_back({3 + k, 3 + 2 * k, 0.0});
+    slowPairs = fastPairs;
+    std::int32_t fastCount = 5, slowCount = 5;
+    fastPairs.resize(static_cast<std::size_t>(fastProbe.count()));
+    slowPairs.resize(fastPairs.size());
+    refineByTriplets(fastProbe, fastReference, fastPairs.data(), &fastCount);
+    reference::refineByTriplets(slowProbe, slowReference, slowPairs.data(), &slowCount);
+    const Outcome fast{fastPairs, fastCount, fastProbe.elts, fastReference.elts, fastProbe.score,
+                       fastProbe.matchCount};
+    const Outcome slow{slowPairs, slowCount, slowProbe.elts, slowReference.elts, slowProbe.score,
+                       slowProbe.matchCount};
+    EXPECT_EQ(firstDifference(fast, slow), "");
+}
+
+TEST(FastPath, WinningTripleLeavesTheProbeAsTheReferenceDoes) {
+    // A probe with the reference's elements but anchors measured 2.2 off: the anchor alignment
+    // moves every element off its partner, a triple of element pairs puts them back, and the
+    // probe comes out under that triple's transform, bit for bit.
+    test::DefaultSettings defaults;
+    MatchSettings::current().mode = 1;
+    RandomCompare c;
+    c.settings = MatchSettings::current();
+    c.reference.anchors = {0, 0, 100, 0, 0, 100};
+    c.probe.anchors = {2, -1, 102, -1, 2, 99};
+    PrintData elements;
+    for (int k = 0; k < 8; ++k) elements.ellipse(12.0 + 11 * k, 15.0 + 9 * ((k * 5) % 8), 8, 3, 20.0 * k);
+    c.reference.records = elements.records;
+    c.probe.records = elements.records;
+    const Outcome fast = compare(c, true), slow = compare(c, false);
+    EXPECT_EQ(firstDifference(fast, slow), "");
+    // A triple won: the result beats the anchor alignment's score.
+    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(), c.reference.count());
+    FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
+    reference.addAnchors();
+    probe.addAnchors();
+    std::vector<MatchPair> pairs(static_cast<std::size_t>(probe.count()));
+    std::int32_t count = 0;
+    const double anchorScore = reference::scoreAgainst(probe, reference, pairs.data(), &count, -3);
+    EXPECT_LT(slow.score, anchorScore);
+}
+
+}  // namespace
+}  // namespace trel
