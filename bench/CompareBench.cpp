@@ -51,7 +51,8 @@ bool referenceLargest = false;
 std::int32_t mode = 1;
 
 Workload workloadFor(const Spec& spec) {
-    Workload w = makeWorkload(spec.name, spec.probeCount, spec.referenceCount, spec.matching, kSeed);
+    Workload w =
+        makeWorkload(spec.name, spec.probeCount, spec.referenceCount, spec.matching, kSeed);
     w.settings.mode = mode;
     return w;
 }
@@ -124,12 +125,18 @@ struct AnchorStage {
         for (std::int32_t a = 0; a + 2 < k; ++a) {
             for (std::int32_t b = a + 1; b + 1 < k; ++b) {
                 for (std::int32_t c = b + 1; c < k; ++c) {
-                    const Point& p1 = probe.elts[static_cast<std::size_t>(pairs[a].probeIndex)].center;
-                    const Point& p2 = probe.elts[static_cast<std::size_t>(pairs[b].probeIndex)].center;
-                    const Point& p3 = probe.elts[static_cast<std::size_t>(pairs[c].probeIndex)].center;
-                    const Point& r1 = reference.elts[static_cast<std::size_t>(pairs[a].refIndex)].center;
-                    const Point& r2 = reference.elts[static_cast<std::size_t>(pairs[b].refIndex)].center;
-                    const Point& r3 = reference.elts[static_cast<std::size_t>(pairs[c].refIndex)].center;
+                    const Point& p1 =
+                        probe.elts[static_cast<std::size_t>(pairs[a].probeIndex)].center;
+                    const Point& p2 =
+                        probe.elts[static_cast<std::size_t>(pairs[b].probeIndex)].center;
+                    const Point& p3 =
+                        probe.elts[static_cast<std::size_t>(pairs[c].probeIndex)].center;
+                    const Point& r1 =
+                        reference.elts[static_cast<std::size_t>(pairs[a].refIndex)].center;
+                    const Point& r2 =
+                        reference.elts[static_cast<std::size_t>(pairs[b].refIndex)].center;
+                    const Point& r3 =
+                        reference.elts[static_cast<std::size_t>(pairs[c].refIndex)].center;
                     AffineTransform tr;
                     if (estimateAffine(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, r1.x, r1.y, r2.x, r2.y,
                                        r3.x, r3.y, &tr)) {
@@ -153,9 +160,8 @@ bool sampledScoringsAgree(const Workload& w) {
         FingerPrint candidate = stage.probe;
         candidate.transformAll(&stage.triples[i]);
         std::int32_t referenceCount = 0;
-        const double referenceScore = reference::scoreAgainst(candidate, stage.reference,
-                                                              referencePairs.data(),
-                                                              &referenceCount, -3);
+        const double referenceScore = reference::scoreAgainst(
+            candidate, stage.reference, referencePairs.data(), &referenceCount, -3);
         if (std::memcmp(&fastScore, &referenceScore, sizeof fastScore) != 0 ||
             fastCount != referenceCount ||
             std::memcmp(fastPairs.data(), referencePairs.data(),

@@ -12,13 +12,13 @@ namespace trel::bench {
 
 namespace {
 
-constexpr double kFrame = 1000.0;       // the prints' frame is kFrame x kFrame
+constexpr double kFrame = 1000.0;        // the prints' frame is kFrame x kFrame
 constexpr double kMinSeparation = 10.0;  // keeps every element's nearest neighbour unambiguous
 constexpr double kJitter = 0.25;         // the matching probe's measurement noise
 
 // Uniform in [lo, hi) from the generator's bits, the same on every platform.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
     double uniform(double lo, double hi) {
         return lo + (hi - lo) * static_cast<double>(engine_() >> 11) * 0x1p-53;
@@ -26,7 +26,7 @@ public:
     // Uniform in 0 .. n-1 (n > 0); the slight bias of the modulo does not matter here.
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
@@ -43,8 +43,8 @@ std::vector<Ellipse> scatter(Random& random, std::int32_t count) {
         });
         if (crowded) continue;
         const double first = random.uniform(8, 20);
-        out.push_back({cx, cy, first, first * random.uniform(0.3, 1.0),
-                       random.uniform(0, kPi), random.uniform(0, 1)});
+        out.push_back({cx, cy, first, first * random.uniform(0.3, 1.0), random.uniform(0, kPi),
+                       random.uniform(0, 1)});
     }
     return out;
 }
@@ -52,9 +52,9 @@ std::vector<Ellipse> scatter(Random& random, std::int32_t count) {
 void appendRecord(std::vector<double>& out, const Ellipse& e) {
     const double ux = std::cos(e.radians), uy = std::sin(e.radians);
     const double h1 = e.first / 2, h2 = e.second / 2;
-    const double record[9] = {e.cx + ux * h1, e.cy + uy * h1, e.cx - ux * h1, e.cy - uy * h1,
-                              e.cx - uy * h2, e.cy + ux * h2, e.cx + uy * h2, e.cy - ux * h2,
-                              e.value};
+    const double record[9] = {e.cx + ux * h1, e.cy + uy * h1, e.cx - ux * h1,
+                              e.cy - uy * h1, e.cx - uy * h2, e.cy + ux * h2,
+                              e.cx + uy * h2, e.cy - ux * h2, e.value};
     out.insert(out.end(), record, record + 9);
 }
 
@@ -101,7 +101,8 @@ Workload makeWorkload(std::string name, std::int32_t probeCount, std::int32_t re
     }
     std::vector<std::int32_t> order(static_cast<std::size_t>(referenceCount));
     std::iota(order.begin(), order.end(), 0);
-    for (std::size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[random.below(i + 1)]);
+    for (std::size_t i = order.size() - 1; i > 0; --i)
+        std::swap(order[i], order[random.below(i + 1)]);
     const Motion motion;
     PrintInput probe;
     probe.count = probeCount;

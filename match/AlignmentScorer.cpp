@@ -31,8 +31,13 @@ const Element& AlignmentScorer::shaped(std::int32_t i) {
     const std::size_t k = static_cast<std::size_t>(i);
     if (!transformed_) return probe_.elts[k];
     if (shapedIn_[k] != stamp_) {
-        elements_[k] = probe_.elts[k];
-        elements_[k].applyTransform(&transform_);
+        // What applyTransform does, from the probe's element into the scratch one, without
+        // copying it first.
+        const Element& source = probe_.elts[k];
+        Element& e = elements_[k];
+        for (int q = 0; q < 4; ++q) e.axisEnds[q] = transformPoint(transform_, source.axisEnds[q]);
+        e.value = source.value;
+        e.setCentreAndShape();
         shapedIn_[k] = stamp_;
     }
     return elements_[k];
@@ -78,16 +83,16 @@ double AlignmentScorer::scoreUnder(const AffineTransform& t) {
         const Element& e = probe_.elts[i];
         centres_[i] = midpoint(transformPoint(t, e.axisEnds[0]), transformPoint(t, e.axisEnds[1]));
     }
-    const double limit = spreadLimit(centres_[0], centres_[1], centres_[2],
-                                     MatchSettings::current().spreadFactor);
+    const double limit =
+        spreadLimit(centres_[0], centres_[1], centres_[2], MatchSettings::current().spreadFactor);
     double sum = 0.0;
     lastCount_ = pairElements(limit, pairs_.data(), &sum);
     // Without two pairs on one reference element the removal would only reorder the pairs,
     // which the score does not see; it then waits until the pairs are asked for.
     lastSorted_ = duplicates_;
     if (duplicates_) removeDuplicatePairs(pairs_.data(), &lastCount_, &sum);
-    return pairingScore(reference_.normFactor, sum, lastCount_, -kAnchorCount,
-                        reference_.count(), probe_.count());
+    return pairingScore(reference_.normFactor, sum, lastCount_, -kAnchorCount, reference_.count(),
+                        probe_.count());
 }
 
 std::int32_t AlignmentScorer::lastPairs(MatchPair* out) {

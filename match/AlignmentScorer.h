@@ -20,7 +20,7 @@
 namespace trel {
 
 class AlignmentScorer {
-public:
+  public:
     AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference);
 
     // Pairs the probe's elements as they stand with the reference's: writes the pairs to
@@ -37,7 +37,7 @@ public:
     // REQUIRES: out has room for probe.count() pairs.
     std::int32_t lastPairs(MatchPair* out);
 
-private:
+  private:
     // Probe element i, as the index's searches see it: its compatibility with reference
     // elements, one at a time or a range at once.
     struct ProbeElement {
@@ -67,9 +67,9 @@ private:
     std::vector<std::uint64_t> shapedIn_;
     std::vector<std::uint64_t> claimedIn_;
     std::vector<MatchPair> pairs_;
-    bool duplicates_ = false;      // two of the last pairing's pairs share a reference element
-    std::int32_t lastCount_ = 0;   // pairs of the last scoreUnder
-    bool lastSorted_ = false;      // and whether they have been through the duplicate removal
+    bool duplicates_ = false;     // two of the last pairing's pairs share a reference element
+    std::int32_t lastCount_ = 0;  // pairs of the last scoreUnder
+    bool lastSorted_ = false;     // and whether they have been through the duplicate removal
 };
 
 }  // namespace trel

@@ -78,14 +78,12 @@ bool mayBeCompatible(const Element& probe, const ElementRange& range) {
     if (!ratioMayReach(probe.area, range.minArea, range.maxArea, s.minAreaRatio)) return false;
     if (s.mode == 3) {
         return !std::isnan(probe.value) &&
-               differenceMayStayWithin(probe.value, range.minValue, range.maxValue,
-                                       s.maxValueDiff);
+               differenceMayStayWithin(probe.value, range.minValue, range.maxValue, s.maxValueDiff);
     }
     if (s.mode == 2) return true;
     // Orientation is left unbounded: its folded difference wraps around.
     if (range.axisRatioFree || !(probe.axisRatio > -1.0)) return true;
-    return ratioMayReach(probe.axisRatio, range.minAxisRatio, range.maxAxisRatio,
-                         s.minAxisRatio);
+    return ratioMayReach(probe.axisRatio, range.minAxisRatio, range.maxAxisRatio, s.minAxisRatio);
 }
 
 }  // namespace trel

@@ -62,7 +62,9 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     // File the centres by cell: a counting sort, within a cell by reference index.
     const std::size_t cellCount =
         static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    cells_.assign(cellCount, {kInfinity, -kInfinity, kInfinity, -kInfinity, 0, 0});
+    const Cell empty{kInfinity, -kInfinity, kInfinity, -kInfinity, 0,
+                     0,         -kInfinity, kInfinity, -kInfinity, kInfinity};
+    cells_.assign(cellCount, empty);
     ranges_.assign(cellCount, ElementRange{});
     std::vector<std::size_t> cellOf(indexed.size());
     for (std::size_t k = 0; k < indexed.size(); ++k) {
@@ -108,6 +110,16 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     minXFrom_ = runningMinFromEnd(columnMinX);
     maxYUpTo_ = runningMax(rowMaxY);
     minYFrom_ = runningMinFromEnd(rowMinY);
+    for (std::int32_t y = 0; y < rows_; ++y) {
+        for (std::int32_t x = 0; x < columns_; ++x) {
+            Cell& cell = cells_[cellAt(x, y)];
+            const std::size_t ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+            if (x > 0) cell.leftMaxX = maxXUpTo_[ux - 1];
+            if (x + 1 < columns_) cell.rightMinX = minXFrom_[ux + 1];
+            if (y > 0) cell.belowMaxY = maxYUpTo_[uy - 1];
+            if (y + 1 < rows_) cell.aboveMinY = minYFrom_[uy + 1];
+        }
+    }
 }
 
 }  // namespace trel

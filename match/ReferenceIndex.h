@@ -22,7 +22,7 @@
 namespace trel {
 
 class ReferenceIndex {
-public:
+  public:
     explicit ReferenceIndex(const FingerPrint& reference);
 
     // The reference element that the scoring's in-order scan pairs with a probe element centred
@@ -39,11 +39,13 @@ public:
     std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
                          Compatible& compatible, double* squaredDistance) const;
 
-private:
-    // A cell: the extent of its centres and its range of entries.
+  private:
+    // A cell: the extent of its centres, its range of entries, and the nearest coordinates
+    // filed in the bands of cells beyond each of its sides (+-inf where there are none).
     struct Cell {
         double minX, maxX, minY, maxY;
         std::int32_t begin, end;
+        double leftMaxX, rightMinX, belowMaxY, aboveMinY;
     };
     struct Entry {
         double x, y;
@@ -57,14 +59,23 @@ private:
     template <class Compatible>
     class Search;
 
-    // Offers the elements of cell c unless its extent (or, when `ranged`, its elements' range)
-    // rules them out.
+    // Offers the elements of cell c; when `ranged`, only if neither the extent of their centres
+    // nor their range rules them out (p's own cell is always offered: it rarely can be).
     template <class S>
     void visit(std::size_t c, const Point& p, S& search, bool ranged) const;
+    template <class S>
+    void visitRing(std::int32_t column, std::int32_t row, std::int32_t r, const Point& p,
+                   S& search) const;
     template <class S>
     void searchFrom(const Point& p, std::int32_t column, std::int32_t row, S& search) const;
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
+    std::size_t cellAt(std::int32_t column, std::int32_t row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(column);
+    }
+    // A lower bound of the squared distance from p to every centre filed outside `cell`.
+    static double outsideCell(const Point& p, const Cell& cell);
     // A lower bound of the squared distance from p to every centre filed outside the square of
     // cells [column - r, column + r] x [row - r, row + r]; +inf when nothing is filed there.
     double outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
@@ -86,7 +97,7 @@ private:
 // been seen by an earlier search over the same state.
 template <class Compatible>
 class ReferenceIndex::Search {
-public:
+  public:
     Search(double reach, double ratioTestFactor, Compatible& compatible)
         : reach_(reach), ratioTestFactor_(ratioTestFactor), compatible_(compatible) {}
 
@@ -121,7 +132,7 @@ public:
     const Found& found() const { return found_; }
     double cut() const { return cut_; }
 
-private:
+  private:
     // Beyond the best, an element matters only as a second that could fail the ratio test:
     // below both the current second and ratioTestFactor x best. As best only falls, a later
     // best can only lower that bound, so nothing skipped could have mattered. A NaN product
@@ -160,8 +171,12 @@ inline std::int32_t clampToCell(double t, std::int32_t cells) {
 }
 
 // Lower bounds of the squared distance from v to every coordinate <= m, and to every one >= m.
-inline double gapToBelow(double v, double m) { return m < v ? (v - m) * (v - m) : 0.0; }
-inline double gapToAbove(double v, double m) { return m > v ? (m - v) * (m - v) : 0.0; }
+inline double gapToBelow(double v, double m) {
+    return m < v ? (v - m) * (v - m) : 0.0;
+}
+inline double gapToAbove(double v, double m) {
+    return m > v ? (m - v) * (m - v) : 0.0;
+}
 
 }  // namespace detail
 
@@ -173,8 +188,14 @@ inline std::int32_t ReferenceIndex::rowOf(double y) const {
     return detail::clampToCell((y - originY_) * rowsPerUnit_, rows_);
 }
 
-inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column,
-                                            std::int32_t row, std::int32_t r) const {
+inline double ReferenceIndex::outsideCell(const Point& p, const Cell& cell) {
+    return std::min(
+        std::min(detail::gapToBelow(p.x, cell.leftMaxX), detail::gapToAbove(p.x, cell.rightMinX)),
+        std::min(detail::gapToBelow(p.y, cell.belowMaxY), detail::gapToAbove(p.y, cell.aboveMinY)));
+}
+
+inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
+                                            std::int32_t r) const {
     // Whatever lies outside the square lies in a band beyond one of its four sides.
     double bound = std::numeric_limits<double>::infinity();
     if (column - r > 0) {
@@ -199,9 +220,10 @@ inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column,
 template <class S>
 void ReferenceIndex::visit(std::size_t c, const Point& p, S& search, bool ranged) const {
     const Cell& cell = cells_[c];
-    if (cell.begin == cell.end ||
-        search.skips(detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY, cell.maxY)) ||
-        (ranged && search.rulesOut(ranges_[c]))) {
+    if (cell.begin == cell.end) return;
+    if (ranged && (search.skips(detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY,
+                                                             cell.maxY)) ||
+                   search.rulesOut(ranges_[c]))) {
         return;
     }
     // As the scoring computes it: reference centre minus probe centre.
@@ -235,30 +257,39 @@ void ReferenceIndex::visit(std::size_t c, const Point& p, S& search, bool ranged
 }
 
 template <class S>
+void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32_t r,
+                               const Point& p, S& search) const {
+    const std::int32_t left = column - r, right = column + r;
+    const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
+    const std::int32_t last = std::min(row + r, rows_ - 1);
+    for (std::int32_t y = std::max(row - r, 0); y <= last; ++y) {
+        if (y == row - r || y == row + r) {  // the square's top and bottom rows whole
+            for (std::int32_t x = from; x <= to; ++x) visit(cellAt(x, y), p, search, true);
+        } else {  // its sides in between
+            if (left >= 0) visit(cellAt(left, y), p, search, true);
+            if (right < columns_) visit(cellAt(right, y), p, search, true);
+        }
+    }
+}
+
+template <class S>
 void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_t row,
                                 S& search) const {
-    const std::size_t width = static_cast<std::size_t>(columns_);
-    auto at = [width](std::int32_t x, std::int32_t y) {
-        return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
-    };
-    // p's own cell decides most searches, where its elements' ranges would only cost time.
-    visit(at(column, row), p, search, false);
-    // Then ring by ring, cells whose elements are ruled out unvisited, until nothing outside
-    // the rings done can matter.
-    for (std::int32_t r = 1; !search.skips(outsideSquare(p, column, row, r - 1)); ++r) {
-        if (r == 1 && search.found().bestIndex < 0 && search.rulesOut(all_)) return;
-        auto visitRanged = [&](std::int32_t x, std::int32_t y) { visit(at(x, y), p, search, true); };
-        const std::int32_t left = column - r, right = column + r;
-        const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
-        const std::int32_t last = std::min(row + r, rows_ - 1);
-        for (std::int32_t y = std::max(row - r, 0); y <= last; ++y) {
-            if (y == row - r || y == row + r) {  // the square's top and bottom rows whole
-                for (std::int32_t x = from; x <= to; ++x) visitRanged(x, y);
-            } else {  // its sides in between
-                if (left >= 0) visitRanged(left, y);
-                if (right < columns_) visitRanged(right, y);
-            }
-        }
+    // p's own cell decides most searches; its elements' range would only cost time there.
+    const std::size_t own = cellAt(column, row);
+    visit(own, p, search, false);
+    if (search.skips(outsideCell(p, cells_[own]))) return;
+    // Nothing found nearby: one look at the whole grid may rule everything out.
+    if (search.found().bestIndex < 0 &&
+        (search.skips(detail::squaredDistanceToBox(p, minX_, maxX_, minY_, maxY_)) ||
+         search.rulesOut(all_))) {
+        return;
+    }
+    // Then ring by ring, until nothing outside the rings done can matter (at the latest when
+    // they cover the grid).
+    for (std::int32_t r = 1;; ++r) {
+        visitRing(column, row, r, p, search);
+        if (search.skips(outsideSquare(p, column, row, r))) return;
     }
 }
 
@@ -272,7 +303,6 @@ std::int32_t ReferenceIndex::pairFor(const Point& p, double limit, double ratioT
     }
     // First within the limit, where a best must lie to be paired.
     Search<Compatible> search(std::min(limit, kUnpaired), ratioTestFactor, compatible);
-    if (search.skips(detail::squaredDistanceToBox(p, minX_, maxX_, minY_, maxY_))) return -1;
     const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
     searchFrom(p, column, row, search);
     if (search.found().bestIndex < 0) return -1;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "match/AlignmentScorer.h"
 #include "match/Affine.h"
+#include "match/AlignmentScorer.h"
 
 namespace trel {
 

@@ -37,8 +37,9 @@ TEST(ElementRange, NeverRulesOutACompatibleElement) {
     const std::array<double, 10> ratios{-1, -0.99, 0, 0.333, 0.5, 0.666, 1, 1.5, kNaN, kInf};
     const std::array<double, 7> values{0, 0.25, 0.5, 1, -3, kNaN, kInf};
     auto randomElement = [&] {
-        return elementWith(random.pick(areas), random.pick(ratios), random.pick(std::array<double, 4>{-1, 0, 45, 170}),
-                           random.pick(values), random.chance(0.15));
+        return elementWith(random.pick(areas), random.pick(ratios),
+                           random.pick(std::array<double, 4>{-1, 0, 45, 170}), random.pick(values),
+                           random.chance(0.15));
     };
     int ruledOut = 0;
     constexpr int kTrials = 200000;
@@ -77,17 +78,61 @@ struct BoundCase {
 
 const BoundCase kBoundCases[] = {
     // Area ratio 0.5 passes, 1.99 / 4 does not; a range holding the probe's area may match.
-    {"area_ratio_at_threshold", 2, elementWith(4, -1, -1, 0, false), {elementWith(2, -1, -1, 0, false)}, true},
-    {"area_ratio_below", 2, elementWith(4, -1, -1, 0, false), {elementWith(1.99, -1, -1, 0, false), elementWith(1, -1, -1, 0, false)}, false},
-    {"areas_on_both_sides", 2, elementWith(4, -1, -1, 0, false), {elementWith(1, -1, -1, 0, false), elementWith(16, -1, -1, 0, false)}, true},
-    {"degenerate_probe_needs_degenerate", 1, elementWith(0, 1, -1, 0, true), {elementWith(4, -1, -1, 0, false)}, false},
-    {"ordinary_probe_skips_degenerate", 1, elementWith(4, -1, -1, 0, false), {elementWith(4, -1, -1, 0, true)}, false},
-    {"nan_probe_area", 2, elementWith(kNaN, -1, -1, 0, false), {elementWith(4, -1, -1, 0, false)}, false},
-    {"mode0_anything", 0, elementWith(kNaN, -1, -1, 0, true), {elementWith(4, -1, -1, 0, false)}, true},
-    {"values_too_far", 3, elementWith(4, -1, -1, 0, false), {elementWith(4, -1, -1, 0.3, false), elementWith(4, -1, -1, 2, false)}, false},
-    {"value_at_limit", 3, elementWith(4, -1, -1, 1, false), {elementWith(4, -1, -1, 1.25, false)}, true},
-    {"axis_ratios_too_far", 1, elementWith(4, 0.3, -1, 0, false), {elementWith(4, 0.5, -1, 0, false), elementWith(4, 0.9, -1, 0, false)}, false},
-    {"undefined_axis_ratio_skips_the_test", 1, elementWith(4, 0.3, -1, 0, false), {elementWith(4, 0.9, -1, 0, false), elementWith(4, -1, -1, 0, false)}, true},
+    {"area_ratio_at_threshold",
+     2,
+     elementWith(4, -1, -1, 0, false),
+     {elementWith(2, -1, -1, 0, false)},
+     true},
+    {"area_ratio_below",
+     2,
+     elementWith(4, -1, -1, 0, false),
+     {elementWith(1.99, -1, -1, 0, false), elementWith(1, -1, -1, 0, false)},
+     false},
+    {"areas_on_both_sides",
+     2,
+     elementWith(4, -1, -1, 0, false),
+     {elementWith(1, -1, -1, 0, false), elementWith(16, -1, -1, 0, false)},
+     true},
+    {"degenerate_probe_needs_degenerate",
+     1,
+     elementWith(0, 1, -1, 0, true),
+     {elementWith(4, -1, -1, 0, false)},
+     false},
+    {"ordinary_probe_skips_degenerate",
+     1,
+     elementWith(4, -1, -1, 0, false),
+     {elementWith(4, -1, -1, 0, true)},
+     false},
+    {"nan_probe_area",
+     2,
+     elementWith(kNaN, -1, -1, 0, false),
+     {elementWith(4, -1, -1, 0, false)},
+     false},
+    {"mode0_anything",
+     0,
+     elementWith(kNaN, -1, -1, 0, true),
+     {elementWith(4, -1, -1, 0, false)},
+     true},
+    {"values_too_far",
+     3,
+     elementWith(4, -1, -1, 0, false),
+     {elementWith(4, -1, -1, 0.3, false), elementWith(4, -1, -1, 2, false)},
+     false},
+    {"value_at_limit",
+     3,
+     elementWith(4, -1, -1, 1, false),
+     {elementWith(4, -1, -1, 1.25, false)},
+     true},
+    {"axis_ratios_too_far",
+     1,
+     elementWith(4, 0.3, -1, 0, false),
+     {elementWith(4, 0.5, -1, 0, false), elementWith(4, 0.9, -1, 0, false)},
+     false},
+    {"undefined_axis_ratio_skips_the_test",
+     1,
+     elementWith(4, 0.3, -1, 0, false),
+     {elementWith(4, 0.9, -1, 0, false), elementWith(4, -1, -1, 0, false)},
+     true},
 };
 
 class ElementRangeBound : public testing::TestWithParam<BoundCase> {};
@@ -108,7 +153,8 @@ TEST_P(ElementRangeBound, RulesOutOnlyWhatFails) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ElementRangeBound, testing::ValuesIn(kBoundCases), test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, ElementRangeBound, testing::ValuesIn(kBoundCases),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace trel

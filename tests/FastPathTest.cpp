@@ -29,7 +29,9 @@ using test::RandomCompare;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Everything a comparison leaves behind.
 struct Outcome {
@@ -43,19 +45,24 @@ struct Outcome {
 // Where two outcomes first differ, or "" when they are the same to the bit.
 std::string firstDifference(const Outcome& a, const Outcome& b) {
     std::ostringstream out;
-    if (!sameBits(a.score, b.score)) out << "score " << a.score << " vs " << b.score;
-    else if (a.matchCount != b.matchCount) out << "matchCount " << a.matchCount << " vs " << b.matchCount;
-    else if (a.count != b.count) out << "pair count " << a.count << " vs " << b.count;
+    if (!sameBits(a.score, b.score))
+        out << "score " << a.score << " vs " << b.score;
+    else if (a.matchCount != b.matchCount)
+        out << "matchCount " << a.matchCount << " vs " << b.matchCount;
+    else if (a.count != b.count)
+        out << "pair count " << a.count << " vs " << b.count;
     if (!out.str().empty()) return out.str();
     for (std::size_t k = 0; k < a.pairs.size(); ++k) {
         const MatchPair &p = a.pairs[k], &q = b.pairs[k];
-        if (p.probeIndex != q.probeIndex || p.refIndex != q.refIndex || !sameBits(p.distance, q.distance)) {
+        if (p.probeIndex != q.probeIndex || p.refIndex != q.refIndex ||
+            !sameBits(p.distance, q.distance)) {
             out << "pair " << k << ": (" << p.probeIndex << ", " << p.refIndex << ", " << p.distance
                 << ") vs (" << q.probeIndex << ", " << q.refIndex << ", " << q.distance << ")";
             return out.str();
         }
     }
-    auto elementsDiffer = [&](const char* which, const std::vector<Element>& x, const std::vector<Element>& y) {
+    auto elementsDiffer = [&](const char* which, const std::vector<Element>& x,
+                              const std::vector<Element>& y) {
         if (x.size() != y.size()) {
             out << which << " element count " << x.size() << " vs " << y.size();
             return true;
@@ -75,7 +82,8 @@ std::string firstDifference(const Outcome& a, const Outcome& b) {
 
 Outcome compare(const RandomCompare& c, bool fast) {
     MatchSettings::current() = c.settings;
-    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(), c.reference.count());
+    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
+                          c.reference.count());
     FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
     Outcome out;
     out.pairs.resize(static_cast<std::size_t>(c.probe.count()) + 3);
@@ -92,9 +100,11 @@ Outcome compare(const RandomCompare& c, bool fast) {
 }
 
 // One scoring of the probe as it stands after `t`, with an offset, by both paths.
-std::string scoringDifference(const RandomCompare& c, const AffineTransform& t, std::int32_t offset) {
+std::string scoringDifference(const RandomCompare& c, const AffineTransform& t,
+                              std::int32_t offset) {
     MatchSettings::current() = c.settings;
-    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(), c.reference.count());
+    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
+                          c.reference.count());
     FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
     reference.addAnchors();
     probe.addAnchors();
@@ -212,7 +222,8 @@ TEST_P(FastPathNeighbours, DecidesAsTheReference) {
     MatchSettings::current().ratioTestFactor = c.ratioTestFactor;
     PrintData reference, probe;
     // Fillers of another size (never compatible) spread the reference over many cells.
-    for (int k = 0; k < 40; ++k) reference.ellipse(200.0 + 9 * (k % 8), 200.0 + 9 * (k / 8), 20, 10, 0);
+    for (int k = 0; k < 40; ++k)
+        reference.ellipse(200.0 + 9 * (k % 8), 200.0 + 9 * (k / 8), 20, 10, 0);
     for (const auto& o : c.offsets) reference.ellipse(40 + o[0], 40 + o[1], 6, 2, 0);
     probe.ellipse(40, 40, 6, 2, 0);
     const ScoredBoth s(reference, probe);
@@ -242,7 +253,8 @@ TEST(FastPath, TieGoesToTheLowerIndexWhereverItLies) {
 
 // The alignment scorer under a given transform against a transformed copy, scored by the
 // reference.
-std::string scoreUnderDifference(const PrintData& ref, const PrintData& prb, const AffineTransform& t,
+std::string scoreUnderDifference(const PrintData& ref, const PrintData& prb,
+                                 const AffineTransform& t,
                                  std::vector<MatchPair>* pairsFound = nullptr) {
     FingerPrint reference = ref.build(), probe = prb.build();
     reference.addAnchors();
@@ -326,10 +338,10 @@ TEST(FastPath, WildTransformsAndNonFiniteCentres) {
     slowPairs.resize(fastPairs.size());
     refineByTriplets(fastProbe, fastReference, fastPairs.data(), &fastCount);
     reference::refineByTriplets(slowProbe, slowReference, slowPairs.data(), &slowCount);
-    const Outcome fast{fastPairs, fastCount, fastProbe.elts, fastReference.elts, fastProbe.score,
-                       fastProbe.matchCount};
-    const Outcome slow{slowPairs, slowCount, slowProbe.elts, slowReference.elts, slowProbe.score,
-                       slowProbe.matchCount};
+    const Outcome fast{fastPairs,          fastCount,       fastProbe.elts,
+                       fastReference.elts, fastProbe.score, fastProbe.matchCount};
+    const Outcome slow{slowPairs,          slowCount,       slowProbe.elts,
+                       slowReference.elts, slowProbe.score, slowProbe.matchCount};
     EXPECT_EQ(firstDifference(fast, slow), "");
 }
 
@@ -344,13 +356,15 @@ TEST(FastPath, WinningTripleLeavesTheProbeAsTheReferenceDoes) {
     c.reference.anchors = {0, 0, 100, 0, 0, 100};
     c.probe.anchors = {2, -1, 102, -1, 2, 99};
     PrintData elements;
-    for (int k = 0; k < 8; ++k) elements.ellipse(12.0 + 11 * k, 15.0 + 9 * ((k * 5) % 8), 8, 3, 20.0 * k);
+    for (int k = 0; k < 8; ++k)
+        elements.ellipse(12.0 + 11 * k, 15.0 + 9 * ((k * 5) % 8), 8, 3, 20.0 * k);
     c.reference.records = elements.records;
     c.probe.records = elements.records;
     const Outcome fast = compare(c, true), slow = compare(c, false);
     EXPECT_EQ(firstDifference(fast, slow), "");
     // A triple won: the result beats the anchor alignment's score.
-    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(), c.reference.count());
+    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
+                          c.reference.count());
     FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
     reference.addAnchors();
     probe.addAnchors();

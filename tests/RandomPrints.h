@@ -17,7 +17,7 @@
 namespace trel::test {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
     // Uniform in [0, 1).
     double unit() { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
@@ -29,7 +29,7 @@ public:
         return from[below(N)];
     }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
@@ -55,10 +55,13 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
     RandomCompare out;
     MatchSettings& s = out.settings;
     s.mode = random.pick(std::array<std::int32_t, 8>{0, 1, 1, 2, 2, 3, 7, -1});
-    s.spreadFactor = random.chance(0.7) ? random.pick(std::array<double, 5>{0.01, 0.05, 0.25, 1, 4})
-                                        : random.pick(std::array<double, 7>{0, -1, 10, 1e6, 1e12, kNaN, kInf});
-    s.ratioTestFactor = random.chance(0.6) ? random.pick(std::array<double, 3>{1.5, 2, 1.25})
-                                           : random.pick(std::array<double, 9>{1, 0.5, 0, -1, 9, kNaN, kInf, -kInf, 1e-300});
+    s.spreadFactor = random.chance(0.7)
+                         ? random.pick(std::array<double, 5>{0.01, 0.05, 0.25, 1, 4})
+                         : random.pick(std::array<double, 7>{0, -1, 10, 1e6, 1e12, kNaN, kInf});
+    s.ratioTestFactor =
+        random.chance(0.6)
+            ? random.pick(std::array<double, 3>{1.5, 2, 1.25})
+            : random.pick(std::array<double, 9>{1, 0.5, 0, -1, 9, kNaN, kInf, -kInf, 1e-300});
     s.minAreaRatio = random.chance(0.8) ? random.pick(std::array<double, 3>{0.5, 0.25, 0.8})
                                         : random.pick(std::array<double, 5>{0, -1, 1, 2, kNaN});
     s.maxAngleDiff = random.chance(0.8) ? random.pick(std::array<double, 3>{40, 20, 90})
@@ -74,11 +77,14 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
     // The widest frame puts centres beyond squared distance 1e9 of each other.
     const double frame = random.pick(std::array<double, 5>{20, 40, 100, 3e4, 1e5});
     auto coordinate = [&] {
-        return lattice ? step * static_cast<double>(random.below(static_cast<std::size_t>(frame / step) + 1))
+        return lattice ? step * static_cast<double>(
+                                    random.below(static_cast<std::size_t>(frame / step) + 1))
                        : frame * random.unit();
     };
     auto halfAxis = [&](double longest) {
-        return lattice ? step * (static_cast<double>(random.below(static_cast<std::size_t>(longest / step) + 1)) - std::floor(longest / step / 2))
+        return lattice ? step * (static_cast<double>(
+                                     random.below(static_cast<std::size_t>(longest / step) + 1)) -
+                                 std::floor(longest / step / 2))
                        : longest * (random.unit() - 0.5);
     };
     auto special = [&](double v) {
@@ -93,27 +99,31 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
         const double h1y = random.chance(0.05) ? 0 : halfAxis(longest);
         const double h2x = random.chance(0.05) ? 0 : halfAxis(longest);
         const double h2y = random.chance(0.05) ? 0 : halfAxis(longest);
-        const double value = random.chance(0.5) ? random.pick(std::array<double, 4>{0, 0.25, 0.5, 1})
-                                                : random.unit();
+        const double value = random.chance(0.5)
+                                 ? random.pick(std::array<double, 4>{0, 0.25, 0.5, 1})
+                                 : random.unit();
         const double record[9] = {special(cx + h1x), special(cy + h1y), special(cx - h1x),
                                   special(cy - h1y), special(cx + h2x), special(cy + h2y),
                                   special(cx - h2x), special(cy - h2y), special(value)};
         records.insert(records.end(), record, record + 9);
     };
 
-    const std::int32_t referenceCount = static_cast<std::int32_t>(random.below(static_cast<std::size_t>(maxReference) + 1));
+    const std::int32_t referenceCount =
+        static_cast<std::int32_t>(random.below(static_cast<std::size_t>(maxReference) + 1));
     for (std::int32_t i = 0; i < referenceCount; ++i) {
         if (i > 0 && random.chance(0.1)) {  // a second element on a centre already taken
             const std::size_t from = 9 * random.below(static_cast<std::size_t>(i));
-            std::vector<double> copy(out.reference.records.begin() + static_cast<std::ptrdiff_t>(from),
-                                     out.reference.records.begin() + static_cast<std::ptrdiff_t>(from + 9));
+            std::vector<double> copy(
+                out.reference.records.begin() + static_cast<std::ptrdiff_t>(from),
+                out.reference.records.begin() + static_cast<std::ptrdiff_t>(from + 9));
             out.reference.records.insert(out.reference.records.end(), copy.begin(), copy.end());
         } else {
             element(out.reference.records);
         }
     }
     // The probe: copies of reference elements, shifted by a lattice step or not, and others.
-    const std::int32_t probeCount = static_cast<std::int32_t>(random.below(static_cast<std::size_t>(maxProbe) + 1));
+    const std::int32_t probeCount =
+        static_cast<std::int32_t>(random.below(static_cast<std::size_t>(maxProbe) + 1));
     const double shiftX = random.chance(0.5) ? 0 : step, shiftY = random.chance(0.5) ? 0 : -step;
     for (std::int32_t i = 0; i < probeCount; ++i) {
         if (referenceCount > 0 && random.chance(0.6)) {
@@ -126,7 +136,8 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
                 dy = 1200;
             }
             for (std::size_t k = 0; k < 8; ++k) {
-                out.probe.records.push_back(out.reference.records[from + k] + (k % 2 == 0 ? dx : dy));
+                out.probe.records.push_back(out.reference.records[from + k] +
+                                            (k % 2 == 0 ? dx : dy));
             }
             out.probe.records.push_back(out.reference.records[from + 8]);
         } else if (i >= 2 && random.chance(0.3)) {  // nearly on the line of the last two centres
@@ -134,7 +145,8 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
             const double* b = &out.probe.records[out.probe.records.size() - 9];
             const double t = random.pick(std::array<double, 3>{2, -1, 0.5});
             const double nudge = random.pick(std::array<double, 3>{0, 1e-13, 1e-7});
-            for (std::size_t k = 0; k < 8; ++k) out.probe.records.push_back(a[k] + t * (b[k] - a[k]) + nudge);
+            for (std::size_t k = 0; k < 8; ++k)
+                out.probe.records.push_back(a[k] + t * (b[k] - a[k]) + nudge);
             out.probe.records.push_back(b[8]);
         } else {
             element(out.probe.records);
@@ -149,24 +161,26 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
             out.probe.anchors = out.reference.anchors;
             break;
         case 1:
-            for (std::size_t k = 0; k < 6; ++k) out.probe.anchors[k] = out.reference.anchors[k] + (k % 2 == 0 ? shiftX : shiftY);
+            for (std::size_t k = 0; k < 6; ++k)
+                out.probe.anchors[k] = out.reference.anchors[k] + (k % 2 == 0 ? shiftX : shiftY);
             break;
         case 2:
             for (double& a : out.probe.anchors) a = coordinate();
             break;
         default:
-            out.probe.anchors = {out.reference.anchors[0], out.reference.anchors[1], out.reference.anchors[0],
-                                 out.reference.anchors[1], out.reference.anchors[2], out.reference.anchors[3]};
+            out.probe.anchors = {out.reference.anchors[0], out.reference.anchors[1],
+                                 out.reference.anchors[0], out.reference.anchors[1],
+                                 out.reference.anchors[2], out.reference.anchors[3]};
             break;
     }
     return out;
 }
 
 inline std::string RandomCompare::describe() const {
-    return "mode " + std::to_string(settings.mode) + ", spread " + std::to_string(settings.spreadFactor) +
-           ", ratio test " + std::to_string(settings.ratioTestFactor) + ", " +
-           std::to_string(reference.count()) + " reference and " + std::to_string(probe.count()) +
-           " probe elements";
+    return "mode " + std::to_string(settings.mode) + ", spread " +
+           std::to_string(settings.spreadFactor) + ", ratio test " +
+           std::to_string(settings.ratioTestFactor) + ", " + std::to_string(reference.count()) +
+           " reference and " + std::to_string(probe.count()) + " probe elements";
 }
 
 }  // namespace trel::test

@@ -54,7 +54,9 @@ struct Counted {
         ++(*calls)[static_cast<std::size_t>(j)];
         return probe->isCompatible(reference->elts[static_cast<std::size_t>(j)]);
     }
-    bool mayMatch(const ElementRange& range) const { return !bounded || mayBeCompatible(*probe, range); }
+    bool mayMatch(const ElementRange& range) const {
+        return !bounded || mayBeCompatible(*probe, range);
+    }
 };
 
 TEST(ReferenceIndex, PairsAsTheInOrderScan) {
@@ -63,7 +65,8 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
     for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
         const test::RandomCompare c = test::randomCompare(seed, 6, 80);
         MatchSettings::current() = c.settings;
-        FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(), c.reference.count());
+        FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
+                              c.reference.count());
         FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
         reference.addAnchors();
         probe.addAnchors();
@@ -89,18 +92,21 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
                     std::vector<int> calls(reference.elts.size(), 0);
                     Counted compatible{&shape, &reference, bounded, &calls};
                     const double rtf = c.settings.ratioTestFactor;
-                    const ScanResult expected = scan(reference, positions[n], limit, rtf, compatible);
+                    const ScanResult expected =
+                        scan(reference, positions[n], limit, rtf, compatible);
                     std::fill(calls.begin(), calls.end(), 0);
                     double best = -1;
-                    const std::int32_t found = index.pairFor(positions[n], limit, rtf, compatible, &best);
-                    ASSERT_EQ(found, expected.index) << "seed " << seed << ", position " << n
-                                                     << ", limit " << limit;
+                    const std::int32_t found =
+                        index.pairFor(positions[n], limit, rtf, compatible, &best);
+                    ASSERT_EQ(found, expected.index)
+                        << "seed " << seed << ", position " << n << ", limit " << limit;
                     if (found >= 0) {
                         ASSERT_EQ(std::memcmp(&best, &expected.best, sizeof best), 0)
                             << "seed " << seed << ", position " << n;
                     }
                     for (std::size_t j = 0; j < calls.size(); ++j) {
-                        ASSERT_LE(calls[j], 1) << "seed " << seed << ": element " << j << " tested twice";
+                        ASSERT_LE(calls[j], 1)
+                            << "seed " << seed << ": element " << j << " tested twice";
                     }
                 }
             }

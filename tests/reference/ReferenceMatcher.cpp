@@ -27,8 +27,9 @@ void removePair(MatchPair* pairs, std::int32_t* count, double* sum, std::int32_t
 
 void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum) {
     if (pairs == nullptr || count == nullptr || *count <= 0) return;
-    std::stable_sort(pairs, pairs + *count,
-                     [](const MatchPair& a, const MatchPair& b) { return a.refIndex < b.refIndex; });
+    std::stable_sort(pairs, pairs + *count, [](const MatchPair& a, const MatchPair& b) {
+        return a.refIndex < b.refIndex;
+    });
     std::int32_t i = 1;
     while (i < *count) {
         if (pairs[i - 1].refIndex != pairs[i].refIndex) {
@@ -124,7 +125,8 @@ void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPai
                 candidate.transformAll(&t);
                 std::vector<MatchPair> candidatePairs(capacity);
                 std::int32_t candidateCount = 0;
-                reference::scoreAgainst(candidate, reference, candidatePairs.data(), &candidateCount, -3);
+                reference::scoreAgainst(candidate, reference, candidatePairs.data(),
+                                        &candidateCount, -3);
                 if (candidate.score < best.score) {
                     bestPairs = candidatePairs;
                     bestCount = candidateCount;
@@ -149,8 +151,8 @@ bool compareTwo(FingerPrint& reference, FingerPrint& probe, MatchPair* pairs,
     const Point* from = probe.anchors;
     const Point* to = reference.anchors;
     AffineTransform alignment;
-    if (!estimateAffine(from[0].x, from[0].y, from[1].x, from[1].y, from[2].x, from[2].y,
-                        to[0].x, to[0].y, to[1].x, to[1].y, to[2].x, to[2].y, &alignment)) {
+    if (!estimateAffine(from[0].x, from[0].y, from[1].x, from[1].y, from[2].x, from[2].y, to[0].x,
+                        to[0].y, to[1].x, to[1].y, to[2].x, to[2].y, &alignment)) {
         alignment = AffineTransform::identity();
     }
     probe.transformAll(&alignment);
