@@ -13,80 +13,60 @@ AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& re
     : probe_(probe),
       reference_(reference),
       index_(reference),
-      centres_(probe.elts.size()),
       elements_(probe.elts.size()),
-      shapedIn_(probe.elts.size(), 0),
-      claimedIn_(reference.elts.size(), 0),
-      pairs_(probe.elts.size()) {}
+      pairs_(probe.elts.size()),
+      claimedIn_(reference.elts.size(), 0) {}
 
 bool AlignmentScorer::ProbeElement::operator()(std::int32_t j) const {
-    return scorer->shaped(i).isCompatible(scorer->reference_.elts[static_cast<std::size_t>(j)]);
+    return element->isCompatible(reference->elts[static_cast<std::size_t>(j)]);
 }
 
 bool AlignmentScorer::ProbeElement::mayMatch(const ElementRange& range) const {
-    return mayBeCompatible(scorer->shaped(i), range);
+    return mayBeCompatible(*element, range);
 }
 
-const Element& AlignmentScorer::shaped(std::int32_t i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    if (!transformed_) return probe_.elts[k];
-    if (shapedIn_[k] != stamp_) {
-        // What applyTransform does, from the probe's element into the scratch one, without
-        // copying it first.
-        const Element& source = probe_.elts[k];
-        Element& e = elements_[k];
-        for (int q = 0; q < 4; ++q) e.axisEnds[q] = transformPoint(transform_, source.axisEnds[q]);
-        e.value = source.value;
-        e.setCentreAndShape();
-        shapedIn_[k] = stamp_;
-    }
-    return elements_[k];
-}
-
-std::int32_t AlignmentScorer::pairElements(double limit, MatchPair* out, double* sum) {
-    ++stamp_;
+std::int32_t AlignmentScorer::pairElements(const Element* elements, double limit, MatchPair* out,
+                                           double* sum) {
+    ++pairing_;
     duplicates_ = false;
     const double ratioTestFactor = MatchSettings::current().ratioTestFactor;
     const std::int32_t probeCount = probe_.count();
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < probeCount; ++i) {
-        ProbeElement compatible{this, i};
+        const Element& p = elements[i];
+        ProbeElement compatible{&p, &reference_};
         double best = 0.0;
-        const std::int32_t j = index_.pairFor(centres_[static_cast<std::size_t>(i)], limit,
-                                              ratioTestFactor, compatible, &best);
+        const std::int32_t j = index_.pairFor(p.center, limit, ratioTestFactor, compatible, &best);
         if (j < 0) continue;
         const double distance = std::sqrt(best);
-        const double w = shaped(i).pairWeight(reference_.elts[static_cast<std::size_t>(j)]);
+        const double w = p.pairWeight(reference_.elts[static_cast<std::size_t>(j)]);
         *sum = *sum + w * distance;
         out[n] = {i, j, distance};
         ++n;
 
         std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(j)];
-        if (claim == stamp_) duplicates_ = true;
-        claim = stamp_;
+        if (claim == pairing_) duplicates_ = true;
+        claim = pairing_;
     }
     return n;
 }
 
 std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, double* sum) {
-    transformed_ = false;
-    for (std::size_t i = 0; i < centres_.size(); ++i) centres_[i] = probe_.elts[i].center;
-    return pairElements(limit, out, sum);
+    return pairElements(probe_.elts.data(), limit, out, sum);
 }
 
 double AlignmentScorer::scoreUnder(const AffineTransform& t) {
-    transformed_ = true;
-    transform_ = t;
-    // The centre as applyTransform makes it: the midpoint of the transformed first-axis ends
-    // (transforming the old centre would round differently).
-    for (std::size_t i = 0; i < centres_.size(); ++i) {
-        const Element& e = probe_.elts[i];
-        centres_[i] = midpoint(transformPoint(t, e.axisEnds[0]), transformPoint(t, e.axisEnds[1]));
+    // The probe transformed into scratch storage, as transformAll would transform a copy. All
+    // elements are shaped up front, in one loop: most need their shape for a compatibility
+    // test, and the latencies of independent elements' square roots and arc tangents overlap.
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        elements_[i] = probe_.elts[i];
+        elements_[i].applyTransform(&t);
     }
-    const double limit =
-        spreadLimit(centres_[0], centres_[1], centres_[2], MatchSettings::current().spreadFactor);
+    const double limit = spreadLimit(elements_[0].center, elements_[1].center, elements_[2].center,
+                                     MatchSettings::current().spreadFactor);
     double sum = 0.0;
-    lastCount_ = pairElements(limit, pairs_.data(), &sum);
+    lastCount_ = pairElements(elements_.data(), limit, pairs_.data(), &sum);
     // Without two pairs on one reference element the removal would only reorder the pairs,
     // which the score does not see; it then waits until the pairs are asked for.
     lastSorted_ = duplicates_;

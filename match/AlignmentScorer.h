@@ -1,7 +1,7 @@
 // Scores alignments of one probe against one reference with the results that
-// FingerPrint::scoreAgainst gives on a transformed copy of the probe, without making the copy:
-// the reference is indexed once, and an alignment transforms every element's centre into
-// reused scratch storage, its full shape only when a compatibility test needs it.
+// FingerPrint::scoreAgainst gives on a transformed copy of the probe, without copying the print:
+// the reference is indexed once, and each alignment transforms the probe's elements into
+// reused scratch storage before the index pairs them.
 //
 // Allocates only when built. Both prints must outlive the scorer unchanged. Scoring reads the
 // calling thread's MatchSettings, which must not change while the scorer is in use.
@@ -15,7 +15,6 @@
 #include "model/Element.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
-#include "model/Point.h"
 
 namespace trel {
 
@@ -30,6 +29,7 @@ class AlignmentScorer {
     std::int32_t pairAsItStands(double limit, MatchPair* out, double* sum);
 
     // The score that scoreAgainst(reference, ..., -3) gives a copy of the probe transformed by t.
+    // REQUIRES: the probe holds its three anchor elements first.
     double scoreUnder(const AffineTransform& t);
 
     // The pairs of the last scoreUnder as scoreAgainst leaves them (ascending refIndex, no
@@ -38,35 +38,29 @@ class AlignmentScorer {
     std::int32_t lastPairs(MatchPair* out);
 
   private:
-    // Probe element i, as the index's searches see it: its compatibility with reference
+    // A probe element as the index's searches see it: its compatibility with reference
     // elements, one at a time or a range at once.
     struct ProbeElement {
-        AlignmentScorer* scorer;
-        std::int32_t i;
+        const Element* element;
+        const FingerPrint* reference;
         bool operator()(std::int32_t j) const;
         bool mayMatch(const ElementRange& range) const;
     };
 
-    // Pairs the elements whose centres are in centres_, shaping them through shaped().
-    std::int32_t pairElements(double limit, MatchPair* out, double* sum);
-    const Element& shaped(std::int32_t i);
+    // Pairs elements[0 .. probe count - 1], as pairAsItStands.
+    std::int32_t pairElements(const Element* elements, double limit, MatchPair* out, double* sum);
 
     const FingerPrint& probe_;
     const FingerPrint& reference_;
     ReferenceIndex index_;
 
-    // The alignment being scored: none (the probe as it stands) or a transform.
-    bool transformed_ = false;
-    AffineTransform transform_{};
-    // Scratch of the size of the probe (centres_, elements_, shapedIn_, pairs_) and of the
-    // reference (claimedIn_). The stamp of the current pairing tells its entries from stale
-    // ones; counting one per pairing, 64 bits never wrap.
-    std::uint64_t stamp_ = 0;
-    std::vector<Point> centres_;
+    // Scratch of the size of the probe (elements_, pairs_) and of the reference (claimedIn_:
+    // the last pairing that claimed each reference element; counting one per pairing, 64 bits
+    // never wrap).
     std::vector<Element> elements_;
-    std::vector<std::uint64_t> shapedIn_;
-    std::vector<std::uint64_t> claimedIn_;
     std::vector<MatchPair> pairs_;
+    std::vector<std::uint64_t> claimedIn_;
+    std::uint64_t pairing_ = 0;
     bool duplicates_ = false;     // two of the last pairing's pairs share a reference element
     std::int32_t lastCount_ = 0;  // pairs of the last scoreUnder
     bool lastSorted_ = false;     // and whether they have been through the duplicate removal
