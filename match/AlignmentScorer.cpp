@@ -22,19 +22,20 @@ bool AlignmentScorer::ProbeElement::operator()(std::int32_t j) const {
 }
 
 bool AlignmentScorer::ProbeElement::mayMatch(const ElementRange& range) const {
-    return mayBeCompatible(*element, range);
+    return mayBeCompatible(*element, range, *settings);
 }
 
 std::int32_t AlignmentScorer::pairElements(const Element* elements, double limit, MatchPair* out,
                                            double* sum) {
     ++pairing_;
     duplicates_ = false;
-    const double ratioTestFactor = MatchSettings::current().ratioTestFactor;
+    const MatchSettings& settings = MatchSettings::current();
+    const double ratioTestFactor = settings.ratioTestFactor;
     const std::int32_t probeCount = probe_.count();
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < probeCount; ++i) {
         const Element& p = elements[i];
-        ProbeElement compatible{&p, &reference_};
+        ProbeElement compatible{&p, &reference_, &settings};
         double best = 0.0;
         const std::int32_t j = index_.pairFor(p.center, limit, ratioTestFactor, compatible, &best);
         if (j < 0) continue;

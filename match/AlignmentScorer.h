@@ -15,6 +15,7 @@
 #include "model/Element.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
+#include "model/MatchSettings.h"
 
 namespace trel {
 
@@ -43,6 +44,7 @@ class AlignmentScorer {
     struct ProbeElement {
         const Element* element;
         const FingerPrint* reference;
+        const MatchSettings* settings;
         bool operator()(std::int32_t j) const;
         bool mayMatch(const ElementRange& range) const;
     };

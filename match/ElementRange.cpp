@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/MatchSettings.h"
-
 namespace trel {
 
 namespace {
@@ -67,8 +65,7 @@ void ElementRange::add(const Element& e) {
     }
 }
 
-bool mayBeCompatible(const Element& probe, const ElementRange& range) {
-    const MatchSettings& s = MatchSettings::current();
+bool mayBeCompatible(const Element& probe, const ElementRange& range, const MatchSettings& s) {
     if (s.mode == 0) return range.degenerate || range.ordinary;
     // The degenerate rule: a degenerate probe pairs with degenerate elements only, whatever
     // their attributes, and an ordinary one with ordinary elements only.

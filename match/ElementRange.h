@@ -1,11 +1,11 @@
 // What a group of reference elements spans in the attributes the compatibility test reads, so
 // that a search can rule out the whole group against one probe element without testing each.
-// A plain value; mayBeCompatible reads the calling thread's MatchSettings.
 #pragma once
 
 #include <limits>
 
 #include "model/Element.h"
+#include "model/MatchSettings.h"
 
 namespace trel {
 
@@ -24,10 +24,12 @@ struct ElementRange {
     void add(const Element& e);
 };
 
-// False only if probe.isCompatible(r) is false for every element r that `range` summarises.
+// False only if probe.isCompatible(r) is false, under `settings`, for every element r that
+// `range` summarises.
 // It evaluates each test the way Element::isCompatible does, at the end of the range nearest
 // the probe's attribute: the tests divide or subtract, and correctly rounded division and
 // subtraction are monotonic, so no element inside the range can do better than that end.
-bool mayBeCompatible(const Element& probe, const ElementRange& range);
+bool mayBeCompatible(const Element& probe, const ElementRange& range,
+                     const MatchSettings& settings);
 
 }  // namespace trel

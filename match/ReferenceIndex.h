@@ -59,10 +59,9 @@ class ReferenceIndex {
     template <class Compatible>
     class Search;
 
-    // Offers the elements of cell c; when `ranged`, only if neither the extent of their centres
-    // nor their range rules them out (p's own cell is always offered: it rarely can be).
+    // Offers the elements of cell c.
     template <class S>
-    void visit(std::size_t c, const Point& p, S& search, bool ranged) const;
+    void visit(std::size_t c, const Point& p, S& search) const;
     template <class S>
     void visitRing(std::int32_t column, std::int32_t row, std::int32_t r, const Point& p,
                    S& search) const;
@@ -218,14 +217,9 @@ inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column,
 }
 
 template <class S>
-void ReferenceIndex::visit(std::size_t c, const Point& p, S& search, bool ranged) const {
+void ReferenceIndex::visit(std::size_t c, const Point& p, S& search) const {
     const Cell& cell = cells_[c];
     if (cell.begin == cell.end) return;
-    if (ranged && (search.skips(detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY,
-                                                             cell.maxY)) ||
-                   search.rulesOut(ranges_[c]))) {
-        return;
-    }
     // As the scoring computes it: reference centre minus probe centre.
     auto squaredDistanceTo = [&p](const Entry& e) {
         const double dx = e.x - p.x;
@@ -259,16 +253,55 @@ void ReferenceIndex::visit(std::size_t c, const Point& p, S& search, bool ranged
 template <class S>
 void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32_t r,
                                const Point& p, S& search) const {
-    const std::int32_t left = column - r, right = column + r;
-    const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
-    const std::int32_t last = std::min(row + r, rows_ - 1);
-    for (std::int32_t y = std::max(row - r, 0); y <= last; ++y) {
-        if (y == row - r || y == row + r) {  // the square's top and bottom rows whole
-            for (std::int32_t x = from; x <= to; ++x) visit(cellAt(x, y), p, search, true);
-        } else {  // its sides in between
-            if (left >= 0) visit(cellAt(left, y), p, search, true);
-            if (right < columns_) visit(cellAt(right, y), p, search, true);
+    // The cells of the ring that its state leaves in play, nearest first: the nearer a
+    // compatible element is met, the more the cut it sets spares. A ring too large for the
+    // buffer has its surplus visited unsorted.
+    constexpr int kSorted = 64;
+    struct Candidate {
+        double distance;
+        std::size_t cell;
+    } sorted[kSorted];
+    int count = 0;
+    auto consider = [&](std::int32_t x, std::int32_t y) {
+        const std::size_t c = cellAt(x, y);
+        const Cell& cell = cells_[c];
+        if (cell.begin == cell.end) return;
+        const double d =
+            detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY, cell.maxY);
+        if (search.skips(d) || search.rulesOut(ranges_[c])) return;
+        if (count == kSorted) {
+            visit(c, p, search);
+            return;
         }
+        int k = count++;
+        for (; k > 0 && sorted[k - 1].distance > d; --k) sorted[k] = sorted[k - 1];
+        sorted[k] = {d, c};
+    };
+    // Each side of the ring lies in a band of cells whose bound may rule the side out whole:
+    // the top and bottom rows, and the columns left and right between them.
+    const std::int32_t left = column - r, right = column + r, top = row - r, bottom = row + r;
+    const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
+    if (top >= 0 &&
+        !search.skips(detail::gapToBelow(p.y, maxYUpTo_[static_cast<std::size_t>(top)]))) {
+        for (std::int32_t x = from; x <= to; ++x) consider(x, top);
+    }
+    if (bottom < rows_ &&
+        !search.skips(detail::gapToAbove(p.y, minYFrom_[static_cast<std::size_t>(bottom)]))) {
+        for (std::int32_t x = from; x <= to; ++x) consider(x, bottom);
+    }
+    const bool leftOpen = left >= 0 && !search.skips(detail::gapToBelow(
+                                           p.x, maxXUpTo_[static_cast<std::size_t>(left)]));
+    const bool rightOpen =
+        right < columns_ &&
+        !search.skips(detail::gapToAbove(p.x, minXFrom_[static_cast<std::size_t>(right)]));
+    const std::int32_t last = std::min(bottom - 1, rows_ - 1);
+    for (std::int32_t y = std::max(top + 1, 0); y <= last; ++y) {
+        if (leftOpen) consider(left, y);
+        if (rightOpen) consider(right, y);
+    }
+    // The cut may have fallen since a cell was considered.
+    for (int k = 0; k < count; ++k) {
+        if (!search.skips(sorted[k].distance)) visit(sorted[k].cell, p, search);
     }
 }
 
@@ -277,7 +310,7 @@ void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_
                                 S& search) const {
     // p's own cell decides most searches; its elements' range would only cost time there.
     const std::size_t own = cellAt(column, row);
-    visit(own, p, search, false);
+    visit(own, p, search);
     if (search.skips(outsideCell(p, cells_[own]))) return;
     // Nothing found nearby: one look at the whole grid may rule everything out.
     if (search.found().bestIndex < 0 &&

@@ -56,7 +56,7 @@ TEST(ElementRange, NeverRulesOutACompatibleElement) {
             e = randomElement();
             range.add(e);
         }
-        if (mayBeCompatible(probe, range)) continue;
+        if (mayBeCompatible(probe, range, s)) continue;
         ++ruledOut;
         for (const Element& e : group) {
             ASSERT_FALSE(probe.isCompatible(e))
@@ -147,7 +147,7 @@ TEST_P(ElementRangeBound, RulesOutOnlyWhatFails) {
         range.add(e);
         anyCompatible = anyCompatible || c.probe.isCompatible(e);
     }
-    EXPECT_EQ(mayBeCompatible(c.probe, range), c.may);
+    EXPECT_EQ(mayBeCompatible(c.probe, range, MatchSettings::current()), c.may);
     if (!c.may) {
         EXPECT_FALSE(anyCompatible);
     }

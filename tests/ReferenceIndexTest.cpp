@@ -55,7 +55,7 @@ struct Counted {
         return probe->isCompatible(reference->elts[static_cast<std::size_t>(j)]);
     }
     bool mayMatch(const ElementRange& range) const {
-        return !bounded || mayBeCompatible(*probe, range);
+        return !bounded || mayBeCompatible(*probe, range, MatchSettings::current());
     }
 };
 
