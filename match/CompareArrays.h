@@ -33,8 +33,7 @@ struct CompareResult {
 // remaining entries up to codeCapacity receive -1. Codes beyond codeCapacity are dropped.
 // REQUIRES: the arrays are as large as stated above; counts are 0 or more; reference.count is
 // at most 997 for the codes to decode.
-CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference,
-                            PrintArrays probe, std::int32_t* pairCodes,
-                            std::int32_t codeCapacity);
+CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
+                            std::int32_t* pairCodes, std::int32_t codeCapacity);
 
 }  // namespace trel
