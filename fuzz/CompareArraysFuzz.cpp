@@ -59,7 +59,9 @@ Outcome run(const trel::MatchSettings& settings, const HostilePrint& ref, const 
             std::int32_t capacity) {
     const std::vector<double> refAnchors(ref.anchors.begin(), ref.anchors.end());
     const std::vector<double> probeAnchors(probe.anchors.begin(), probe.anchors.end());
-    Outcome o{{}, elementArray(ref), elementArray(probe),
+    Outcome o{{},
+              elementArray(ref),
+              elementArray(probe),
               std::vector<std::int32_t>(static_cast<std::size_t>(capacity), kUnsetCode)};
     o.result = trel::compareArrays(settings, {refAnchors.data(), ref.count(), o.refElements.data()},
                                    {probeAnchors.data(), probe.count(), o.probeElements.data()},

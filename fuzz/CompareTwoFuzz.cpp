@@ -51,13 +51,19 @@ bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
 std::int32_t decodeCount(HostileBytes& in, std::int32_t servable) {
     const std::uint8_t kind = in.byte();
     if (kind < 200) return static_cast<std::int32_t>(kind % (servable + 1));
-    constexpr std::int32_t edges[] = {-1,  std::numeric_limits<std::int32_t>::min(),
+    constexpr std::int32_t edges[] = {-1,
+                                      std::numeric_limits<std::int32_t>::min(),
                                       std::numeric_limits<std::int32_t>::max(),
-                                      996, 997, 998, 999, 1000,
+                                      996,
+                                      997,
+                                      998,
+                                      999,
+                                      1000,
                                       238609291,  // 9 * (count + 3) just fits 31 bits
                                       238609292,  // ... and just does not
                                       477218589,  // 9 * (count + 3) wraps to 32
-                                      97, 98};
+                                      97,
+                                      98};
     if (kind < 240) return edges[kind % (sizeof edges / sizeof edges[0])];
     return in.raw<std::int32_t>();
 }
@@ -84,8 +90,8 @@ std::vector<double> filled(const std::vector<double>& source, std::int64_t lengt
     std::vector<double> out(static_cast<std::size_t>(length));
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = i < source.size() ? source[i]
-                 : i % 9 == 8  ? 1000.0 + static_cast<double>(i / 9)
-                               : kUnwritten;
+                 : i % 9 == 8      ? 1000.0 + static_cast<double>(i / 9)
+                                   : kUnwritten;
     }
     return out;
 }
@@ -123,54 +129,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto records = [](std::int32_t count, std::int32_t max) {
         return count < 0 ? 0 : count > max ? max : count;
     };
-    const HostilePrint ref = trel::fuzz::decodePrint(in, records(refCount, kMaxServedReference), nullptr);
-    const HostilePrint probe = trel::fuzz::decodePrint(in, records(probeCount, kMaxServedProbe), &ref);
+    const HostilePrint ref =
+        trel::fuzz::decodePrint(in, records(refCount, kMaxServedReference), nullptr);
+    const HostilePrint probe =
+        trel::fuzz::decodePrint(in, records(probeCount, kMaxServedProbe), &ref);
 
     const std::vector<double> refAnchors(ref.anchors.begin(), ref.anchors.end());
     const std::vector<double> probeAnchors(probe.anchors.begin(), probe.anchors.end());
-    Arrays in0;
-    in0.refAnchors = filled(refAnchors, decodeLength(in, 6, 8));
-    in0.refElements = filled(ref.records, decodeLength(in, 9 * (std::int64_t{refCount} + 3),
-                                                       9 * (kMaxServedReference + 3) + 8));
-    in0.probeAnchors = filled(probeAnchors, decodeLength(in, 6, 8));
-    in0.probeElements = filled(probe.records, decodeLength(in, 9 * (std::int64_t{probeCount} + 3),
-                                                           9 * (kMaxServedProbe + 3) + 8));
-    in0.pairCodes.assign(
-        static_cast<std::size_t>(decodeLength(in, std::int64_t{probeCount} + 3, kMaxServedProbe + 8)),
-        kUnsetCode);
+    Arrays given;
+    given.refAnchors = filled(refAnchors, decodeLength(in, 6, 8));
+    given.refElements = filled(ref.records, decodeLength(in, 9 * (std::int64_t{refCount} + 3),
+                                                         9 * (kMaxServedReference + 3) + 8));
+    given.probeAnchors = filled(probeAnchors, decodeLength(in, 6, 8));
+    given.probeElements = filled(probe.records, decodeLength(in, 9 * (std::int64_t{probeCount} + 3),
+                                                             9 * (kMaxServedProbe + 3) + 8));
+    given.pairCodes.assign(static_cast<std::size_t>(
+                               decodeLength(in, std::int64_t{probeCount} + 3, kMaxServedProbe + 8)),
+                           kUnsetCode);
     // One input in sixteen passes null arrays.
-    for (int k = 0; k < 5; ++k) in0.present[k] = ((nulls >> k) & 1) == 0 || nulls < 240;
+    for (int k = 0; k < 5; ++k) given.present[k] = ((nulls >> k) & 1) == 0 || nulls < 240;
 
     FakeJvm jvm;
-    const jdoubleArray refAnchorsArray = in0.present[0] ? jvm.newDoubleArray(in0.refAnchors) : nullptr;
-    const jdoubleArray refElementsArray = in0.present[1] ? jvm.newDoubleArray(in0.refElements) : nullptr;
-    const jdoubleArray probeAnchorsArray = in0.present[2] ? jvm.newDoubleArray(in0.probeAnchors) : nullptr;
-    const jdoubleArray probeElementsArray = in0.present[3] ? jvm.newDoubleArray(in0.probeElements) : nullptr;
-    const jintArray pairCodesArray = in0.present[4] ? jvm.newIntArray(in0.pairCodes) : nullptr;
+    const jdoubleArray refAnchorsArray =
+        given.present[0] ? jvm.newDoubleArray(given.refAnchors) : nullptr;
+    const jdoubleArray refElementsArray =
+        given.present[1] ? jvm.newDoubleArray(given.refElements) : nullptr;
+    const jdoubleArray probeAnchorsArray =
+        given.present[2] ? jvm.newDoubleArray(given.probeAnchors) : nullptr;
+    const jdoubleArray probeElementsArray =
+        given.present[3] ? jvm.newDoubleArray(given.probeElements) : nullptr;
+    const jintArray pairCodesArray = given.present[4] ? jvm.newIntArray(given.pairCodes) : nullptr;
     const bool failGet = failure >= 224;
     if (failGet) jvm.failGetNumber(failure % 5);
 
     const jdouble score = Java_FingerPrint_compareTwo(
         jvm.env(), nullptr, s.mode, s.spreadFactor, s.ratioTestFactor, s.minAreaRatio,
-        s.maxAngleDiff, s.minAxisRatio, s.maxValueDiff, refAnchorsArray, refCount,
-        refElementsArray, probeAnchorsArray, probeCount, probeElementsArray, pairCodesArray);
+        s.maxAngleDiff, s.minAxisRatio, s.maxValueDiff, refAnchorsArray, refCount, refElementsArray,
+        probeAnchorsArray, probeCount, probeElementsArray, pairCodesArray);
 
     for (const std::string& line : jvm.misuse()) check(false, line.c_str());
     check(jvm.outstanding() == 0, "an obtained array was not released");
 
-    Arrays out = in0;
-    if (in0.present[0]) out.refAnchors = jvm.doubles(refAnchorsArray);
-    if (in0.present[1]) out.refElements = jvm.doubles(refElementsArray);
-    if (in0.present[2]) out.probeAnchors = jvm.doubles(probeAnchorsArray);
-    if (in0.present[3]) out.probeElements = jvm.doubles(probeElementsArray);
-    if (in0.present[4]) out.pairCodes = jvm.ints(pairCodesArray);
-    const bool unchanged = sameBits(out.refAnchors, in0.refAnchors) &&
-                           sameBits(out.refElements, in0.refElements) &&
-                           sameBits(out.probeAnchors, in0.probeAnchors) &&
-                           sameBits(out.probeElements, in0.probeElements) &&
-                           out.pairCodes == in0.pairCodes;
+    Arrays out = given;
+    if (given.present[0]) out.refAnchors = jvm.doubles(refAnchorsArray);
+    if (given.present[1]) out.refElements = jvm.doubles(refElementsArray);
+    if (given.present[2]) out.probeAnchors = jvm.doubles(probeAnchorsArray);
+    if (given.present[3]) out.probeElements = jvm.doubles(probeElementsArray);
+    if (given.present[4]) out.pairCodes = jvm.ints(pairCodesArray);
+    const bool unchanged = sameBits(out.refAnchors, given.refAnchors) &&
+                           sameBits(out.refElements, given.refElements) &&
+                           sameBits(out.probeAnchors, given.probeAnchors) &&
+                           sameBits(out.probeElements, given.probeElements) &&
+                           out.pairCodes == given.pairCodes;
 
-    if (!servable(in0, refCount, probeCount)) {
+    if (!servable(given, refCount, probeCount)) {
         check(std::isnan(score), "a refused call did not return NaN");
         check(jvm.getCalls() == 0, "a refused call obtained an array's elements");
         check(unchanged, "a refused call changed an array");
@@ -183,13 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Served: the same bits as the core on copies of the same arrays.
-    Arrays core = in0;
+    Arrays core = given;
     const trel::CompareResult expected = trel::compareArrays(
         s, {core.refAnchors.data(), refCount, core.refElements.data()},
         {core.probeAnchors.data(), probeCount, core.probeElements.data()}, core.pairCodes.data(),
         static_cast<std::int32_t>(core.pairCodes.size()));
     check(sameBits(&score, &expected.score, sizeof score), "the score differs from the core's");
-    check(sameBits(out.refAnchors, in0.refAnchors) && sameBits(out.probeAnchors, in0.probeAnchors),
+    check(sameBits(out.refAnchors, given.refAnchors) &&
+              sameBits(out.probeAnchors, given.probeAnchors),
           "an anchor array changed");
     check(sameBits(out.refElements, core.refElements) &&
               sameBits(out.probeElements, core.probeElements) && out.pairCodes == core.pairCodes,

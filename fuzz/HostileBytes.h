@@ -77,16 +77,14 @@ public:
         return kind < 224 ? kind % 4 : raw<std::int32_t>();
     }
 
+    // 1e154 overflows when squared; 1e16 + 1 rounds back to 1e16.
     static double special(std::uint8_t i) {
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-        const std::array<double, 20> values = {
-            nan, -nan, inf, -inf, 0.0, -0.0,
-            std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-            std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
-            1e300, -1e300, 1e-300, 1e154,  // 1e154 squared overflows
-            -1e9, 1e9, 1e16,               // 1e16 + 1 rounds back to 1e16
-            0.666, 0.01, 1.0};
+        using L = std::numeric_limits<double>;
+        constexpr double nan = L::quiet_NaN(), inf = L::infinity(), max = L::max();
+        constexpr double min = L::min(), subnormal = L::denorm_min();
+        const std::array<double, 20> values = {nan,  -nan, inf,       -inf,  0.0,    -0.0,   max,
+                                               -max, min,  subnormal, 1e300, -1e300, 1e-300, 1e154,
+                                               -1e9, 1e9,  1e16,      0.666, 0.01,   1.0};
         return values[i % values.size()];
     }
 

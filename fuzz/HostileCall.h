@@ -50,7 +50,8 @@ inline HostilePrint decodePrint(HostileBytes& in, std::int32_t count, const Host
         const std::uint8_t kind = in.byte();
         if (kind % 4 == 2 && model != nullptr && model->count() > 0) {
             // A copy of a model element, moved with the anchors and jittered a little.
-            const double* m = &model->records[9 * in.below(static_cast<std::uint32_t>(model->count()))];
+            const double* m =
+                &model->records[9 * in.below(static_cast<std::uint32_t>(model->count()))];
             const double jx = in.raw<std::int8_t>() / 64.0;
             const double jy = in.raw<std::int8_t>() / 64.0;
             for (int k = 0; k < 8; k += 2) {
@@ -68,9 +69,9 @@ inline HostilePrint decodePrint(HostileBytes& in, std::int32_t count, const Host
             const double ux = in.raw<std::int8_t>() / 8.0;
             const double uy = in.raw<std::int8_t>() / 8.0;
             const double ratio = in.byte() / 255.0;
-            r = {cx - ux,         cy - uy,         cx + ux,         cy + uy,
-                 cx + uy * ratio, cy - ux * ratio, cx - uy * ratio, cy + ux * ratio,
-                 in.byte() / 64.0};
+            r = {cx - ux,         cy - uy,         cx + ux,
+                 cy + uy,         cx + uy * ratio, cy - ux * ratio,
+                 cx - uy * ratio, cy + ux * ratio, in.byte() / 64.0};
         }
         print.records.insert(print.records.end(), r.begin(), r.end());
     }

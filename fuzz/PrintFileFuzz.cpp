@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(back.print.has_value(), "a written print does not read back");
     check(std::memcmp(back.print->anchors.data(), print.anchors.data(), sizeof print.anchors) == 0,
           "the anchors changed on the way through the writer");
-    check(back.print->records.size() == print.records.size() &&
-              (print.records.empty() ||
-               std::memcmp(back.print->records.data(), print.records.data(),
-                           print.records.size() * sizeof(double)) == 0),
-          "the elements changed on the way through the writer");
+    check(
+        back.print->records.size() == print.records.size() &&
+            (print.records.empty() || std::memcmp(back.print->records.data(), print.records.data(),
+                                                  print.records.size() * sizeof(double)) == 0),
+        "the elements changed on the way through the writer");
     return 0;
 }

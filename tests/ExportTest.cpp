@@ -94,11 +94,10 @@ struct ExportCall {
 
     double run(const HostileCase& c) {
         const MatchSettings& s = c.settings;
-        return Java_FingerPrint_compareTwo(jvm.env(), nullptr, s.mode, s.spreadFactor,
-                                           s.ratioTestFactor, s.minAreaRatio, s.maxAngleDiff,
-                                           s.minAxisRatio, s.maxValueDiff, refAnchors,
-                                           c.reference.count(), refElements, probeAnchors,
-                                           c.probe.count(), probeElements, pairCodes);
+        return Java_FingerPrint_compareTwo(
+            jvm.env(), nullptr, s.mode, s.spreadFactor, s.ratioTestFactor, s.minAreaRatio,
+            s.maxAngleDiff, s.minAxisRatio, s.maxValueDiff, refAnchors, c.reference.count(),
+            refElements, probeAnchors, c.probe.count(), probeElements, pairCodes);
     }
 
     CallOutcome outcome(double score) const {
@@ -134,8 +133,7 @@ TEST_P(ExportHostileValues, GiveTheCoresBits) {
     EXPECT_TRUE(sameBits(exported.probeElements, core.probeElements));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExportHostileValues, testing::ValuesIn(hostileCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ExportHostileValues, testing::ValuesIn(hostileCases()), CaseName());
 
 // The JVM gives out the arrays in the order refAnchors, refElements, probeAnchors,
 // probeElements, pairCodes; whichever it fails, the ones before come back unchanged.
@@ -167,9 +165,13 @@ TEST(Export, ARefusedCallObtainsNoArray) {
         {"probeElements null", [](ExportCall& x) { x.probeElements = nullptr; }},
         {"pairCodes null", [](ExportCall& x) { x.pairCodes = nullptr; }},
         {"refElements one double short",
-         [](ExportCall& x) { x.refElements = x.jvm.newDoubleArray(std::vector<double>(9 * 8 - 1)); }},
+         [](ExportCall& x) {
+             x.refElements = x.jvm.newDoubleArray(std::vector<double>(9 * 8 - 1));
+         }},
         {"probeElements one double short",
-         [](ExportCall& x) { x.probeElements = x.jvm.newDoubleArray(std::vector<double>(9 * 8 - 1)); }},
+         [](ExportCall& x) {
+             x.probeElements = x.jvm.newDoubleArray(std::vector<double>(9 * 8 - 1));
+         }},
         {"pairCodes one entry short",
          [](ExportCall& x) { x.pairCodes = x.jvm.newIntArray(std::vector<std::int32_t>(7)); }},
     };

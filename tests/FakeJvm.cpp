@@ -67,14 +67,16 @@ FakeJvm& FakeJvm::of(JNIEnv* env) {
 
 void* FakeJvm::newArray(const void* contents, std::size_t length, std::size_t elementSize,
                         bool doubles) {
-    Array& a = arrays_.emplace_back(Array{static_cast<int>(arrays_.size()), doubles, elementSize,
-                                          length, std::vector<unsigned char>(length * elementSize)});
+    Array& a =
+        arrays_.emplace_back(Array{static_cast<int>(arrays_.size()), doubles, elementSize, length,
+                                   std::vector<unsigned char>(length * elementSize)});
     if (length > 0) std::memcpy(a.bytes.data(), contents, a.bytes.size());
     return &a;
 }
 
 jdoubleArray FakeJvm::newDoubleArray(const std::vector<double>& contents) {
-    return static_cast<jdoubleArray>(newArray(contents.data(), contents.size(), sizeof(double), true));
+    return static_cast<jdoubleArray>(
+        newArray(contents.data(), contents.size(), sizeof(double), true));
 }
 
 jintArray FakeJvm::newIntArray(const std::vector<std::int32_t>& contents) {

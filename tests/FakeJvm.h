@@ -73,8 +73,7 @@ private:
     void* getElements(const void* handle, bool doubles, jboolean* isCopy, const char* function);
     void releaseElements(const void* handle, bool doubles, void* elements, jint mode,
                          const char* function);
-    void* newArray(const void* contents, std::size_t length, std::size_t elementSize,
-                   bool doubles);
+    void* newArray(const void* contents, std::size_t length, std::size_t elementSize, bool doubles);
 
     JNINativeInterface_ functions_{};
     JNIEnv env_{};

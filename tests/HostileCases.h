@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -63,10 +64,11 @@ inline HostileCase baseCase(std::string name) {
         .ellipse(20, 70, 10, 4, 0)
         .ellipse(60, 60, 10, 6, 0)
         .ellipse(45, 85, 10, 4, 0, 0.0);
-    c.probe.ellipse(30, 30, 10, 4, 0)   // e0: a copy
-        .ellipse(70, 20, 5, 2, 0)       // e1: a quarter of the area
-        .ellipse(20, 70, 10, 4, 90)     // e2: turned by 90 degrees
-        .ellipse(60, 60, 20, 6, 0)      // e3: axis ratio 0.3 against 0.6, half the area
+    c.probe
+        .ellipse(30, 30, 10, 4, 0)        // e0: a copy
+        .ellipse(70, 20, 5, 2, 0)         // e1: a quarter of the area
+        .ellipse(20, 70, 10, 4, 90)       // e2: turned by 90 degrees
+        .ellipse(60, 60, 20, 6, 0)        // e3: axis ratio 0.3 against 0.6, half the area
         .ellipse(45, 85, 10, 4, 0, 1.0);  // e4: value 1 against 0
     return c;
 }
@@ -124,8 +126,7 @@ inline std::vector<HostileCase> hostileCases() {
              setting(&S::maxAngleDiff, kNaN)),
         make("NaNMinAxisRatioRejectsNothing", anchorsAnd({0, 3, 4}),
              setting(&S::minAxisRatio, kNaN)),
-        make("NaNMaxValueDiffRejectsEveryElement", anchorsOnly,
-             setting(&S::maxValueDiff, kNaN, 3)),
+        make("NaNMaxValueDiffRejectsEveryElement", anchorsOnly, setting(&S::maxValueDiff, kNaN, 3)),
         make("NaNSpreadFactorPairsNothing", none, setting(&S::spreadFactor, kNaN)),
         make("NaNRatioTestFactorPairsNothing", none, setting(&S::ratioTestFactor, kNaN)),
         make("AllSixNaNPairNothing", none,
@@ -199,23 +200,14 @@ inline std::vector<HostileCase> hostileCases() {
              [](HostileCase& c) { c.probe.anchors = {0, 0, 50, 50, 100, 100}; }),
         // The same under mode 0, on reference anchors that coincide: their perimeter 0 makes the
         // normalisation infinite, and infinity times a sum of 0 is NaN.
-        HostileCase{"CoincidentReferenceAnchorsGiveNaN", [] {
-                        MatchSettings s;
-                        s.mode = 0;
-                        return s;
-                    }(),
-                    [] {
-                        PrintData r = baseCase("").reference;
-                        r.anchors = {0, 0, 0, 0, 0, 0};
-                        return r;
-                    }(),
-                    [] {
-                        PrintData p = baseCase("").probe;
-                        p.anchors = {0, 0, 50, 50, 100, 100};
-                        return p;
-                    }(),
-                    {0, code(0, 0), code(1, 1), code(2, 2), code(3, 3), code(4, 4)},
-                    true},
+        make("CoincidentReferenceAnchorsGiveNaN",
+             {0, code(0, 0), code(1, 1), code(2, 2), code(3, 3), code(4, 4)},
+             [](HostileCase& c) {
+                 c.settings.mode = 0;
+                 c.reference.anchors = {0, 0, 0, 0, 0, 0};
+                 c.probe.anchors = {0, 0, 50, 50, 100, 100};
+                 c.nanScore = true;
+             }),
 
         // Coordinates at the ends of the range: squares overflow to infinity or vanish to 0.
         make("HugePrintsPairOnlyTheirAnchors", anchorsOnly,
@@ -232,8 +224,7 @@ inline std::vector<HostileCase> hostileCases() {
         // Duplicates and zero-length axes.
         make("DuplicateReferenceElementPairsTheFirst", anchorsAnd({0, 4}),
              [](HostileCase& c) { c.reference.ellipse(30, 30, 10, 4, 0); }),
-        make("DuplicateProbeElementLeavesTheLaterPair",
-             {0, 1001, 2002, code(5, 0), code(4, 4)},
+        make("DuplicateProbeElementLeavesTheLaterPair", {0, 1001, 2002, code(5, 0), code(4, 4)},
              [](HostileCase& c) { c.probe.ellipse(30, 30, 10, 4, 0); }),
         make("ZeroLengthFirstAxisPairsOnlyWithAnchors", anchorsAnd({4}),
              [](HostileCase& c) {
