@@ -17,6 +17,7 @@ if ((${#corpora[@]} == 0)); then
   if [[ -d build/fuzz/corpus/${target} ]]; then corpora+=("build/fuzz/corpus/${target}"); fi
 fi
 
+bash scripts/install-deps.sh clang libclang-rt-14-dev llvm-14 >/dev/null
 cmake --preset fuzz-coverage >/dev/null
 cmake --build --preset fuzz-coverage >/dev/null
 

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+bash scripts/install-deps.sh clang libclang-rt-14-dev
+
 seconds=${FUZZ_SECONDS:-60}
 cmake --preset fuzz --fresh >/dev/null
 cmake --build --preset fuzz
