@@ -105,7 +105,7 @@ Command addCompareCommand(CLI::App& parent) {
 
     MatchSettings& s = options->settings;
     app->add_option("--mode", s.mode,
-                    "what elements are compared by: 0 nothing but position, 2 area, 3 area and "
+                    "what a pair must agree in besides position: 0 nothing, 2 area, 3 area and "
                     "value, 1 (or any other) area, axis ratio and orientation")
         ->capture_default_str();
     app->add_option("--spread-factor", s.spreadFactor,
