@@ -16,10 +16,10 @@ namespace trel {
 struct SynthOptions {
     std::uint64_t seed = 1;
     std::int32_t individuals = 200;
-    std::int32_t probes = 5;
+    std::int32_t probes = 3;
     // Elements of an individual, drawn uniformly from this range.
-    std::int32_t minElements = 16;
-    std::int32_t maxElements = 28;
+    std::int32_t minElements = 12;
+    std::int32_t maxElements = 22;
     // Individuals lie in the square [0, frame]^2. Their anchors sit near the corners of one
     // triangle spanning most of the frame; element centres keep minSpacing from each other so
     // that a true pair is never ambiguous under the ratio test.
