@@ -133,10 +133,19 @@ std::string matchSvg(const AlignedMatch& match, std::string_view title) {
     const double extent = std::max({bounds.maxX - bounds.minX, bounds.maxY - bounds.minY, 1e-9});
     const double margin = 0.05 * extent;
     const double stroke = extent / 500;
-    const double font = extent / 40;
-    const double captionHeight = 3.2 * font;
     const double x0 = bounds.minX - margin, y0 = bounds.minY - margin;
     const double width = bounds.maxX - bounds.minX + 2 * margin;
+
+    const std::string scoreLine = "score " + scoreText(match.score) + ", " +
+                                  std::to_string(match.pairCodes.size()) +
+                                  " pairs (anchors included)";
+    constexpr std::string_view kLegend = "reference, probe aligned, pairs";
+    // A sans-serif character is about 0.6 em wide on average: the longest caption line fits
+    // the picture's width, and no line is larger than a fortieth of the drawing.
+    const std::size_t longest = std::max({title.size(), scoreLine.size(), kLegend.size()});
+    const double font =
+        std::min(extent / 40, (width - 2 * margin) / (0.6 * static_cast<double>(longest)));
+    const double captionHeight = 4.6 * font;
     const double height = bounds.maxY - bounds.minY + 2 * margin + captionHeight;
 
     std::set<std::int32_t> pairedReference, pairedProbe;
@@ -173,17 +182,19 @@ std::string matchSvg(const AlignedMatch& match, std::string_view title) {
     }
     svg << "</g>\n";
 
-    drawAnchors(svg, match.reference, 2 * font / 3, kReferenceColour);
-    drawAnchors(svg, match.probe, 2 * font / 3, kProbeColour);
+    drawAnchors(svg, match.reference, extent / 60, kReferenceColour);
+    drawAnchors(svg, match.probe, extent / 60, kProbeColour);
 
     const double captionY = bounds.maxY + margin + 1.2 * font;
-    svg << "<text id=\"title\" x=\"" << number(x0 + margin) << "\" y=\"" << number(captionY)
-        << "\">" << escaped(title) << "</text>\n"
-        << "<text id=\"caption\" x=\"" << number(x0 + margin) << "\" y=\""
-        << number(captionY + 1.4 * font) << "\">score " << scoreText(match.score) << ", "
-        << match.pairCodes.size() << " pairs (anchors included); <tspan fill=\"" << kReferenceColour
-        << "\">reference</tspan>, <tspan fill=\"" << kProbeColour
-        << "\">probe aligned</tspan>, <tspan fill=\"" << kPairColour << "\">pairs</tspan></text>\n"
+    const std::string x = number(x0 + margin);
+    svg << "<text id=\"title\" x=\"" << x << "\" y=\"" << number(captionY) << "\">"
+        << escaped(title) << "</text>\n"
+        << "<text id=\"caption\" x=\"" << x << "\" y=\"" << number(captionY + 1.4 * font) << "\">"
+        << scoreLine << "</text>\n"
+        << "<text id=\"legend\" x=\"" << x << "\" y=\"" << number(captionY + 2.8 * font)
+        << "\"><tspan fill=\"" << kReferenceColour << "\">reference</tspan>, <tspan fill=\""
+        << kProbeColour << "\">probe aligned</tspan>, <tspan fill=\"" << kPairColour
+        << "\">pairs</tspan></text>\n"
         << "</svg>\n";
     return svg.str();
 }
