@@ -80,9 +80,11 @@ void printJson(std::ostream& out, const IdentifyCommandOptions& options,
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const RankEntry& e = shown[i];
         const CatalogueEntry& entry = catalogue.entries[e.referenceIndex];
-        nlohmann::json row = {{"rank", i + 1}, {"reference", entry.name}, {"path", entry.path}};
+        nlohmann::ordered_json row = {
+            {"rank", i + 1}, {"reference", entry.name}, {"path", entry.path}};
         // JSON has no infinity or not-a-number: a score without a number is null.
-        row["score"] = std::isfinite(e.score) ? nlohmann::json(e.score) : nlohmann::json();
+        row["score"] =
+            std::isfinite(e.score) ? nlohmann::ordered_json(e.score) : nlohmann::ordered_json();
         row["pairs"] = e.pairCount;
         row["pairCodes"] = e.pairCodes;
         out << (i == 0 ? "\n    " : ",\n    ") << row.dump();
