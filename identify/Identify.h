@@ -21,9 +21,9 @@ namespace trel {
 struct IdentifyOptions {
     // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs.
     unsigned threads = 0;
-    // Called on the calling thread with the number of comparisons finished so far, whenever
-    // that number has grown, and once more when the last one is done (done == total). It
-    // runs while the workers go on, so it should be quick.
+    // Called on the calling thread with the number of comparisons finished so far, each time
+    // it has grown since the last call (so a complete run ends with done == total). It runs
+    // while the workers go on, so it should be quick; it may request the stop below.
     std::function<void(std::size_t done, std::size_t total)> progress;
     // Once stop is requested, no further comparison starts; those running finish.
     std::stop_token stop;
