@@ -19,13 +19,17 @@ CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference
     FingerPrint probe(probeArrays.anchors, probeArrays.elements, probeArrays.count);
 
     const std::size_t capacity = static_cast<std::size_t>(std::max(codeCapacity, 0));
-    std::fill(pairCodes, pairCodes + capacity, -1);
 
     // The scoring may write one pair per probe element, anchors included, before it removes
     // duplicates: never give it less room than that, whatever the caller's capacity.
     std::vector<MatchPair> pairs(std::max(capacity, static_cast<std::size_t>(probe.count()) + 3));
     std::int32_t pairCount = 0;
-    if (!Compare::compareTwo(reference, probe, pairs.data(), &pairCount)) return {0.0, 0};
+    const bool compared = Compare::compareTwo(reference, probe, pairs.data(), &pairCount);
+
+    // Every allocation lies behind us: from here on nothing can throw, so a call that fails
+    // leaves the caller's arrays as they were.
+    std::fill(pairCodes, pairCodes + capacity, -1);
+    if (!compared) return {0.0, 0};
 
     const std::int32_t written = std::min(pairCount, static_cast<std::int32_t>(capacity));
     for (std::int32_t i = 0; i < written; ++i) {
