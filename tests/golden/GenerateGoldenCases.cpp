@@ -5,7 +5,7 @@
 //   golden_cases --check <file>   exits non-zero iff <file> differs from what it would write
 //
 // Regenerate the committed fixture after a deliberate change of results:
-//   cmake --build --preset dev --target regenerate-golden
+//   cmake --preset dev && cmake --build --preset dev --target regenerate-golden
 //
 // The cases: identical prints; a pure translation (mode 2); rotation, scale and jitter with
 // dropped, extra and degenerate elements; mode 0; mode 3 with values; anchors only (counts 0);
@@ -279,15 +279,21 @@ GoldenCase makeCase(const CaseSpec& spec) {
     return c;
 }
 
-std::string fixture() {
-    std::string text =
-        "# Golden compare cases: the arguments of compare calls and the results of the Linux\n"
-        "# build, doubles as the hex digits of their bits. Written by tests/golden/\n"
-        "# GenerateGoldenCases.cpp, which describes the cases; do not edit. Regenerate with\n"
-        "#   cmake --build --preset dev --target regenerate-golden\n";
-    for (const CaseSpec& spec : kCases) text += golden::formatCase(makeCase(spec));
-    return text;
-}
+const char kHeader[] =
+    "# Golden compare cases: the arguments of compare calls and the results of the Linux\n"
+    "# build, doubles as the hex digits of their bits. Written by tests/golden/\n"
+    "# GenerateGoldenCases.cpp, which describes the cases; do not edit. Regenerate with\n"
+    "#   cmake --preset dev && cmake --build --preset dev --target regenerate-golden\n";
+
+#ifdef GOLDEN_WITH_MINGW_ATAN2
+constexpr char kMismatchHint[] =
+    "computed with the Windows DLLs' atan2, which differs from glibc's in the last bit for a\n"
+    "few arguments; choose that case's inputs so that its results do not depend on it";
+#else
+constexpr char kMismatchHint[] =
+    "if the change of results is deliberate, regenerate the file:\n"
+    "  cmake --preset dev && cmake --build --preset dev --target regenerate-golden";
+#endif
 
 }  // namespace
 
@@ -298,23 +304,34 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[argc - 1];
-    const std::string text = fixture();
-    if (check) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream current;
-        current << in.rdbuf();
-        if (current.str() == text) {
-            std::printf("%s matches the cases the core produces now\n", path.c_str());
-            return 0;
-        }
-        std::fprintf(stderr,
-                     "%s is not what the core produces now; if the change of results is\n"
-                     "deliberate, regenerate it: cmake --build --preset dev --target "
-                     "regenerate-golden\n",
-                     path.c_str());
-        return 1;
+    std::string text = kHeader;
+    std::vector<GoldenCase> cases;
+    for (const CaseSpec& spec : kCases) {
+        cases.push_back(makeCase(spec));
+        text += golden::formatCase(cases.back());
     }
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return out.good() ? 0 : 1;
+    if (!check) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        return out.good() ? 0 : 1;
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    const std::string committed = contents.str();
+    if (committed == text) {
+        std::printf("%s holds the %zu cases as computed here\n", path.c_str(), cases.size());
+        return 0;
+    }
+    std::string differing = "the header or the order of the cases";
+    for (const GoldenCase& c : cases) {
+        if (committed.find(golden::formatCase(c)) == std::string::npos) {
+            differing = "case " + c.name;
+            break;
+        }
+    }
+    std::fprintf(stderr, "%s differs from the cases as computed here, first in %s;\n%s\n",
+                 path.c_str(), differing.c_str(), kMismatchHint);
+    return 1;
 }
