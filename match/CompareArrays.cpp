@@ -14,8 +14,7 @@ CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference
     // Building a print derives its elements' shapes under the mode: settings come first.
     MatchSettings::current() = settings;
 
-    FingerPrint reference(referenceArrays.anchors, referenceArrays.elements,
-                          referenceArrays.count);
+    FingerPrint reference(referenceArrays.anchors, referenceArrays.elements, referenceArrays.count);
     FingerPrint probe(probeArrays.anchors, probeArrays.elements, probeArrays.count);
 
     const std::size_t capacity = static_cast<std::size_t>(std::max(codeCapacity, 0));
@@ -35,8 +34,9 @@ CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference
     for (std::int32_t i = 0; i < written; ++i) {
         const MatchPair& pair = pairs[static_cast<std::size_t>(i)];
         // Signed 32-bit arithmetic that wraps rather than overflows.
-        pairCodes[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(pair.probeIndex) * 1000u +
-                                                 static_cast<std::uint32_t>(pair.refIndex));
+        pairCodes[i] =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(pair.probeIndex) * 1000u +
+                                      static_cast<std::uint32_t>(pair.refIndex));
     }
     probe.writeBack(probeArrays.elements);
     reference.writeBack(referenceArrays.elements);

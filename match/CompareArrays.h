@@ -35,8 +35,7 @@ struct CompareResult {
 // before it has written into any of the caller's arrays.
 // REQUIRES: the arrays are as large as stated above; counts are 0 or more; reference.count is
 // at most 997 for the codes to decode.
-CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference,
-                            PrintArrays probe, std::int32_t* pairCodes,
-                            std::int32_t codeCapacity);
+CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
+                            std::int32_t* pairCodes, std::int32_t codeCapacity);
 
 }  // namespace trel

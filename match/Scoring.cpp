@@ -10,12 +10,6 @@ namespace trel {
 
 namespace {
 
-double squaredDistance(const Point& p, const Point& q) {
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    return dx * dx + dy * dy;
-}
-
 // Nothing at or beyond this squared distance is ever paired.
 constexpr double kUnpaired = 1e9;
 // The base score when no pair is left beyond the anchors.
@@ -44,8 +38,9 @@ double FingerPrint::anchorSpread() const {
 void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum) {
     if (pairs == nullptr || count == nullptr || *count <= 0) return;
     // Stable, so that which of two equally distant pairs survives is the same everywhere.
-    std::stable_sort(pairs, pairs + *count,
-                     [](const MatchPair& a, const MatchPair& b) { return a.refIndex < b.refIndex; });
+    std::stable_sort(pairs, pairs + *count, [](const MatchPair& a, const MatchPair& b) {
+        return a.refIndex < b.refIndex;
+    });
     std::int32_t i = 1;
     while (i < *count) {
         if (pairs[i - 1].refIndex != pairs[i].refIndex) {

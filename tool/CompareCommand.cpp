@@ -1,0 +1,134 @@
+#include "tool/CompareCommand.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/CompareArrays.h"
+#include "model/FingerPrint.h"
+#include "model/MatchSettings.h"
+#include "tool/PrintFile.h"
+
+namespace trel::tool {
+namespace {
+
+// A pair code holds the reference index below 1000, and the reference's largest index is its
+// element count + 2 (the anchors come first).
+constexpr std::int32_t kMaxReferenceElements = 997;
+
+struct CompareOptions {
+    std::string referencePath;
+    std::string probePath;
+    MatchSettings settings;
+};
+
+// Anchors as A0..A2, the others by their 0-based place in the file's "elements".
+std::string elementName(std::int32_t index) {
+    return index < kAnchorCount ? "A" + std::to_string(index)
+                                : std::to_string(index - kAnchorCount);
+}
+
+std::string formatScore(double score) {
+    char text[64];
+    if (std::isfinite(score)) {
+        std::snprintf(text, sizeof text, "%.17g (about %.2f)", score, score);
+    } else {
+        std::snprintf(text, sizeof text, "%g", score);
+    }
+    return text;
+}
+
+// The print's element records with room for the three anchor records the compare writes back.
+std::vector<double> elementArray(const PrintFile& print) {
+    std::vector<double> elements(print.records);
+    elements.resize(print.records.size() + kAnchorCount * kRecordSize);
+    return elements;
+}
+
+int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& err) {
+    const PrintReadResult reference = readPrintFile(options.referencePath);
+    if (!reference.print) {
+        err << reference.error << '\n';
+        return kExitBadInput;
+    }
+    const PrintReadResult probe = readPrintFile(options.probePath);
+    if (!probe.print) {
+        err << probe.error << '\n';
+        return kExitBadInput;
+    }
+    if (reference.print->count() > kMaxReferenceElements) {
+        err << options.referencePath << ": a reference print holds at most "
+            << kMaxReferenceElements << " elements, so that pair codes can name them\n";
+        return kExitBadInput;
+    }
+
+    std::vector<double> referenceElements = elementArray(*reference.print);
+    std::vector<double> probeElements = elementArray(*probe.print);
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.print->count()) + kAnchorCount);
+    const CompareResult result = compareArrays(
+        options.settings,
+        {reference.print->anchors.data(), reference.print->count(), referenceElements.data()},
+        {probe.print->anchors.data(), probe.print->count(), probeElements.data()}, codes.data(),
+        static_cast<std::int32_t>(codes.size()));
+
+    out << "score: " << formatScore(result.score) << '\n';
+    out << "pairs: " << result.pairCount << '\n';
+    if (result.pairCount > 0) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%7s %10s %8s\n", "probe", "reference", "code");
+        out << line;
+        for (std::int32_t i = 0; i < result.pairCount; ++i) {
+            const std::int32_t code = codes[static_cast<std::size_t>(i)];
+            std::snprintf(line, sizeof line, "%7s %10s %8d\n", elementName(code / 1000).c_str(),
+                          elementName(code % 1000).c_str(), code);
+            out << line;
+        }
+        out << "Elements: A0-A2 are the anchors, the others numbered from 0 in file order.\n"
+               "Code: probe index * 1000 + reference index, each index counting the three "
+               "anchors first.\n";
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+Command addCompareCommand(CLI::App& parent) {
+    CLI::App* app = parent.add_subcommand(
+        "compare",
+        "Compare a probe print with a reference print: score (lower is better, 0 a "
+        "perfect fit) and pairs");
+    auto options = std::make_shared<CompareOptions>();
+    app->add_option("REF", options->referencePath, "reference print (JSON)")->required();
+    app->add_option("PROBE", options->probePath, "probe print (JSON)")->required();
+
+    MatchSettings& s = options->settings;
+    app->add_option("--mode", s.mode,
+                    "what a pair must agree in besides position: 0 nothing, 2 area, 3 area and "
+                    "value, 1 (or any other) area, axis ratio and orientation")
+        ->capture_default_str();
+    app->add_option("--spread-factor", s.spreadFactor,
+                    "pairing distance limit: squared distance below this times the longest "
+                    "squared anchor side")
+        ->capture_default_str();
+    app->add_option("--ratio-test-factor", s.ratioTestFactor,
+                    "the nearest candidate must be this much nearer (squared) than the next")
+        ->capture_default_str();
+    app->add_option("--min-area-ratio", s.minAreaRatio, "smallest area ratio of a pair")
+        ->capture_default_str();
+    app->add_option("--max-angle-diff", s.maxAngleDiff,
+                    "largest orientation difference of a pair, in degrees (mode 1)")
+        ->capture_default_str();
+    app->add_option("--min-axis-ratio", s.minAxisRatio,
+                    "smallest ratio of the two elements' axis ratios (mode 1)")
+        ->capture_default_str();
+    app->add_option("--max-value-diff", s.maxValueDiff, "largest value difference (mode 3)")
+        ->capture_default_str();
+
+    return {app, [options](std::ostream& out, std::ostream& err) {
+                return runCompare(*options, out, err);
+            }};
+}
+
+}  // namespace trel::tool
