@@ -3,6 +3,7 @@
 //
 //   dll_tests golden <dll> <fixture> [53|64]   replays the golden cases; 32-bit: under that x87
 //                                              precision (53 bits is the JVM's, 64 mingw's)
+//   dll_tests threads <dll> <fixture>          the golden cases from 8 threads at once
 //   dll_tests refusals <dll>                   calls the arrays cannot serve, and failing Gets
 //   dll_tests uac <dll> <expected>             getUAC against the registry as seeded
 //
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeJniEnv.h"
@@ -203,20 +205,56 @@ bool setX87Precision(const char* bits) {
 #endif
 }
 
-int replayGolden(const TrelExports& dll, const char* fixturePath) {
+// Returns false, after a FAIL line, iff the fixture cannot be read or holds no case.
+bool readCases(const char* fixturePath, std::vector<golden::GoldenCase>* cases) {
     std::string text, error;
-    std::vector<golden::GoldenCase> cases;
-    if (!readFile(fixturePath, &text) || !golden::parseCases(text, &cases, &error)) {
+    if (!readFile(fixturePath, &text) || !golden::parseCases(text, cases, &error)) {
         std::printf("FAIL cannot read the golden cases in %s %s\n", fixturePath, error.c_str());
-        return 1;
+        return false;
     }
-    if (cases.empty()) {
+    if (cases->empty()) {
         std::printf("FAIL %s holds no cases\n", fixturePath);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int replayGolden(const TrelExports& dll, const char* fixturePath) {
+    std::vector<golden::GoldenCase> cases;
+    if (!readCases(fixturePath, &cases)) return 1;
     int failed = 0;
     for (const golden::GoldenCase& c : cases) failed += report(c.name, replay(dll, c));
     return summary(static_cast<int>(cases.size()), failed);
+}
+
+// Each thread replays every case, starting at a different one, so that calls with different
+// settings overlap: the settings live per thread (emulated TLS in a mingw DLL).
+int replayGoldenOnThreads(const TrelExports& dll, const char* fixturePath) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 3;
+    std::vector<golden::GoldenCase> cases;
+    if (!readCases(fixturePath, &cases)) return 1;
+    std::vector<std::vector<std::string>> problems(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::size_t n = cases.size();
+            for (std::size_t i = 0; i < kRounds * n; ++i) {
+                const golden::GoldenCase& c = cases[(i + static_cast<std::size_t>(t)) % n];
+                for (const std::string& p : replay(dll, c)) {
+                    problems[static_cast<std::size_t>(t)].push_back(c.name + ": " + p);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    int failed = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        failed += report("thread " + std::to_string(t) + ", " + std::to_string(kRounds) +
+                             " rounds of " + std::to_string(cases.size()) + " cases",
+                         problems[static_cast<std::size_t>(t)]);
+    }
+    return summary(kThreads, failed);
 }
 
 // Two elements per print, every array exactly as large as needed.
@@ -314,9 +352,11 @@ int uac(const TrelExports& dll, const char* expectedText) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     const bool usable = (command == "golden" && (argc == 4 || argc == 5)) ||
+                        (command == "threads" && argc == 4) ||
                         (command == "refusals" && argc == 3) || (command == "uac" && argc == 4);
     if (!usable) {
         std::fprintf(stderr, "usage: dll_tests golden <dll> <fixture> [53|64]\n"
+                             "       dll_tests threads <dll> <fixture>\n"
                              "       dll_tests refusals <dll>\n"
                              "       dll_tests uac <dll> <expected>\n");
         return 2;
@@ -330,6 +370,7 @@ int main(int argc, char** argv) {
     std::printf("found %s and %s\n", dll.compareTwoName.c_str(), dll.getUacName.c_str());
     if (command == "uac") return uac(dll, argv[3]);
     if (command == "refusals") return refusals(dll);
+    if (command == "threads") return replayGoldenOnThreads(dll, argv[3]);
     if (argc == 5 && !setX87Precision(argv[4])) {
         std::printf("FAIL cannot set the x87 precision to %s bits here\n", argv[4]);
         return 1;

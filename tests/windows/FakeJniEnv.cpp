@@ -53,7 +53,7 @@ struct FakeJniEnv::Copy {
     unsigned char* elements() { return block.data() + kGuardBytes; }
 };
 
-FakeJniEnv* FakeJniEnv::active_ = nullptr;
+thread_local FakeJniEnv* FakeJniEnv::active_ = nullptr;
 
 FakeJniEnv::FakeJniEnv() {
     static_assert(sizeof(AnySlot) == sizeof(void*) && sizeof(JNINativeInterface_) % sizeof(void*) == 0);

@@ -3,7 +3,7 @@
 // back (modes 0 and JNI_COMMIT) and frees it (0 and JNI_ABORT). Each copy sits between guard
 // zones that are checked at release, so writes past either end are seen, and copies still out
 // after a call are reported as missing releases. Every other slot of the function table reports
-// its number and ends the process. One instance at a time, on one thread.
+// its number and ends the process. One instance at a time per thread, used on that thread.
 #pragma once
 
 #include <jni.h>
@@ -61,7 +61,7 @@ private:
     static void JNICALL releaseIntArrayElements(JNIEnv*, jintArray array, jint* elements,
                                                 jint mode);
 
-    static FakeJniEnv* active_;
+    static thread_local FakeJniEnv* active_;  // the calling thread's
 
     JNINativeInterface_ table_;
     JNIEnv env_;
