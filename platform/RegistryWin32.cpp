@@ -18,13 +18,12 @@ public:
         return true;
     }
 
-    bool queryValue(Key key, const char* name, unsigned char* buffer,
-                    std::uint32_t size) override {
+    bool queryValue(Key key, const char* name, unsigned char* buffer, std::uint32_t size) override {
         DWORD type = 0;  // not looked at: the caller reads the bytes whatever the type
         DWORD dataSize = size;
         // Data longer than the buffer gives ERROR_MORE_DATA, a failure like any other.
-        return RegQueryValueExA(static_cast<HKEY>(key), name, nullptr, &type, buffer,
-                                &dataSize) == ERROR_SUCCESS;
+        return RegQueryValueExA(static_cast<HKEY>(key), name, nullptr, &type, buffer, &dataSize) ==
+               ERROR_SUCCESS;
     }
 
     void closeKey(Key key) override { RegCloseKey(static_cast<HKEY>(key)); }

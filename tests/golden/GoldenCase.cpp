@@ -77,7 +77,9 @@ bool readOneInt(std::istringstream& in, std::int32_t* n) {
 
 // The shape every complete case must have, so that a truncated file is an error, not a pass.
 bool complete(const GoldenCase& c) {
-    const auto records = [](std::int32_t count) { return 9 * (static_cast<std::size_t>(count) + 3); };
+    const auto records = [](std::int32_t count) {
+        return 9 * (static_cast<std::size_t>(count) + 3);
+    };
     return c.refAnchors.size() == 6 && c.probeAnchors.size() == 6 && c.refCount >= 0 &&
            c.probeCount >= 0 && c.refElements.size() == records(c.refCount) &&
            c.probeElements.size() == records(c.probeCount) &&

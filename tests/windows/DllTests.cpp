@@ -71,8 +71,8 @@ Outcome call(const TrelExports& dll, const Arguments& in, int failGet = 0) {
     const double* t = in.thresholds;
     Outcome out;
     out.score = dll.compareTwo(jni.env(), jni.cls(), in.mode, t[0], t[1], t[2], t[3], t[4], t[5],
-                               refAnchors, in.refCount, refElements, probeAnchors,
-                               in.probeCount, probeElements, pairCodes);
+                               refAnchors, in.refCount, refElements, probeAnchors, in.probeCount,
+                               probeElements, pairCodes);
     out.gets = jni.gets();
     out.problems = jni.takeProblems();
     out.after = in;
@@ -112,8 +112,8 @@ void compareDoubles(const char* what, const std::optional<Doubles>& got,
     }
 }
 
-void compareInts(const char* what, const std::optional<Ints>& got,
-                 const std::optional<Ints>& want, std::vector<std::string>* problems) {
+void compareInts(const char* what, const std::optional<Ints>& got, const std::optional<Ints>& want,
+                 std::vector<std::string>* problems) {
     if (!got || !want) return;
     for (std::size_t i = 0; i < want->size(); ++i) {
         if ((*got)[i] != (*want)[i]) {
@@ -262,13 +262,13 @@ Arguments servable() {
     Arguments a;
     a.refAnchors = Doubles{10, 10, 200, 20, 100, 180};
     a.refCount = 2;
-    a.refElements = Doubles{50, 50, 60, 50, 55, 47, 55, 53, 0.5,  //
+    a.refElements = Doubles{50,  50, 60,  50,  55,  47, 55,  53, 0.5,  //
                             120, 90, 120, 104, 118, 97, 122, 97, 0.7};
     a.refElements->resize(9 * 5, -5.0);
     a.probeAnchors = Doubles{12, 11, 202, 21, 102, 181};
     a.probeCount = 2;
     a.probeElements = Doubles{122, 91, 122, 105, 120, 98, 124, 98, 0.7,  //
-                              52, 51, 62, 51, 57, 48, 57, 54, 0.5};
+                              52,  51, 62,  51,  57,  48, 57,  54, 0.5};
     a.probeElements->resize(9 * 5, -5.0);
     a.pairCodes = Ints(5, 12345);
     return a;
@@ -295,7 +295,8 @@ int refusals(const TrelExports& dll) {
         {"refElements one double short", [](Arguments& a) { a.refElements->pop_back(); }},
         {"probeElements one double short", [](Arguments& a) { a.probeElements->pop_back(); }},
         {"pairCodes one entry short", [](Arguments& a) { a.pairCodes->pop_back(); }},
-        {"refCount 998", [](Arguments& a) {
+        {"refCount 998",
+         [](Arguments& a) {
              a.refCount = 998;
              a.refElements->resize(9 * 1001, 1.0);
          }},
@@ -308,7 +309,8 @@ int refusals(const TrelExports& dll) {
         c.spoil(in);
         const Outcome out = call(dll, in);
         std::vector<std::string> problems = out.problems;
-        if (!std::isnan(out.score)) problems.push_back("returned " + describe(out.score) + ", not NaN");
+        if (!std::isnan(out.score))
+            problems.push_back("returned " + describe(out.score) + ", not NaN");
         if (out.gets != 0) problems.push_back(std::to_string(out.gets) + " arrays obtained");
         compareArrays(out.after, in, &problems);
         ++cases;
@@ -326,8 +328,11 @@ int refusals(const TrelExports& dll) {
         const Arguments in = servable();
         const Outcome out = call(dll, in, k);
         std::vector<std::string> problems = out.problems;  // a missing release shows here
-        if (!std::isnan(out.score)) problems.push_back("returned " + describe(out.score) + ", not NaN");
-        if (out.gets != k) problems.push_back("went on after the failed Get: " + std::to_string(out.gets) + " Gets");
+        if (!std::isnan(out.score))
+            problems.push_back("returned " + describe(out.score) + ", not NaN");
+        if (out.gets != k)
+            problems.push_back("went on after the failed Get: " + std::to_string(out.gets) +
+                               " Gets");
         compareArrays(out.after, in, &problems);
         ++cases;
         failed += report("Get number " + std::to_string(k) + " fails", problems);
@@ -355,10 +360,11 @@ int main(int argc, char** argv) {
                         (command == "threads" && argc == 4) ||
                         (command == "refusals" && argc == 3) || (command == "uac" && argc == 4);
     if (!usable) {
-        std::fprintf(stderr, "usage: dll_tests golden <dll> <fixture> [53|64]\n"
-                             "       dll_tests threads <dll> <fixture>\n"
-                             "       dll_tests refusals <dll>\n"
-                             "       dll_tests uac <dll> <expected>\n");
+        std::fprintf(stderr,
+                     "usage: dll_tests golden <dll> <fixture> [53|64]\n"
+                     "       dll_tests threads <dll> <fixture>\n"
+                     "       dll_tests refusals <dll>\n"
+                     "       dll_tests uac <dll> <expected>\n");
         return 2;
     }
     TrelExports dll;

@@ -31,7 +31,8 @@ using AnySlot = void(JNICALL*)();
 
 template <std::size_t Slot>
 void JNICALL trap() {
-    std::fprintf(stderr, "FAIL: the library called JNI function table slot %u, which it must not use\n",
+    std::fprintf(stderr,
+                 "FAIL: the library called JNI function table slot %u, which it must not use\n",
                  static_cast<unsigned>(Slot));
     std::fflush(stderr);
     std::_Exit(70);
@@ -56,7 +57,8 @@ struct FakeJniEnv::Copy {
 thread_local FakeJniEnv* FakeJniEnv::active_ = nullptr;
 
 FakeJniEnv::FakeJniEnv() {
-    static_assert(sizeof(AnySlot) == sizeof(void*) && sizeof(JNINativeInterface_) % sizeof(void*) == 0);
+    static_assert(sizeof(AnySlot) == sizeof(void*) &&
+                  sizeof(JNINativeInterface_) % sizeof(void*) == 0);
     fillWithTraps(&table_, std::make_index_sequence<sizeof(JNINativeInterface_) / sizeof(void*)>());
     table_.GetArrayLength = &getArrayLength;
     table_.GetDoubleArrayElements = &getDoubleArrayElements;
@@ -67,7 +69,9 @@ FakeJniEnv::FakeJniEnv() {
     active_ = this;
 }
 
-FakeJniEnv::~FakeJniEnv() { active_ = nullptr; }
+FakeJniEnv::~FakeJniEnv() {
+    active_ = nullptr;
+}
 
 jdoubleArray FakeJniEnv::newDoubleArray(const char* name, const std::vector<double>& contents) {
     arrays_.push_back({name, false, contents, {}});
@@ -115,7 +119,8 @@ void* FakeJniEnv::get(jarray array, bool isInt, jboolean* isCopy, const char* ca
     }
     if (failGetCountdown_ > 0 && --failGetCountdown_ == 0) return nullptr;
     const std::size_t bytes = a->length() * a->elementSize();
-    Copy& copy = copies_.emplace_back(Copy{a, std::vector<unsigned char>(bytes + 2 * kGuardBytes, kGuardByte)});
+    Copy& copy = copies_.emplace_back(
+        Copy{a, std::vector<unsigned char>(bytes + 2 * kGuardBytes, kGuardByte)});
     if (bytes > 0) std::memcpy(copy.elements(), a->bytes(), bytes);
     if (isCopy != nullptr) *isCopy = JNI_TRUE;
     return copy.elements();
@@ -153,8 +158,7 @@ jsize JNICALL FakeJniEnv::getArrayLength(JNIEnv*, jarray array) {
     return static_cast<jsize>(active_->find(array, "GetArrayLength")->length());
 }
 
-jdouble* JNICALL FakeJniEnv::getDoubleArrayElements(JNIEnv*, jdoubleArray array,
-                                                   jboolean* isCopy) {
+jdouble* JNICALL FakeJniEnv::getDoubleArrayElements(JNIEnv*, jdoubleArray array, jboolean* isCopy) {
     return static_cast<jdouble*>(active_->get(array, false, isCopy, "GetDoubleArrayElements"));
 }
 
@@ -162,8 +166,8 @@ jint* JNICALL FakeJniEnv::getIntArrayElements(JNIEnv*, jintArray array, jboolean
     return static_cast<jint*>(active_->get(array, true, isCopy, "GetIntArrayElements"));
 }
 
-void JNICALL FakeJniEnv::releaseDoubleArrayElements(JNIEnv*, jdoubleArray array,
-                                                    jdouble* elements, jint mode) {
+void JNICALL FakeJniEnv::releaseDoubleArrayElements(JNIEnv*, jdoubleArray array, jdouble* elements,
+                                                    jint mode) {
     active_->release(array, elements, mode, "ReleaseDoubleArrayElements");
 }
 

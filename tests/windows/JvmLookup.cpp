@@ -10,8 +10,8 @@ namespace {
 
 struct NativeMethod {
     const char* shortName;
-    const char* longName;     // short name + "__" + the mangled argument signature
-    int argumentBytes;        // 32-bit: JNIEnv, class, then 4 bytes per word of arguments
+    const char* longName;  // short name + "__" + the mangled argument signature
+    int argumentBytes;     // 32-bit: JNIEnv, class, then 4 bytes per word of arguments
 };
 
 // compareTwo: env, class, int, six doubles (two words each), five arrays and two ints.
