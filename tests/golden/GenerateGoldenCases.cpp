@@ -188,7 +188,7 @@ Built build(Random& random, const Scene& scene, const Motion& m) {
     return b;
 }
 
-struct CaseSpec {
+struct CaseRecipe {
     const char* name;
     std::uint64_t seed;
     int refElements;
@@ -201,7 +201,7 @@ struct CaseSpec {
     bool degenerateElement = false;  // one reference element with a zero-length first axis
 };
 
-const CaseSpec kCases[] = {
+const CaseRecipe kCases[] = {
     {.name = "identical-mode1", .seed = 1, .refElements = 12, .mode = 1, .motion = {}},
     {.name = "translated-mode2",
      .seed = 2,
@@ -301,27 +301,27 @@ const CaseSpec kCases[] = {
                 .keepEvery = 3}},
 };
 
-GoldenCase makeCase(const CaseSpec& spec) {
-    Random random(spec.seed);
+GoldenCase makeCase(const CaseRecipe& recipe) {
+    Random random(recipe.seed);
     Scene scene;
-    scene.shapes = randomShapes(random, spec.refElements);
-    if (spec.degenerateElement) scene.shapes[0].len1 = 0;
-    Built b = build(random, scene, spec.motion);
-    if (spec.collinearProbeAnchors) {
+    scene.shapes = randomShapes(random, recipe.refElements);
+    if (recipe.degenerateElement) scene.shapes[0].len1 = 0;
+    Built b = build(random, scene, recipe.motion);
+    if (recipe.collinearProbeAnchors) {
         b.probeAnchors = {10, 10, 110, 60, 210, 110};
     }
 
     GoldenCase c;
-    c.name = spec.name;
-    c.mode = spec.mode;
-    std::copy(std::begin(spec.thresholds), std::end(spec.thresholds), c.thresholds);
+    c.name = recipe.name;
+    c.mode = recipe.mode;
+    std::copy(std::begin(recipe.thresholds), std::end(recipe.thresholds), c.thresholds);
     c.refAnchors = b.refAnchors;
     c.refCount = b.refCount;
     c.refElements = b.refElements;
     c.probeAnchors = b.probeAnchors;
     c.probeCount = b.probeCount;
     c.probeElements = b.probeElements;
-    c.codeCapacity = b.probeCount + 3 + spec.spareCodes;
+    c.codeCapacity = b.probeCount + 3 + recipe.spareCodes;
 
     trel::MatchSettings settings;
     settings.mode = c.mode;
@@ -370,8 +370,8 @@ int main(int argc, char** argv) {
     const std::string path = argv[argc - 1];
     std::string text = kHeader;
     std::vector<GoldenCase> cases;
-    for (const CaseSpec& spec : kCases) {
-        cases.push_back(makeCase(spec));
+    for (const CaseRecipe& recipe : kCases) {
+        cases.push_back(makeCase(recipe));
         text += golden::formatCase(cases.back());
     }
     if (!check) {
