@@ -10,12 +10,6 @@ namespace trel {
 
 namespace {
 
-double squaredDistance(const Point& p, const Point& q) {
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    return dx * dx + dy * dy;
-}
-
 // Nothing at or beyond this squared distance is ever paired.
 constexpr double kUnpaired = 1e9;
 // The base score when no pair is left beyond the anchors.

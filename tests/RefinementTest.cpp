@@ -12,20 +12,7 @@ namespace {
 
 using test::DefaultSettings;
 using test::PrintData;
-
-struct Aligned {
-    FingerPrint reference, probe;
-    std::vector<MatchPair> pairs;
-    std::int32_t count = 0;
-
-    Aligned(const PrintData& ref, const PrintData& prb)
-        : reference(ref.build()), probe(prb.build()) {
-        reference.addAnchors();
-        probe.addAnchors();
-        pairs.resize(static_cast<std::size_t>(probe.count()));
-        probe.scoreAgainst(reference, pairs.data(), &count, -3);
-    }
-};
+using test::Scored;
 
 bool sameElements(const FingerPrint& a, const FingerPrint& b) {
     return a.count() == b.count() &&
@@ -38,7 +25,7 @@ TEST(Refinement, FewerThanThreePairsExamineNothing) {
     PrintData reference, probe;
     reference.ellipse(50, 50, 6, 2, 0);
     probe.ellipse(51, 50, 6, 2, 0);
-    Aligned a(reference, probe);
+    Scored a(reference, probe);
     for (std::int32_t count : {0, 1, 2}) {
         FingerPrint probeCopy = a.probe;
         std::vector<MatchPair> pairs = a.pairs;
@@ -56,7 +43,7 @@ TEST(Refinement, NothingBetterThanAPerfectAlignmentLeavesEverythingAsItCame) {
     MatchSettings::current().mode = 1;
     PrintData print;
     for (int i = 0; i < 5; ++i) print.ellipse(15.0 + 14 * i, 12.0 + 9 * i, 8 + i, 3, 0);
-    Aligned a(print, print);
+    Scored a(print, print);
     ASSERT_EQ(a.probe.score, 0.0);
     const FingerPrint before = a.probe;
     const std::vector<MatchPair> pairsBefore = a.pairs;
@@ -87,7 +74,7 @@ TEST(Refinement, AcceptedTripleLeavesItsOwnPairsAndScore) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
     OffAnchors fixture;
-    Aligned a(fixture.reference, fixture.probe);
+    Scored a(fixture.reference, fixture.probe);
     const double anchorScore = a.probe.score;
     ASSERT_GT(a.count, 3);
     ASSERT_GT(anchorScore, 0.0);
@@ -118,7 +105,7 @@ TEST(Refinement, CollinearProbeCentresAreNeverTried) {
     MatchSettings::current().spreadFactor = 1.0;
     PrintData reference, probe;
     reference.anchors = probe.anchors = {0, 0, 1, 1, 2, 2};
-    Aligned a(reference, probe);
+    Scored a(reference, probe);
     ASSERT_EQ(a.count, 3);
     const FingerPrint before = a.probe;
     refineByTriplets(a.probe, a.reference, a.pairs.data(), &a.count);

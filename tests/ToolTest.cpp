@@ -10,7 +10,7 @@
 #include "match/CompareArrays.h"
 #include "tests/Prints.h"
 #include "tool/PrintFile.h"
-#include "tool/Tool.h"
+#include "tests/ToolRun.h"
 
 namespace trel::tool {
 namespace {
@@ -20,26 +20,9 @@ const std::string kFixtures = TREL_FIXTURES_DIR;
 const std::string kReference = kExamples + "/reference.json";
 const std::string kProbe = kExamples + "/probe.json";
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun runWith(std::vector<std::string> args) {
-    args.insert(args.begin(), "trel-compare");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = runTool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using test::lines;
+using test::runWith;
+using test::ToolRun;
 
 // The library's answer for two print files, straight through compareArrays.
 struct Expected {

@@ -10,6 +10,7 @@
 #include "model/FingerPrint.h"
 #include "model/MatchSettings.h"
 #include "tool/PrintFile.h"
+#include "tool/SettingsOptions.h"
 
 namespace trel::tool {
 namespace {
@@ -103,28 +104,7 @@ Command addCompareCommand(CLI::App& parent) {
     app->add_option("REF", options->referencePath, "reference print (JSON)")->required();
     app->add_option("PROBE", options->probePath, "probe print (JSON)")->required();
 
-    MatchSettings& s = options->settings;
-    app->add_option("--mode", s.mode,
-                    "what elements are compared by: 0 nothing but position, 2 area, 3 area and "
-                    "value, 1 (or any other) area, axis ratio and orientation")
-        ->capture_default_str();
-    app->add_option("--spread-factor", s.spreadFactor,
-                    "pairing distance limit: squared distance below this times the longest "
-                    "squared anchor side")
-        ->capture_default_str();
-    app->add_option("--ratio-test-factor", s.ratioTestFactor,
-                    "the nearest candidate must be this much nearer (squared) than the next")
-        ->capture_default_str();
-    app->add_option("--min-area-ratio", s.minAreaRatio, "smallest area ratio of a pair")
-        ->capture_default_str();
-    app->add_option("--max-angle-diff", s.maxAngleDiff,
-                    "largest orientation difference of a pair, in degrees (mode 1)")
-        ->capture_default_str();
-    app->add_option("--min-axis-ratio", s.minAxisRatio,
-                    "smallest ratio of the two elements' axis ratios (mode 1)")
-        ->capture_default_str();
-    app->add_option("--max-value-diff", s.maxValueDiff, "largest value difference (mode 3)")
-        ->capture_default_str();
+    addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {
                 return runCompare(*options, out, err);

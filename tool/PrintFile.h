@@ -27,6 +27,7 @@ struct PrintFile {
     std::array<double, 6> anchors{};  // x0 y0 x1 y1 x2 y2
     std::vector<double> records;      // per element: axis1 ends, axis2 ends (x, y each), value
 
+    // Follows records: give a compare a copy with room for the write-back, not these.
     std::int32_t count() const { return static_cast<std::int32_t>(records.size() / 9); }
 };
 

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "tool/CompareCommand.h"
+#include "tool/IdentifyCommand.h"
+#include "tool/RenderCommand.h"
+#include "tool/SynthCommand.h"
 
 namespace trel::tool {
 
@@ -12,6 +15,9 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.require_subcommand(1);
     const std::vector<Command> commands = {
         addCompareCommand(app),
+        addIdentifyCommand(app),
+        addRenderCommand(app),
+        addSynthCommand(app),
     };
     try {
         app.parse(argc, argv);
