@@ -46,7 +46,9 @@ public final class FingerPrint {
      * @param pairCodes at least {@code probeCount + 3} entries
      * @return the score, lower is better, 0 a perfect fit, positive infinity when nothing
      *     paired; NaN when the arguments break the limits above (a null array included) or the
-     *     call fails, in which case no array is changed and one line goes to standard error
+     *     call fails, in which case no array is changed and one line goes to standard error,
+     *     and also when degenerate prints (such as coincident reference anchors) leave no
+     *     number to give: NaN is never a score to rank before a number
      */
     public static native double compareTwo(
             int mode,

@@ -32,7 +32,8 @@ std::string elementName(std::int32_t index) {
 }
 
 std::string formatScore(double score) {
-    char text[64];
+    // %.2f of the largest double has 309 digits before the point.
+    char text[400];
     if (std::isfinite(score)) {
         std::snprintf(text, sizeof text, "%.17g (about %.2f)", score, score);
     } else {
