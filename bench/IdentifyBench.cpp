@@ -1,6 +1,8 @@
 // Identification over a synthetic catalogue of 1,000 references, on 1, 2, 4 and all hardware
 // threads: references per second (wall clock, since the work runs on the pool's threads).
-// Before timing, each thread count must give the ranking of one thread.
+// Before timing, each thread count must give the ranking of one thread. The pool is started
+// once, as a service identifying probe after probe would: starting 15 threads here costs about
+// a millisecond, a fifth of a whole run on all of them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@ namespace {
 constexpr std::int32_t kReferences = 1000;
 
 struct Fixture {
+    Identifier identifier;  // one worker per hardware thread
     SyntheticCatalogue synthetic;
     std::vector<PrintView> catalogue;
     Identification oneThread;
@@ -37,8 +40,8 @@ struct Fixture {
     }
 };
 
-const Fixture& fixture() {
-    static const Fixture f;
+Fixture& fixture() {
+    static Fixture f;
     return f;
 }
 
@@ -55,17 +58,17 @@ bool sameRanking(const Identification& a, const Identification& b) {
 }
 
 void BM_Identify(benchmark::State& state) {
-    const Fixture& f = fixture();
+    Fixture& f = fixture();
     IdentifyOptions options;
     options.threads = static_cast<unsigned>(state.range(0));
-    if (!sameRanking(identify(MatchSettings{}, f.synthetic.probes[0].view(), f.catalogue, options),
-                     f.oneThread)) {
+    Identifier& pool = f.identifier;
+    const PrintView probe = f.synthetic.probes[0].view();
+    if (!sameRanking(pool.identify(MatchSettings{}, probe, f.catalogue, options), f.oneThread)) {
         state.SkipWithError("the ranking differs from that of one thread");
         return;
     }
     for (auto _ : state) {
-        Identification result =
-            identify(MatchSettings{}, f.synthetic.probes[0].view(), f.catalogue, options);
+        Identification result = pool.identify(MatchSettings{}, probe, f.catalogue, options);
         benchmark::DoNotOptimize(result);
     }
     state.counters["threads"] = static_cast<double>(options.threads);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -64,23 +66,91 @@ struct Run {
     std::exception_ptr failure;
 };
 
-unsigned workerCount(unsigned requested, std::size_t total) {
-    unsigned threads = requested != 0 ? requested : std::thread::hardware_concurrency();
-    if (threads == 0) threads = 1;  // the hardware could not tell
-    return static_cast<unsigned>(std::min<std::size_t>(threads, total));
+unsigned orHardware(unsigned threads) {
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+    return threads != 0 ? threads : 1;  // the hardware could not tell
 }
 
 }  // namespace
 
-Identification identify(const MatchSettings& settings, PrintView probe,
-                        std::span<const PrintView> catalogue, const IdentifyOptions& options) {
+// Workers that sleep until a job is posted; each job names how many of them take part. Its
+// completion is the job's own business (Run::working).
+class Identifier::Pool {
+public:
+    explicit Pool(unsigned threads) {
+        workers_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, i] { serve(i); });
+    }
+
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+    }  // then workers_ joins, before the members it uses go
+
+    unsigned size() const { return static_cast<unsigned>(workers_.size()); }
+
+    // REQUIRES: the previous job has completed; `job` outlives this one.
+    void start(const std::function<void()>& job, unsigned takingPart) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            takingPart_ = takingPart;
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+
+    std::mutex oneCallAtATime;
+
+private:
+    void serve(unsigned index) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void()>* job = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_) return;
+                seen = generation_;
+                if (index >= takingPart_) continue;
+                job = job_;
+            }
+            (*job)();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    const std::function<void()>* job_ = nullptr;
+    unsigned takingPart_ = 0;
+    std::uint64_t generation_ = 0;
+    bool quit_ = false;
+    std::vector<std::jthread> workers_;  // last, so that it is joined first
+};
+
+Identifier::Identifier(unsigned threads) : pool_(std::make_unique<Pool>(orHardware(threads))) {}
+
+Identifier::~Identifier() = default;
+
+unsigned Identifier::threads() const {
+    return pool_->size();
+}
+
+Identification Identifier::identify(const MatchSettings& settings, PrintView probe,
+                                    std::span<const PrintView> catalogue,
+                                    const IdentifyOptions& options) {
+    std::lock_guard call(pool_->oneCallAtATime);
     const std::size_t total = catalogue.size();
     std::vector<std::optional<RankEntry>> entries(total);
-    const unsigned threads = workerCount(options.threads, total);
-    Run run;
-    run.working = threads;
+    const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
 
-    auto work = [&] {
+    Run run;
+    run.working = workers;
+    const std::function<void()> work = [&] {
         Comparer comparer(settings, probe);
         while (!run.halted.load() && !options.stop.stop_requested()) {
             const std::size_t i = run.next.fetch_add(1);
@@ -98,35 +168,29 @@ Identification identify(const MatchSettings& settings, PrintView probe,
             }
             run.changed.notify_one();
         }
-        {
-            std::lock_guard lock(run.mutex);
-            --run.working;
-        }
+        // Notified under the lock: once working is 0 the caller may return and `run` go.
+        std::lock_guard lock(run.mutex);
+        --run.working;
         run.changed.notify_one();
     };
+    if (workers != 0) pool_->start(work, workers);
 
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(threads);
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-
-        // Progress is reported from here, so the callback never runs on two threads at once.
-        std::size_t reported = 0;
-        std::unique_lock lock(run.mutex);
-        for (;;) {
-            run.changed.wait(lock, [&] { return run.done != reported || run.working == 0; });
-            const std::size_t done = run.done;
-            const bool finished = run.working == 0;
-            if (done != reported && options.progress) {
-                lock.unlock();
-                options.progress(done, total);
-                lock.lock();
-            }
-            reported = done;
-            if (finished) break;
+    // Progress is reported from here, so the callback never runs on two threads at once.
+    std::size_t reported = 0;
+    std::unique_lock lock(run.mutex);
+    for (;;) {
+        run.changed.wait(lock, [&] { return run.done != reported || run.working == 0; });
+        const std::size_t done = run.done;
+        const bool finished = run.working == 0;
+        if (done != reported && options.progress) {
+            lock.unlock();
+            options.progress(done, total);
+            lock.lock();
         }
-    }  // joins the pool
-
+        reported = done;
+        if (finished) break;
+    }
+    lock.unlock();
     if (run.failure) std::rethrow_exception(run.failure);
 
     Identification result;
@@ -137,6 +201,14 @@ Identification identify(const MatchSettings& settings, PrintView probe,
     result.stopped = result.ranking.size() < total;
     sortRanking(result.ranking);
     return result;
+}
+
+Identification identify(const MatchSettings& settings, PrintView probe,
+                        std::span<const PrintView> catalogue, const IdentifyOptions& options) {
+    // No more threads than the catalogue has references to compare.
+    const auto threads =
+        static_cast<unsigned>(std::min<std::size_t>(orHardware(options.threads), catalogue.size()));
+    return Identifier(std::max(threads, 1u)).identify(settings, probe, catalogue, options);
 }
 
 }  // namespace trel

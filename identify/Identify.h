@@ -3,11 +3,14 @@
 // Each comparison is exactly compareArrays on copies of the two prints, so every entry equals
 // what the Java call returns for that pair. The work is spread over a pool of threads, each
 // comparing with its own thread's settings block; the ranking is the same for every number of
-// threads. identify may be called from several threads at once: calls share nothing.
+// threads. The free function identify may be called from several threads at once: calls share
+// nothing. An Identifier keeps its threads between calls, for callers that identify many probes:
+// starting a thread here costs as much as several comparisons.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -44,5 +47,28 @@ struct Identification {
 // stops the run and is rethrown here.
 Identification identify(const MatchSettings& settings, PrintView probe,
                         std::span<const PrintView> catalogue, const IdentifyOptions& options = {});
+
+// A pool of worker threads, started once, that runs one identification at a time. Its
+// identify() gives the same result as the free function; options.threads then caps the number
+// of the pool's workers that take part (0: all). Calls from several threads are served one
+// after the other.
+class Identifier {
+public:
+    // `threads` workers; 0 means one per hardware thread.
+    explicit Identifier(unsigned threads = 0);
+    ~Identifier();  // waits for the workers to finish
+    Identifier(const Identifier&) = delete;
+    Identifier& operator=(const Identifier&) = delete;
+
+    unsigned threads() const;
+
+    Identification identify(const MatchSettings& settings, PrintView probe,
+                            std::span<const PrintView> catalogue,
+                            const IdentifyOptions& options = {});
+
+private:
+    class Pool;
+    std::unique_ptr<Pool> pool_;
+};
 
 }  // namespace trel

@@ -116,6 +116,30 @@ TEST(Identify, RankingIsTheSameForEveryThreadCount) {
     }
 }
 
+TEST(Identify, AnIdentifierGivesTheSameRankingCallAfterCall) {
+    // One pool serves every probe, with any number of its workers, and a failed call leaves it
+    // fit for the next.
+    const SyntheticCatalogue synthetic = smallCatalogue(612, 40, 3);
+    const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
+    const MatchSettings settings = test::withMode(1);
+    Identifier identifier(5);
+    EXPECT_EQ(identifier.threads(), 5u);
+    for (unsigned round = 0; round < 2; ++round) {
+        for (std::size_t p = 0; p < synthetic.probes.size(); ++p) {
+            SCOPED_TRACE("round " + std::to_string(round) + " probe " + std::to_string(p));
+            IdentifyOptions options;
+            options.threads = 1 + static_cast<unsigned>(p) * 3;  // 1, 4 and more than the pool
+            const PrintView probe = synthetic.probes[p].view();
+            expectSameRanking(identifier.identify(settings, probe, catalogue, options).ranking,
+                              identify(settings, probe, catalogue).ranking);
+        }
+        std::vector<PrintView> broken = catalogue;
+        broken[7].count = -1;
+        EXPECT_THROW(identifier.identify(settings, synthetic.probes[0].view(), broken),
+                     std::length_error);
+    }
+}
+
 TEST(Identify, EachEntryEqualsADirectComparison) {
     const SyntheticCatalogue synthetic = smallCatalogue(612, 24, 1);
     const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
