@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,11 @@
 #include "model/FingerPrint.h"
 #include "model/MatchSettings.h"
 #include "tool/PrintFile.h"
+#include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
 namespace {
-
-// A pair code holds the reference index below 1000, and the reference's largest index is its
-// element count + 2 (the anchors come first).
-constexpr std::int32_t kMaxReferenceElements = 997;
 
 struct CompareOptions {
     std::string referencePath;
@@ -50,29 +48,18 @@ std::vector<double> elementArray(const PrintFile& print) {
 }
 
 int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& err) {
-    const PrintReadResult reference = readPrintFile(options.referencePath);
-    if (!reference.print) {
-        err << reference.error << '\n';
-        return kExitBadInput;
-    }
-    const PrintReadResult probe = readPrintFile(options.probePath);
-    if (!probe.print) {
-        err << probe.error << '\n';
-        return kExitBadInput;
-    }
-    if (reference.print->count() > kMaxReferenceElements) {
-        err << options.referencePath << ": a reference print holds at most "
-            << kMaxReferenceElements << " elements, so that pair codes can name them\n";
-        return kExitBadInput;
-    }
+    const std::optional<PrintPair> prints =
+        readPrintPair(options.referencePath, options.probePath, err);
+    if (!prints) return kExitBadInput;
+    const PrintFile& reference = prints->reference;
+    const PrintFile& probe = prints->probe;
 
-    std::vector<double> referenceElements = elementArray(*reference.print);
-    std::vector<double> probeElements = elementArray(*probe.print);
-    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.print->count()) + kAnchorCount);
+    std::vector<double> referenceElements = elementArray(reference);
+    std::vector<double> probeElements = elementArray(probe);
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + kAnchorCount);
     const CompareResult result = compareArrays(
-        options.settings,
-        {reference.print->anchors.data(), reference.print->count(), referenceElements.data()},
-        {probe.print->anchors.data(), probe.print->count(), probeElements.data()}, codes.data(),
+        options.settings, {reference.anchors.data(), reference.count(), referenceElements.data()},
+        {probe.anchors.data(), probe.count(), probeElements.data()}, codes.data(),
         static_cast<std::int32_t>(codes.size()));
 
     out << "score: " << formatScore(result.score) << '\n';

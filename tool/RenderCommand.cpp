@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "render/AlignedMatch.h"
 #include "render/MatchSvg.h"
 #include "tool/PrintFile.h"
+#include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
@@ -21,18 +23,11 @@ struct RenderOptions {
 };
 
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-    const PrintReadResult reference = readPrintFile(options.referencePath);
-    if (!reference.print) {
-        err << reference.error << '\n';
-        return kExitBadInput;
-    }
-    const PrintReadResult probe = readPrintFile(options.probePath);
-    if (!probe.print) {
-        err << probe.error << '\n';
-        return kExitBadInput;
-    }
-    const PrintFile& r = *reference.print;
-    const PrintFile& p = *probe.print;
+    const std::optional<PrintPair> prints =
+        readPrintPair(options.referencePath, options.probePath, err);
+    if (!prints) return kExitBadInput;
+    const PrintFile& r = prints->reference;
+    const PrintFile& p = prints->probe;
     const AlignedMatch match =
         alignMatch(options.settings, {r.anchors.data(), r.count(), r.records.data()},
                    {p.anchors.data(), p.count(), p.records.data()});
