@@ -6,8 +6,8 @@
 namespace trel {
 
 namespace {
-constexpr int kRowLength = 3;       // the matrix storage is always 3 wide
-constexpr int kBookkeeping = 10;    // more than the 3 rows the storage allows
+constexpr int kRowLength = 3;     // the matrix storage is always 3 wide
+constexpr int kBookkeeping = 10;  // more than the 3 rows the storage allows
 }  // namespace
 
 bool solveLinear(double* a, int n, double* b, int m) {

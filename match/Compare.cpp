@@ -35,8 +35,8 @@ bool Compare::compareTwo(FingerPrint& reference, FingerPrint& probe, MatchPair* 
     const Point* from = probe.anchors;
     const Point* to = reference.anchors;
     AffineTransform alignment;
-    if (!estimateAffine(from[0].x, from[0].y, from[1].x, from[1].y, from[2].x, from[2].y,
-                        to[0].x, to[0].y, to[1].x, to[1].y, to[2].x, to[2].y, &alignment)) {
+    if (!estimateAffine(from[0].x, from[0].y, from[1].x, from[1].y, from[2].x, from[2].y, to[0].x,
+                        to[0].y, to[1].x, to[1].y, to[2].x, to[2].y, &alignment)) {
         // Coincident or collinear probe anchors admit no transform: leave the probe in place.
         alignment = AffineTransform::identity();
     }

@@ -31,10 +31,11 @@ struct CompareResult {
 // Stores `settings` as the calling thread's MatchSettings and compares `probe` against
 // `reference`. pairCodes[0 .. pairCount-1] receive the codes in ascending refIndex order; the
 // remaining entries up to codeCapacity receive -1. Codes beyond codeCapacity are dropped.
+// Throws std::bad_alloc when memory runs out (std::length_error for a negative count), always
+// before it has written into any of the caller's arrays.
 // REQUIRES: the arrays are as large as stated above; counts are 0 or more; reference.count is
 // at most 997 for the codes to decode.
-CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference,
-                            PrintArrays probe, std::int32_t* pairCodes,
-                            std::int32_t codeCapacity);
+CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
+                            std::int32_t* pairCodes, std::int32_t codeCapacity);
 
 }  // namespace trel

@@ -22,14 +22,15 @@
 namespace trel {
 
 class ReferenceIndex {
-  public:
+public:
     explicit ReferenceIndex(const FingerPrint& reference);
 
     // The reference element that the scoring's in-order scan pairs with a probe element centred
     // on p, or -1: of the elements j with compatible(j), the nearest (of equal squared distances
     // the lowest j), provided it lies nearer than `limit` and ratioTestFactor x its squared
     // distance is at most the next one's. Squared distances are computed as the scoring does;
-    // nothing at or beyond kUnpaired counts. *squaredDistance receives the nearest's.
+    // nothing at or beyond kUnpaired counts. *nearestDistance receives the nearest's squared
+    // distance.
     //
     // Compatible provides bool operator()(std::int32_t j), the compatibility test with reference
     // element j, called only for elements that could still change the result; and
@@ -37,9 +38,9 @@ class ReferenceIndex {
     // range summarises.
     template <class Compatible>
     std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
-                         Compatible& compatible, double* squaredDistance) const;
+                         Compatible& compatible, double* nearestDistance) const;
 
-  private:
+private:
     // A cell: the extent of its centres, its range of entries, and the nearest coordinates
     // filed in the bands of cells beyond each of its sides (+-inf where there are none).
     struct Cell {
@@ -96,7 +97,7 @@ class ReferenceIndex {
 // been seen by an earlier search over the same state.
 template <class Compatible>
 class ReferenceIndex::Search {
-  public:
+public:
     Search(double reach, double ratioTestFactor, Compatible& compatible)
         : reach_(reach), ratioTestFactor_(ratioTestFactor), compatible_(compatible) {}
 
@@ -131,7 +132,7 @@ class ReferenceIndex::Search {
     const Found& found() const { return found_; }
     double cut() const { return cut_; }
 
-  private:
+private:
     // Beyond the best, an element matters only as a second that could fail the ratio test:
     // below both the current second and ratioTestFactor x best. As best only falls, a later
     // best can only lower that bound, so nothing skipped could have mattered. A NaN product
@@ -328,7 +329,7 @@ void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_
 
 template <class Compatible>
 std::int32_t ReferenceIndex::pairFor(const Point& p, double limit, double ratioTestFactor,
-                                     Compatible& compatible, double* squaredDistance) const {
+                                     Compatible& compatible, double* nearestDistance) const {
     // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
     // distance from everything: neither can pair.
     if (!(limit > 0.0) || entries_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) {
@@ -346,7 +347,7 @@ std::int32_t ReferenceIndex::pairFor(const Point& p, double limit, double ratioT
     }
     const Found& f = search.found();
     if (!(ratioTestFactor * f.best <= f.second)) return -1;
-    *squaredDistance = f.best;
+    *nearestDistance = f.best;
     return f.bestIndex;
 }
 

@@ -13,12 +13,6 @@ namespace trel {
 
 namespace {
 
-double squaredDistance(const Point& p, const Point& q) {
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    return dx * dx + dy * dy;
-}
-
 // The base score when no pair is left beyond the anchors.
 constexpr double kNoEvidenceScore = 1e6;
 

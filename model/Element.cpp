@@ -8,12 +8,6 @@ namespace trel {
 
 namespace {
 
-double distanceBetween(const Point& p, const Point& q) {
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 // Absolute tolerance, in coordinate units, under which two axis lengths count as equal.
 constexpr double kEqualLengthTolerance = 0.01;
 // An orienting axis shorter than this in both coordinates has no usable direction.

@@ -8,12 +8,6 @@ namespace trel {
 
 namespace {
 
-double distanceBetween(const Point& p, const Point& q) {
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 std::size_t checkedCount(std::int32_t count) {
     if (count < 0) throw std::length_error("FingerPrint: negative element count");
     return static_cast<std::size_t>(count);

@@ -59,8 +59,8 @@ public:
 
     std::vector<Element> elts;
     Point anchors[kAnchorCount];
-    double score = -1e9;       // of the last scoring; -1e9 until first scored
-    double normFactor;         // 10000 / perimeter of the anchor triangle
+    double score = -1e9;           // of the last scoring; -1e9 until first scored
+    double normFactor;             // 10000 / perimeter of the anchor triangle
     std::int32_t matchCount = -1;  // pairs of the last scoring; -1 until first scored
 };
 

@@ -18,6 +18,8 @@ void showWarning(const char* text, const char* caption) {
     }
 }
 
-WarningSink setWarningSink(WarningSink sink) { return replacementSink.exchange(sink); }
+WarningSink setWarningSink(WarningSink sink) {
+    return replacementSink.exchange(sink);
+}
 
 }  // namespace trel::platform

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what the build and the tests need. Does nothing for
-# packages already installed, so it is cheap to run every time.
+# Installs, from Debian's packages, what the build and the tests need, and the packages named
+# as arguments (a stage's own needs). Does nothing for packages already installed, so it is
+# cheap to run every time.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
+  libxml2-dev
   openjdk-17-jdk-headless junit5
+  "$@"
 )
 
 missing=()

@@ -50,17 +50,37 @@ const ShapeCase kShapeCases[] = {
     {"to_4_0", 1, {{0, 0}, {10, 0}, {0, 0}, {4, 0}}, 10 * kPi, 0.4, 0},
     {"to_m4_0_gives_180", 1, {{0, 0}, {10, 0}, {0, 0}, {-4, 0}}, 10 * kPi, 0.4, 180},
     {"just_below_axis", 1, {{0, 0}, {10, 0}, {0, 0}, {4, -0.00005}}, 10 * kPi, 0.4, 179.999284},
-    {"tiny_orienting_axis", 1, {{0, 0}, {10, 0}, {0, 0}, {0.00005, -0.00005}},
-     10 * 0.0000707107 * kPi * 0.25, 0.0000070711, -1},
-    {"first_axis_shorter_orients", 1, {{0, 0}, {3, 4}, {0, 0}, {10, 0}}, 12.5 * kPi, 0.5,
+    {"tiny_orienting_axis",
+     1,
+     {{0, 0}, {10, 0}, {0, 0}, {0.00005, -0.00005}},
+     10 * 0.0000707107 * kPi * 0.25,
+     0.0000070711,
+     -1},
+    {"first_axis_shorter_orients",
+     1,
+     {{0, 0}, {3, 4}, {0, 0}, {10, 0}},
+     12.5 * kPi,
+     0.5,
      53.130102},
     {"first_axis_reversed", 1, {{0, 0}, {-3, -4}, {0, 0}, {10, 0}}, 12.5 * kPi, 0.5, 53.130102},
-    {"nearly_equal_lengths_round", 1, {{0, 0}, {5, 0}, {0, 0}, {0, 5.005}}, 25.025 * kPi / 4, 1,
+    {"nearly_equal_lengths_round",
+     1,
+     {{0, 0}, {5, 0}, {0, 0}, {0, 5.005}},
+     25.025 * kPi / 4,
+     1,
      -1},
-    {"ratio_at_roundness_limit_round", 1, {{0, 0}, {5, 0}, {0, 0}, {0, 3.33}}, 16.65 * kPi / 4,
-     0.666, -1},
-    {"ratio_below_roundness_limit", 1, {{0, 0}, {5, 0}, {0, 0}, {0, 3.3299}}, 16.6495 * kPi / 4,
-     0.66598, 90},
+    {"ratio_at_roundness_limit_round",
+     1,
+     {{0, 0}, {5, 0}, {0, 0}, {0, 3.33}},
+     16.65 * kPi / 4,
+     0.666,
+     -1},
+    {"ratio_below_roundness_limit",
+     1,
+     {{0, 0}, {5, 0}, {0, 0}, {0, 3.3299}},
+     16.6495 * kPi / 4,
+     0.66598,
+     90},
     {"ratio_0_8_round", 1, {{0, 0}, {4, 0}, {0, 0}, {3, 4}}, 5 * kPi, 0.8, -1},
     {"zero_second_axis", 1, {{0, 0}, {10, 0}, {1, 1}, {1, 1}}, 0, 0, -1},
 };
@@ -135,7 +155,8 @@ TEST(ElementTransform, NullTransformChangesNothing) {
 
 TEST(ElementTransform, AnchorElementStaysDegenerateUnderAnyTransformAndMode) {
     DefaultSettings defaults;
-    const AffineTransform transforms[] = {{2, 3, 5, 7, 11, 13}, {0, 0, 1, 0, 0, 1}, {-1, 0, 0, 0, 1, 0}};
+    const AffineTransform transforms[] = {
+        {2, 3, 5, 7, 11, 13}, {0, 0, 1, 0, 0, 1}, {-1, 0, 0, 0, 1, 0}};
     for (std::int32_t mode : {0, 1, 2, 3}) {
         MatchSettings::current().mode = mode;
         for (const AffineTransform& t : transforms) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/FingerPrint.h"
+#include "model/MatchPair.h"
 #include "model/MatchSettings.h"
 
 namespace trel::test {
@@ -46,6 +47,22 @@ struct PrintData {
         std::vector<double> out(records);
         out.resize(records.size() + 27, 0.0);
         return out;
+    }
+};
+
+// Both prints with their anchors added and the probe, taken as already aligned, scored.
+struct Scored {
+    FingerPrint reference, probe;
+    std::vector<MatchPair> pairs;
+    std::int32_t count = 0;
+    double score;
+
+    Scored(const PrintData& ref, const PrintData& prb)
+        : reference(ref.build()), probe(prb.build()) {
+        reference.addAnchors();
+        probe.addAnchors();
+        pairs.resize(static_cast<std::size_t>(probe.count()));
+        score = probe.scoreAgainst(reference, pairs.data(), &count, -3);
     }
 };
 

@@ -13,22 +13,7 @@ namespace {
 
 using test::DefaultSettings;
 using test::PrintData;
-
-// Both prints with their anchors added, the probe taken as already aligned.
-struct Scored {
-    FingerPrint reference, probe;
-    std::vector<MatchPair> pairs;
-    std::int32_t count = 0;
-    double score;
-
-    Scored(const PrintData& ref, const PrintData& prb)
-        : reference(ref.build()), probe(prb.build()) {
-        reference.addAnchors();
-        probe.addAnchors();
-        pairs.resize(static_cast<std::size_t>(probe.count()));
-        score = probe.scoreAgainst(reference, pairs.data(), &count, -3);
-    }
-};
+using test::Scored;
 
 // The reference holds X at (50, 50) with angle 0; the probe two elements at (52, 50) and
 // (49, 50) with angle 36. Equal areas and axis ratios (0.4).

@@ -11,12 +11,6 @@ namespace trel::reference {
 
 namespace {
 
-double squaredDistance(const Point& p, const Point& q) {
-    const double dx = q.x - p.x;
-    const double dy = q.y - p.y;
-    return dx * dx + dy * dy;
-}
-
 void removePair(MatchPair* pairs, std::int32_t* count, double* sum, std::int32_t k) {
     *sum = *sum - pairs[k].distance;
     std::copy(pairs + k + 1, pairs + *count, pairs + k);

@@ -1,0 +1,214 @@
+#include "identify/Identify.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "match/CompareArrays.h"
+#include "model/FingerPrint.h"
+
+namespace trel {
+namespace {
+
+std::size_t recordDoubles(std::int32_t count) {
+    return static_cast<std::size_t>(count) * static_cast<std::size_t>(kRecordSize);
+}
+
+// One worker's comparisons. compareArrays overwrites both element arrays with the write-back
+// (three records more than it reads), so each comparison works on fresh copies; the buffers
+// are kept between comparisons and only grow.
+class Comparer {
+public:
+    Comparer(const MatchSettings& settings, PrintView probe) : settings_(settings), probe_(probe) {}
+
+    RankEntry compare(std::size_t referenceIndex, PrintView reference) {
+        copyRecords(probe_, probeElements_);
+        copyRecords(reference, referenceElements_);
+        // The scoring pairs each probe element, anchors included, at most once.
+        const std::int32_t capacity = probe_.count + kAnchorCount;
+        codes_.assign(static_cast<std::size_t>(capacity), -1);
+        const CompareResult result = compareArrays(
+            settings_, {reference.anchors, reference.count, referenceElements_.data()},
+            {probe_.anchors, probe_.count, probeElements_.data()}, codes_.data(), capacity);
+        return {referenceIndex, result.score, result.pairCount,
+                std::vector<std::int32_t>(codes_.begin(), codes_.begin() + result.pairCount)};
+    }
+
+private:
+    static void copyRecords(PrintView print, std::vector<double>& out) {
+        // A negative count is left for compareArrays to refuse.
+        const std::size_t read = print.count > 0 ? recordDoubles(print.count) : 0;
+        out.assign(print.records, print.records + read);
+        out.resize(read + recordDoubles(kAnchorCount));
+    }
+
+    const MatchSettings settings_;
+    const PrintView probe_;
+    std::vector<double> probeElements_, referenceElements_;
+    std::vector<std::int32_t> codes_;
+};
+
+// What the workers of one run share with the calling thread.
+struct Run {
+    std::atomic<std::size_t> next{0};  // the next catalogue position to compare
+    std::atomic<bool> halted{false};   // set by a failed comparison
+
+    std::mutex mutex;
+    std::condition_variable changed;  // done grew or a worker left
+    std::size_t done = 0;
+    unsigned working = 0;
+    std::exception_ptr failure;
+};
+
+unsigned orHardware(unsigned threads) {
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+    return threads != 0 ? threads : 1;  // the hardware could not tell
+}
+
+}  // namespace
+
+// Workers that sleep until a job is posted; each job names how many of them take part. Its
+// completion is the job's own business (Run::working).
+class Identifier::Pool {
+public:
+    explicit Pool(unsigned threads) {
+        workers_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, i] { serve(i); });
+    }
+
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+    }  // then workers_ joins, before the members it uses go
+
+    unsigned size() const { return static_cast<unsigned>(workers_.size()); }
+
+    // REQUIRES: the previous job has completed; `job` outlives this one.
+    void start(const std::function<void()>& job, unsigned takingPart) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            takingPart_ = takingPart;
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+
+    std::mutex oneCallAtATime;
+
+private:
+    void serve(unsigned index) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void()>* job = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_) return;
+                seen = generation_;
+                if (index >= takingPart_) continue;
+                job = job_;
+            }
+            (*job)();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    const std::function<void()>* job_ = nullptr;
+    unsigned takingPart_ = 0;
+    std::uint64_t generation_ = 0;
+    bool quit_ = false;
+    std::vector<std::jthread> workers_;  // last, so that it is joined first
+};
+
+Identifier::Identifier(unsigned threads) : pool_(std::make_unique<Pool>(orHardware(threads))) {}
+
+Identifier::~Identifier() = default;
+
+unsigned Identifier::threads() const {
+    return pool_->size();
+}
+
+Identification Identifier::identify(const MatchSettings& settings, PrintView probe,
+                                    std::span<const PrintView> catalogue,
+                                    const IdentifyOptions& options) {
+    std::lock_guard call(pool_->oneCallAtATime);
+    const std::size_t total = catalogue.size();
+    std::vector<std::optional<RankEntry>> entries(total);
+    const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
+
+    Run run;
+    run.working = workers;
+    const std::function<void()> work = [&] {
+        Comparer comparer(settings, probe);
+        while (!run.halted.load() && !options.stop.stop_requested()) {
+            const std::size_t i = run.next.fetch_add(1);
+            if (i >= total) break;
+            try {
+                entries[i] = comparer.compare(i, catalogue[i]);
+            } catch (...) {
+                std::lock_guard lock(run.mutex);
+                if (!run.failure) run.failure = std::current_exception();
+                run.halted.store(true);
+            }
+            {
+                std::lock_guard lock(run.mutex);
+                ++run.done;
+            }
+            run.changed.notify_one();
+        }
+        // Notified under the lock: once working is 0 the caller may return and `run` go.
+        std::lock_guard lock(run.mutex);
+        --run.working;
+        run.changed.notify_one();
+    };
+    if (workers != 0) pool_->start(work, workers);
+
+    // Progress is reported from here, so the callback never runs on two threads at once.
+    std::size_t reported = 0;
+    std::unique_lock lock(run.mutex);
+    for (;;) {
+        run.changed.wait(lock, [&] { return run.done != reported || run.working == 0; });
+        const std::size_t done = run.done;
+        const bool finished = run.working == 0;
+        if (done != reported && options.progress) {
+            lock.unlock();
+            options.progress(done, total);
+            lock.lock();
+        }
+        reported = done;
+        if (finished) break;
+    }
+    lock.unlock();
+    if (run.failure) std::rethrow_exception(run.failure);
+
+    Identification result;
+    result.ranking.reserve(total);
+    for (std::optional<RankEntry>& entry : entries) {
+        if (entry) result.ranking.push_back(std::move(*entry));
+    }
+    result.stopped = result.ranking.size() < total;
+    sortRanking(result.ranking);
+    return result;
+}
+
+Identification identify(const MatchSettings& settings, PrintView probe,
+                        std::span<const PrintView> catalogue, const IdentifyOptions& options) {
+    // No more threads than the catalogue has references to compare.
+    const auto threads =
+        static_cast<unsigned>(std::min<std::size_t>(orHardware(options.threads), catalogue.size()));
+    return Identifier(std::max(threads, 1u)).identify(settings, probe, catalogue, options);
+}
+
+}  // namespace trel

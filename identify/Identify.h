@@ -1,0 +1,74 @@
+// Identification: one probe compared with every reference of a catalogue, ranked best first.
+//
+// Each comparison is exactly compareArrays on copies of the two prints, so every entry equals
+// what the Java call returns for that pair. The work is spread over a pool of threads, each
+// comparing with its own thread's settings block; the ranking is the same for every number of
+// threads. The free function identify may be called from several threads at once: calls share
+// nothing. An Identifier keeps its threads between calls, for callers that identify many probes:
+// starting a thread here costs as much as several comparisons.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+#include "identify/Print.h"
+#include "identify/Ranking.h"
+#include "model/MatchSettings.h"
+
+namespace trel {
+
+struct IdentifyOptions {
+    // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs.
+    unsigned threads = 0;
+    // Called on the calling thread with the number of comparisons finished so far, each time
+    // it has grown since the last call (so a complete run ends with done == total). It runs
+    // while the workers go on, so it should be quick; it may request the stop below.
+    std::function<void(std::size_t done, std::size_t total)> progress;
+    // Once stop is requested, no further comparison starts; those running finish.
+    std::stop_token stop;
+};
+
+struct Identification {
+    // Best first (ranksBefore). Holds every reference unless the run was stopped; then only
+    // those compared before the stop, still in rank order.
+    std::vector<RankEntry> ranking;
+    bool stopped = false;  // true iff a stop request left some reference uncompared
+};
+
+// Compares `probe` with every print of `catalogue` under `settings` and ranks the results.
+// Memory beyond the catalogue and the result: one copy of the probe and of one reference per
+// thread.
+// REQUIRES: every view is as large as it states; reference counts are at most 997 for the
+// pair codes to decode. An exception of a comparison (a negative count: std::length_error)
+// stops the run and is rethrown here.
+Identification identify(const MatchSettings& settings, PrintView probe,
+                        std::span<const PrintView> catalogue, const IdentifyOptions& options = {});
+
+// A pool of worker threads, started once, that runs one identification at a time. Its
+// identify() gives the same result as the free function; options.threads then caps the number
+// of the pool's workers that take part (0: all). Calls from several threads are served one
+// after the other.
+class Identifier {
+public:
+    // `threads` workers; 0 means one per hardware thread.
+    explicit Identifier(unsigned threads = 0);
+    ~Identifier();  // waits for the workers to finish
+    Identifier(const Identifier&) = delete;
+    Identifier& operator=(const Identifier&) = delete;
+
+    unsigned threads() const;
+
+    Identification identify(const MatchSettings& settings, PrintView probe,
+                            std::span<const PrintView> catalogue,
+                            const IdentifyOptions& options = {});
+
+private:
+    class Pool;
+    std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace trel

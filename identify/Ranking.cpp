@@ -1,0 +1,28 @@
+#include "identify/Ranking.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trel {
+namespace {
+
+// 0 for numbers below +inf, 1 for +inf (no pair found), 2 for not-a-number (no defined score).
+int scoreClass(double score) {
+    if (std::isnan(score)) return 2;
+    return score == INFINITY ? 1 : 0;
+}
+
+}  // namespace
+
+bool ranksBefore(const RankEntry& a, const RankEntry& b) {
+    const int classA = scoreClass(a.score), classB = scoreClass(b.score);
+    if (classA != classB) return classA < classB;
+    if (classA == 0 && a.score != b.score) return a.score < b.score;
+    return a.referenceIndex < b.referenceIndex;
+}
+
+void sortRanking(std::vector<RankEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), ranksBefore);
+}
+
+}  // namespace trel

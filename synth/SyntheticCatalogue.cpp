@@ -1,0 +1,163 @@
+#include "synth/SyntheticCatalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <utility>
+
+namespace trel {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// A probe holds at most this many elements, the largest that a comparison handles.
+constexpr std::int32_t kMaxProbeElements = 97;
+
+// Uniform and normal numbers from mt19937_64, whose sequence the standard fixes; the standard
+// distributions are left to each library, which would make the files differ between them.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : engine_(seed) {}
+
+    // In [0, 1), from the top 53 bits.
+    double uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+    double uniform(double low, double high) { return low + (high - low) * uniform(); }
+    // In [0, n). REQUIRES: n > 0.
+    std::size_t below(std::size_t n) {
+        return std::min(static_cast<std::size_t>(uniform() * static_cast<double>(n)), n - 1);
+    }
+    bool chance(double p) { return uniform() < p; }
+    // Box-Muller; 1 - u lies in (0, 1], so the logarithm is finite.
+    double normal(double sigma) {
+        const double u = uniform(), v = uniform();
+        return sigma * std::sqrt(-2.0 * std::log(1.0 - u)) * std::cos(2.0 * kPi * v);
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+struct Affine {
+    double a, b, c, d, e, f;
+    std::pair<double, double> apply(double x, double y) const {
+        return {a * x + b * y + c, d * x + e * y + f};
+    }
+};
+
+double hundredths(double x) {
+    return std::round(x * 100.0) / 100.0;
+}
+
+// One element record: a random shape around (cx, cy) and a random value.
+std::array<double, 9> randomElement(Random& random, const SynthOptions& o, double cx, double cy) {
+    const double first = random.uniform(o.minAxis, o.maxAxis);
+    const double second = first * random.uniform(0.3, 1.0);
+    const double theta = random.uniform(0.0, kPi);
+    const double ux = std::cos(theta), uy = std::sin(theta);
+    const double h1 = first / 2, h2 = second / 2;
+    return {cx - ux * h1, cy - uy * h1, cx + ux * h1, cy + uy * h1,    cx + uy * h2,
+            cy - ux * h2, cx - uy * h2, cy + ux * h2, random.uniform()};
+}
+
+Print randomIndividual(Random& random, const SynthOptions& o) {
+    Print print;
+    const double f = o.frame;
+    const std::array<double, 6> corners{0.2 * f, 0.25 * f, 0.8 * f, 0.2 * f, 0.5 * f, 0.85 * f};
+    for (std::size_t i = 0; i < 6; ++i)
+        print.anchors[i] = corners[i] + random.uniform(-0.05, 0.05) * f;
+
+    const auto wanted = static_cast<std::size_t>(o.minElements) +
+                        random.below(static_cast<std::size_t>(o.maxElements - o.minElements + 1));
+    std::vector<std::pair<double, double>> centres;
+    const double margin = o.maxAxis;
+    // Rejection sampling; a frame too small for the spacing ends up with fewer elements.
+    for (int attempt = 0; centres.size() < wanted && attempt < 10000; ++attempt) {
+        const double x = random.uniform(margin, f - margin), y = random.uniform(margin, f - margin);
+        const bool spaced = std::all_of(centres.begin(), centres.end(), [&](const auto& c) {
+            return std::hypot(c.first - x, c.second - y) >= o.minSpacing;
+        });
+        if (!spaced) continue;
+        centres.emplace_back(x, y);
+        const std::array<double, 9> record = randomElement(random, o, x, y);
+        print.records.insert(print.records.end(), record.begin(), record.end());
+    }
+    return print;
+}
+
+Affine randomTransform(Random& random, const SynthOptions& o) {
+    const double theta = random.uniform(-o.maxRotationDegrees, o.maxRotationDegrees) * kPi / 180;
+    const double scale = random.uniform(1.0 - o.maxScaleChange, 1.0 + o.maxScaleChange);
+    const double shear = random.uniform(-o.maxShear, o.maxShear);
+    const double cs = std::cos(theta) * scale, sn = std::sin(theta) * scale;
+    // rotation * scale * [[1, shear], [0, 1]], about the frame's centre, then the shift.
+    const double a = cs, b = cs * shear - sn, d = sn, e = sn * shear + cs;
+    const double centre = o.frame / 2;
+    const double dx = random.uniform(-o.maxShift, o.maxShift);
+    const double dy = random.uniform(-o.maxShift, o.maxShift);
+    return {a, b, centre + dx - a * centre - b * centre,
+            d, e, centre + dy - d * centre - e * centre};
+}
+
+// Moves the point at xy[0], xy[1] by t and adds jitter to both coordinates.
+void movePoint(Random& random, const Affine& t, double jitter, double* xy) {
+    const auto [x, y] = t.apply(xy[0], xy[1]);
+    xy[0] = x + random.normal(jitter);
+    xy[1] = y + random.normal(jitter);
+}
+
+Print probeOf(Random& random, const SynthOptions& o, const Print& individual) {
+    const Affine t = randomTransform(random, o);
+    std::vector<std::array<double, 9>> elements;
+    for (std::int32_t k = 0; k < individual.count(); ++k) {
+        const bool seen = !random.chance(o.missing);
+        if (!seen) continue;
+        std::array<double, 9> record;
+        std::copy_n(individual.records.begin() + 9 * k, 9, record.begin());
+        elements.push_back(record);
+    }
+    const auto extras =
+        std::min(static_cast<std::int32_t>(std::lround(o.extra * individual.count())),
+                 kMaxProbeElements - static_cast<std::int32_t>(elements.size()));
+    for (std::int32_t k = 0; k < extras; ++k) {
+        const double x = random.uniform(0.0, o.frame), y = random.uniform(0.0, o.frame);
+        elements.push_back(randomElement(random, o, x, y));
+    }
+    // The probe's own order, so that pairs never sit at matching positions by construction.
+    for (std::size_t i = elements.size(); i > 1; --i)
+        std::swap(elements[i - 1], elements[random.below(i)]);
+
+    Print probe;
+    probe.anchors = individual.anchors;
+    for (std::size_t i = 0; i < 6; i += 2) movePoint(random, t, o.jitter, &probe.anchors[i]);
+    for (std::array<double, 9>& record : elements) {
+        for (std::size_t i = 0; i < 8; i += 2) movePoint(random, t, o.jitter, &record[i]);
+        record[8] += random.normal(o.valueJitter);
+        probe.records.insert(probe.records.end(), record.begin(), record.end());
+    }
+    return probe;
+}
+
+void roundToHundredths(Print& print) {
+    for (double& x : print.anchors) x = hundredths(x);
+    for (double& x : print.records) x = hundredths(x);
+}
+
+}  // namespace
+
+SyntheticCatalogue synthesize(const SynthOptions& options) {
+    Random random(options.seed);
+    SyntheticCatalogue catalogue;
+    for (std::int32_t i = 0; i < options.individuals; ++i) {
+        catalogue.individuals.push_back(randomIndividual(random, options));
+    }
+    for (std::int32_t i = 0; i < options.probes; ++i) {
+        const std::size_t who = random.below(catalogue.individuals.size());
+        catalogue.probes.push_back(probeOf(random, options, catalogue.individuals[who]));
+        catalogue.truth.push_back(who);
+    }
+    for (Print& print : catalogue.individuals) roundToHundredths(print);
+    for (Print& print : catalogue.probes) roundToHundredths(print);
+    return catalogue;
+}
+
+}  // namespace trel

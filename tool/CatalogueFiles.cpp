@@ -1,0 +1,84 @@
+#include "tool/CatalogueFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace trel::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pair code holds the reference index below 1000; the anchors take indices 0 to 2.
+constexpr std::int32_t kMaxReferenceElements = 997;
+
+CatalogueListing listFolder(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<CatalogueEntry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        std::error_code typeError;
+        if (file.extension() != ".json" || !it->is_regular_file(typeError)) continue;
+        entries.push_back({file.filename().string(), file.string()});
+    }
+    if (ec) return {std::nullopt, folder.string() + ": cannot list the folder: " + ec.message()};
+    std::sort(entries.begin(), entries.end(),
+              [](const CatalogueEntry& a, const CatalogueEntry& b) { return a.name < b.name; });
+    return {std::move(entries), {}};
+}
+
+CatalogueListing listFile(const fs::path& listPath) {
+    const std::string name = listPath.string();
+    std::ifstream in(listPath, std::ios::binary);
+    if (!in) return {std::nullopt, name + ": cannot open the catalogue list"};
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (list.is_discarded() || !list.is_array()) {
+        return {std::nullopt, name + ": a catalogue list must be a JSON array of file paths"};
+    }
+    std::vector<CatalogueEntry> entries;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_string()) {
+            return {std::nullopt,
+                    name + ": entry " + std::to_string(i) + " of the list is not a path"};
+        }
+        const std::string listed = list[i].get<std::string>();
+        const fs::path file(listed);
+        entries.push_back(
+            {listed, (file.is_absolute() ? file : listPath.parent_path() / file).string()});
+    }
+    return {std::move(entries), {}};
+}
+
+}  // namespace
+
+CatalogueListing listCatalogue(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return listFolder(path);
+    if (!fs::exists(path, ec)) return {std::nullopt, path + ": no such folder or file"};
+    return listFile(path);
+}
+
+LoadedCatalogue loadCatalogue(const std::vector<CatalogueEntry>& entries) {
+    LoadedCatalogue loaded;
+    for (const CatalogueEntry& entry : entries) {
+        PrintReadResult read = readPrintFile(entry.path);
+        if (!read.print) {
+            loaded.errors.push_back(read.error);
+        } else if (read.print->count() > kMaxReferenceElements) {
+            loaded.errors.push_back(entry.path + ": a reference print holds at most " +
+                                    std::to_string(kMaxReferenceElements) +
+                                    " elements, so that pair codes can name them");
+        } else {
+            loaded.entries.push_back(entry);
+            loaded.prints.push_back(std::move(*read.print));
+        }
+    }
+    return loaded;
+}
+
+}  // namespace trel::tool

@@ -1,0 +1,21 @@
+// A subcommand of trel-compare: its CLI11 subcommand and what runs once the command line has
+// been parsed into it. Each subcommand adds itself with an add...Command(CLI::App&) function.
+#pragma once
+
+#include <functional>
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+namespace trel::tool {
+
+inline constexpr int kExitSuccess = 0;
+// A bad command line or an input file that cannot be used.
+inline constexpr int kExitBadInput = 2;
+
+struct Command {
+    CLI::App* app;                                                 // owned by the parent app
+    std::function<int(std::ostream& out, std::ostream& err)> run;  // returns the exit status
+};
+
+}  // namespace trel::tool

@@ -1,0 +1,102 @@
+#include "tool/CompareCommand.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/CompareArrays.h"
+#include "model/FingerPrint.h"
+#include "model/MatchSettings.h"
+#include "tool/PrintFile.h"
+#include "tool/PrintPair.h"
+#include "tool/SettingsOptions.h"
+
+namespace trel::tool {
+namespace {
+
+struct CompareOptions {
+    std::string referencePath;
+    std::string probePath;
+    MatchSettings settings;
+};
+
+// Anchors as A0..A2, the others by their 0-based place in the file's "elements".
+std::string elementName(std::int32_t index) {
+    return index < kAnchorCount ? "A" + std::to_string(index)
+                                : std::to_string(index - kAnchorCount);
+}
+
+std::string formatScore(double score) {
+    // %.2f of the largest double has 309 digits before the point.
+    char text[400];
+    if (std::isfinite(score)) {
+        std::snprintf(text, sizeof text, "%.17g (about %.2f)", score, score);
+    } else {
+        std::snprintf(text, sizeof text, "%g", score);
+    }
+    return text;
+}
+
+// The print's element records with room for the three anchor records the compare writes back.
+std::vector<double> elementArray(const PrintFile& print) {
+    std::vector<double> elements(print.records);
+    elements.resize(print.records.size() + kAnchorCount * kRecordSize);
+    return elements;
+}
+
+int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& err) {
+    const std::optional<PrintPair> prints =
+        readPrintPair(options.referencePath, options.probePath, err);
+    if (!prints) return kExitBadInput;
+    const PrintFile& reference = prints->reference;
+    const PrintFile& probe = prints->probe;
+
+    std::vector<double> referenceElements = elementArray(reference);
+    std::vector<double> probeElements = elementArray(probe);
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + kAnchorCount);
+    const CompareResult result = compareArrays(
+        options.settings, {reference.anchors.data(), reference.count(), referenceElements.data()},
+        {probe.anchors.data(), probe.count(), probeElements.data()}, codes.data(),
+        static_cast<std::int32_t>(codes.size()));
+
+    out << "score: " << formatScore(result.score) << '\n';
+    out << "pairs: " << result.pairCount << '\n';
+    if (result.pairCount > 0) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%7s %10s %8s\n", "probe", "reference", "code");
+        out << line;
+        for (std::int32_t i = 0; i < result.pairCount; ++i) {
+            const std::int32_t code = codes[static_cast<std::size_t>(i)];
+            std::snprintf(line, sizeof line, "%7s %10s %8d\n", elementName(code / 1000).c_str(),
+                          elementName(code % 1000).c_str(), code);
+            out << line;
+        }
+        out << "Elements: A0-A2 are the anchors, the others numbered from 0 in file order.\n"
+               "Code: probe index * 1000 + reference index, each index counting the three "
+               "anchors first.\n";
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+Command addCompareCommand(CLI::App& parent) {
+    CLI::App* app = parent.add_subcommand(
+        "compare",
+        "Compare a probe print with a reference print: score (lower is better, 0 a "
+        "perfect fit) and pairs");
+    auto options = std::make_shared<CompareOptions>();
+    app->add_option("REF", options->referencePath, "reference print (JSON)")->required();
+    app->add_option("PROBE", options->probePath, "probe print (JSON)")->required();
+
+    addSettingsOptions(*app, options->settings);
+
+    return {app, [options](std::ostream& out, std::ostream& err) {
+                return runCompare(*options, out, err);
+            }};
+}
+
+}  // namespace trel::tool
