@@ -140,7 +140,7 @@ void expectSameAsReference(std::uint64_t seed, std::int32_t maxProbe, std::int32
 TEST(FastPath, MatchesTheReferenceOnRandomSmallPrints) {
     test::DefaultSettings defaults;
     constexpr std::uint64_t kFirstSeed = 1;
-    constexpr std::uint64_t kSeeds = 3000;
+    constexpr std::uint64_t kSeeds = 10000;
     for (std::uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
         ASSERT_NO_FATAL_FAILURE(expectSameAsReference(seed, 9, 30));
     }
@@ -150,7 +150,7 @@ TEST(FastPath, MatchesTheReferenceOnRandomSmallPrints) {
 TEST(FastPath, MatchesTheReferenceOnRandomLargerReferences) {
     test::DefaultSettings defaults;
     constexpr std::uint64_t kFirstSeed = 1000001;
-    constexpr std::uint64_t kSeeds = 300;
+    constexpr std::uint64_t kSeeds = 1000;
     for (std::uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
         ASSERT_NO_FATAL_FAILURE(expectSameAsReference(seed, 4, 250));
     }
