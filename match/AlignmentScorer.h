@@ -20,7 +20,7 @@
 namespace trel {
 
 class AlignmentScorer {
-  public:
+public:
     AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference);
 
     // Pairs the probe's elements as they stand with the reference's: writes the pairs to
@@ -38,7 +38,7 @@ class AlignmentScorer {
     // REQUIRES: out has room for probe.count() pairs.
     std::int32_t lastPairs(MatchPair* out);
 
-  private:
+private:
     // A probe element as the index's searches see it: its compatibility with reference
     // elements, one at a time or a range at once.
     struct ProbeElement {

@@ -33,6 +33,7 @@ std::vector<double> runningMinFromEnd(std::vector<double> v) {
 
 ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     std::vector<std::int32_t> indexed;
+    indexed.reserve(reference.elts.size());
     minX_ = minY_ = kInfinity;
     maxX_ = maxY_ = -kInfinity;
     for (std::int32_t j = 0; j < reference.count(); ++j) {

@@ -229,7 +229,7 @@ void ReferenceIndex::visit(std::size_t c, const Point& p, S& search) const {
     };
     // The nearest centre of a small cell first: when it is compatible, the cut it sets spares
     // the others their compatibility tests. The order of offers never changes the result.
-    constexpr std::int32_t kSmallCell = 8;
+    constexpr std::int32_t kSmallCell = 8;  // cells hold two on average; more where centres crowd
     const Entry* entries = entries_.data() + cell.begin;
     const std::int32_t n = cell.end - cell.begin;
     if (n > kSmallCell) {
@@ -257,7 +257,7 @@ void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32
     // The cells of the ring that its state leaves in play, nearest first: the nearer a
     // compatible element is met, the more the cut it sets spares. A ring too large for the
     // buffer has its surplus visited unsorted.
-    constexpr int kSorted = 64;
+    constexpr int kSorted = 64;  // the cells of ring 8; searches rarely go beyond ring 2
     struct Candidate {
         double distance;
         std::size_t cell;

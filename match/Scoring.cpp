@@ -1,9 +1,8 @@
-// The correspondence scoring: nearest compatible neighbours, the ratio test, the distance
-// limit, duplicate removal and the normalised score.
-#include <algorithm>
-#include <cmath>
-
+// The correspondence scoring: nearest compatible neighbours (searched by AlignmentScorer), the
+// ratio test, the distance limit, duplicate removal and the normalised score.
 #include "match/Scoring.h"
+
+#include <algorithm>
 
 #include "match/AlignmentScorer.h"
 #include "model/FingerPrint.h"
