@@ -1,7 +1,8 @@
 // A comparison on the fast path against the straightforward reference, on the seeded workloads
 // of Workloads.h, single-threaded. For every workload, Reference/<name> and Fast/<name> run in
 // the same process; before timing, the fast result is checked against the reference's to the
-// bit. Fast/<name> reports the speedup over Reference/<name> of the same run.
+// bit. Fast/<name> reports the speedup over Reference/<name> of the same run (its mean time per
+// comparison over every repetition so far).
 //
 // Counters: k (pairs of the anchor alignment), triples (scored per comparison), per_triple
 // (time per scored triple), allocs (heap allocations per comparison), speedup.
@@ -174,7 +175,8 @@ bool sampledScoringsAgree(const Workload& w) {
 
 struct Record {
     bool checked = false, agree = false;
-    double referenceSeconds = 0;  // per comparison, 0 until the reference has run
+    double referenceSeconds = 0;  // over all timed reference comparisons
+    std::int64_t referenceRuns = 0;
     std::int32_t k = 0;
     double triples = 0;
 };
@@ -206,13 +208,14 @@ void referenceBenchmark(benchmark::State& state, const Spec& spec) {
     for (auto _ : state) {
         last = compare(w, false);
         state.SetIterationTime(last.seconds);
+        r.referenceSeconds += last.seconds;
+        ++r.referenceRuns;
         if (!r.checked) {
             r.agree = compare(w, true).sameAs(last);
             r.checked = true;
         }
     }
     if (!r.agree) state.SkipWithError("fast and reference results differ");
-    r.referenceSeconds = last.seconds;
     setCounters(state, r, last.allocations);
 }
 
@@ -235,9 +238,9 @@ void fastBenchmark(benchmark::State& state, const Spec& spec) {
         total += last.seconds;
     }
     setCounters(state, r, last.allocations);
-    if (r.referenceSeconds > 0) {
-        state.counters["speedup"] =
-            r.referenceSeconds / (total / static_cast<double>(state.iterations()));
+    if (r.referenceRuns > 0) {
+        const double reference = r.referenceSeconds / static_cast<double>(r.referenceRuns);
+        state.counters["speedup"] = reference / (total / static_cast<double>(state.iterations()));
     }
 }
 

@@ -18,7 +18,7 @@ constexpr double kJitter = 0.25;         // the matching probe's measurement noi
 
 // Uniform in [lo, hi) from the generator's bits, the same on every platform.
 class Random {
-  public:
+public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
     double uniform(double lo, double hi) {
         return lo + (hi - lo) * static_cast<double>(engine_() >> 11) * 0x1p-53;
@@ -26,7 +26,7 @@ class Random {
     // Uniform in 0 .. n-1 (n > 0); the slight bias of the modulo does not matter here.
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
 
-  private:
+private:
     std::mt19937_64 engine_;
 };
 

@@ -156,7 +156,7 @@ TEST(FastPath, MatchesTheReferenceOnRandomLargerReferences) {
     }
 }
 
-// ---- Hand-made cases. Prints use the anchors (0, 0), (100, 0), (0, 100): the longest squared
+// Hand-made cases. Prints use the anchors (0, 0), (100, 0), (0, 100): the longest squared
 // anchor side is 20000, so the limit is 20000 x spreadFactor.
 
 // Both prints with their anchors added, the probe in identity alignment, scored by both paths.

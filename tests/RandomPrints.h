@@ -17,7 +17,7 @@
 namespace trel::test {
 
 class Random {
-  public:
+public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
     // Uniform in [0, 1).
     double unit() { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
@@ -29,7 +29,7 @@ class Random {
         return from[below(N)];
     }
 
-  private:
+private:
     std::mt19937_64 engine_;
 };
 
