@@ -30,14 +30,15 @@
 namespace trel::bench {
 namespace {
 
-struct Spec {
+// A workload: its size, whether the probe matches, and whether its reference is slow.
+struct Case {
     const char* name;
     std::int32_t probeCount, referenceCount;
     bool matching;
     bool largest;  // its reference runs only with --reference_largest
 };
 
-constexpr Spec kSpecs[] = {
+constexpr Case kCases[] = {
     {"small_matching_30x100", 30, 100, true, false},
     {"typical_matching_60x300", 60, 300, true, false},
     {"largest_matching_97x997", 97, 997, true, true},
@@ -51,9 +52,9 @@ constexpr int kSampleEvery = 101;
 bool referenceLargest = false;
 std::int32_t mode = 1;
 
-Workload workloadFor(const Spec& spec) {
-    Workload w =
-        makeWorkload(spec.name, spec.probeCount, spec.referenceCount, spec.matching, kSeed);
+Workload workloadFor(const Case& workload) {
+    Workload w = makeWorkload(workload.name, workload.probeCount, workload.referenceCount,
+                              workload.matching, kSeed);
     w.settings.mode = mode;
     return w;
 }
@@ -182,8 +183,8 @@ struct Record {
 };
 std::map<std::string, Record> records;
 
-Record& recordFor(const Spec& spec, const Workload& w) {
-    Record& r = records[spec.name];
+Record& recordFor(const Case& workload, const Workload& w) {
+    Record& r = records[workload.name];
     if (r.triples == 0) {
         MatchSettings::current() = w.settings;
         AnchorStage stage(w);
@@ -201,9 +202,9 @@ void setCounters(benchmark::State& state, const Record& r, std::uint64_t allocat
     state.counters["allocs"] = static_cast<double>(allocations);
 }
 
-void referenceBenchmark(benchmark::State& state, const Spec& spec) {
-    const Workload w = workloadFor(spec);
-    Record& r = recordFor(spec, w);
+void referenceBenchmark(benchmark::State& state, const Case& workload) {
+    const Workload w = workloadFor(workload);
+    Record& r = recordFor(workload, w);
     Outcome last;
     for (auto _ : state) {
         last = compare(w, false);
@@ -219,9 +220,9 @@ void referenceBenchmark(benchmark::State& state, const Spec& spec) {
     setCounters(state, r, last.allocations);
 }
 
-void fastBenchmark(benchmark::State& state, const Spec& spec) {
-    const Workload w = workloadFor(spec);
-    Record& r = recordFor(spec, w);
+void fastBenchmark(benchmark::State& state, const Case& workload) {
+    const Workload w = workloadFor(workload);
+    Record& r = recordFor(workload, w);
     if (!r.checked) {
         r.agree = sampledScoringsAgree(w);
         r.checked = true;
@@ -260,15 +261,15 @@ void parseFlags(int* argc, char** argv) {
 }
 
 void registerBenchmarks() {
-    for (const Spec& spec : kSpecs) {
-        if (!spec.largest || referenceLargest) {
-            benchmark::RegisterBenchmark((std::string("Reference/") + spec.name).c_str(),
-                                         referenceBenchmark, spec)
+    for (const Case& workload : kCases) {
+        if (!workload.largest || referenceLargest) {
+            benchmark::RegisterBenchmark((std::string("Reference/") + workload.name).c_str(),
+                                         referenceBenchmark, workload)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark((std::string("Fast/") + spec.name).c_str(), fastBenchmark,
-                                     spec)
+        benchmark::RegisterBenchmark((std::string("Fast/") + workload.name).c_str(), fastBenchmark,
+                                     workload)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
