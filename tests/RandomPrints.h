@@ -141,12 +141,14 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
             }
             out.probe.records.push_back(out.reference.records[from + 8]);
         } else if (i >= 2 && random.chance(0.3)) {  // nearly on the line of the last two centres
-            const double* a = &out.probe.records[out.probe.records.size() - 18];
-            const double* b = &out.probe.records[out.probe.records.size() - 9];
+            // Copies: the records grow below.
+            const auto last = out.probe.records.end();
+            const std::vector<double> a(last - 18, last - 9), b(last - 9, last);
             const double t = random.pick(std::array<double, 3>{2, -1, 0.5});
             const double nudge = random.pick(std::array<double, 3>{0, 1e-13, 1e-7});
-            for (std::size_t k = 0; k < 8; ++k)
+            for (std::size_t k = 0; k < 8; ++k) {
                 out.probe.records.push_back(a[k] + t * (b[k] - a[k]) + nudge);
+            }
             out.probe.records.push_back(b[8]);
         } else {
             element(out.probe.records);
