@@ -99,8 +99,13 @@ class SoakTest {
 
             System.out.printf("soak: VmRSS %d kB after %d warm-up calls, %d kB after %d calls%n",
                     before, THREADS * WARM_UP_CALLS, after, THREADS * CALLS_PER_THREAD);
-            assertTrue(after - before <= MAX_GROWTH_KB,
-                    "VmRSS grew by " + (after - before) + " kB, from " + before + " kB");
+            // Under AddressSanitizer freed memory waits in its quarantine (256 MB) before it is
+            // reused, so resident memory grows whether or not anything leaks; the sanitizer
+            // itself guards that run.
+            if (!underAddressSanitizer()) {
+                assertTrue(after - before <= MAX_GROWTH_KB,
+                        "VmRSS grew by " + (after - before) + " kB, from " + before + " kB");
+            }
         } finally {
             pool.shutdownNow();
         }
@@ -159,6 +164,11 @@ class SoakTest {
 
     private static void copy(double[] from, double[] to) {
         if (from != null) System.arraycopy(from, 0, to, 0, from.length);
+    }
+
+    private static boolean underAddressSanitizer() {
+        String preload = System.getenv("LD_PRELOAD");
+        return preload != null && preload.contains("libasan");
     }
 
     private static long residentKb(Path status) throws IOException {
