@@ -17,11 +17,9 @@
 #include "model/Element.h"
 #include "model/MatchPair.h"
 #include "model/Point.h"
+#include "model/Print.h"
 
 namespace trel {
-
-inline constexpr int kAnchorCount = 3;
-inline constexpr int kRecordSize = 9;
 
 class FingerPrint {
 public:
