@@ -3,49 +3,113 @@
 #include <algorithm>
 #include <cmath>
 
+#include "match/Compatibility.h"
 #include "match/ElementRange.h"
 #include "match/Scoring.h"
-#include "model/MatchSettings.h"
 
 namespace trel {
+
+// An aligned probe element as the compatibility test reads it; the orientation is derived on
+// the first read of the angle.
+class AlignmentScorer::Probe {
+public:
+    explicit Probe(Aligned& a) : a_(a) {}
+
+    bool degenerate() const { return a_.degenerate; }
+    double area() const { return a_.area; }
+    double axisRatio() const { return a_.axisRatio; }
+    double value() const { return a_.value; }
+    bool mayHaveAngle() const { return a_.oriented; }
+    double angle() {
+        if (!a_.angleKnown) {
+            a_.angle = a_.oriented ? orientationOf(a_.dx, a_.dy) : -1.0;
+            a_.angleKnown = true;
+        }
+        return a_.angle;
+    }
+
+private:
+    Aligned& a_;
+};
+
+// The same element once paired, as the pair weight reads it: the compatibility test with its
+// partner derived the angle wherever both elements have one.
+class AlignmentScorer::Paired {
+public:
+    explicit Paired(const Aligned& a) : a_(a) {}
+    double area() const { return a_.area; }
+    double axisRatio() const { return a_.axisRatio; }
+    double angle() const { return choose(a_.angleKnown, a_.angle, -1.0); }
+
+private:
+    const Aligned& a_;
+};
+
+// A probe element as the index's searches see it: its compatibility with reference elements,
+// one at a time or a range at once.
+class AlignmentScorer::Compatible {
+public:
+    Compatible(Probe& probe, const MatchSettings& settings) : probe_(probe), settings_(settings) {}
+    bool operator()(const ReferenceIndex::Entry& e) const {
+        return compatibleUnder(settings_, probe_, e);
+    }
+    bool mayMatch(const ElementRange& range) const {
+        return mayBeCompatibleUnder(settings_, probe_, range);
+    }
+
+private:
+    Probe& probe_;
+    const MatchSettings& settings_;
+};
 
 AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference)
     : probe_(probe),
       reference_(reference),
-      index_(reference),
-      elements_(probe.elts.size()),
+      settings_(MatchSettings::current()),
+      ownIndex_(std::in_place, reference),
+      index_(*ownIndex_),
+      lists_(nullptr),
+      aligned_(probe.elts.size()),
       pairs_(probe.elts.size()),
+      hints_(probe.elts.size(), -1),
       claimedIn_(reference.elts.size(), 0) {}
 
-bool AlignmentScorer::ProbeElement::operator()(std::int32_t j) const {
-    return element->isCompatible(reference->elts[static_cast<std::size_t>(j)]);
-}
+AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference,
+                                 const ReferenceIndex& index, const NeighbourLists* lists)
+    : probe_(probe),
+      reference_(reference),
+      settings_(MatchSettings::current()),
+      index_(index),
+      lists_(lists),
+      aligned_(probe.elts.size()),
+      pairs_(probe.elts.size()),
+      hints_(probe.elts.size(), -1),
+      claimedIn_(reference.elts.size(), 0) {}
 
-bool AlignmentScorer::ProbeElement::mayMatch(const ElementRange& range) const {
-    return mayBeCompatible(*element, range, *settings);
-}
-
-std::int32_t AlignmentScorer::pairElements(const Element* elements, double limit, MatchPair* out,
-                                           double* sum) {
+std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* sum) {
     ++pairing_;
     duplicates_ = false;
-    const MatchSettings& settings = MatchSettings::current();
-    const double ratioTestFactor = settings.ratioTestFactor;
+    const double ratioTestFactor = settings_.ratioTestFactor;
     const std::int32_t probeCount = probe_.count();
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < probeCount; ++i) {
-        const Element& p = elements[i];
-        ProbeElement compatible{&p, &reference_, &settings};
+        const std::size_t at = static_cast<std::size_t>(i);
+        Probe p(aligned_[at]);
+        Compatible compatible(p, settings_);
         double best = 0.0;
-        const std::int32_t j = index_.pairFor(p.center, limit, ratioTestFactor, compatible, &best);
-        if (j < 0) continue;
+        const std::int32_t found = index_.find(aligned_[at].center, limit, ratioTestFactor,
+                                               compatible, &best, lists_, hints_[at]);
+        if (found < 0) continue;
+        hints_[at] = found;
+        const ReferenceIndex::Entry& r = index_.entry(found);
         const double distance = std::sqrt(best);
-        const double w = p.pairWeight(reference_.elts[static_cast<std::size_t>(j)]);
+        Paired paired(aligned_[at]);
+        const double w = pairWeightUnder(settings_.mode, paired, r);
         *sum = *sum + w * distance;
-        out[n] = {i, j, distance};
+        out[n] = {i, r.index, distance};
         ++n;
 
-        std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(j)];
+        std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(r.index)];
         if (claim == pairing_) duplicates_ = true;
         claim = pairing_;
     }
@@ -53,21 +117,46 @@ std::int32_t AlignmentScorer::pairElements(const Element* elements, double limit
 }
 
 std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, double* sum) {
-    return pairElements(probe_.elts.data(), limit, out, sum);
+    // The elements as they stand, shape and all.
+    for (std::size_t i = 0; i < aligned_.size(); ++i) {
+        const Element& e = probe_.elts[i];
+        Aligned& a = aligned_[i];
+        a.center = e.center;
+        a.area = e.area;
+        a.axisRatio = e.axisRatio;
+        a.angle = e.angle;
+        a.value = e.value;
+        a.degenerate = e.isDegenerate();
+        a.oriented = e.angle > -1.0;
+        a.angleKnown = true;
+    }
+    return pairAligned(limit, out, sum);
 }
 
 double AlignmentScorer::scoreUnder(const AffineTransform& t) {
-    // The probe transformed into scratch storage, as transformAll would transform a copy. All
-    // elements are shaped up front, in one loop: most need their shape for a compatibility
-    // test, and the latencies of independent elements' square roots and arc tangents overlap.
-    for (std::size_t i = 0; i < elements_.size(); ++i) {
-        elements_[i] = probe_.elts[i];
-        elements_[i].applyTransform(&t);
+    // The probe transformed into scratch storage, as applyTransform would transform a copy,
+    // shaped but for the arc tangent, which waits until an angle is read.
+    const std::int32_t mode = settings_.mode;
+    for (std::size_t i = 0; i < aligned_.size(); ++i) {
+        const Element& e = probe_.elts[i];
+        Aligned& a = aligned_[i];
+        Point ends[4];
+        for (int k = 0; k < 4; ++k) ends[k] = transformPoint(t, e.axisEnds[k]);
+        a.center = midpoint(ends[0], ends[1]);
+        a.degenerate = (a.center.x == ends[0].x) & (a.center.y == ends[0].y);
+        const Outline o = outlineOf(ends, a.degenerate, mode);
+        a.area = o.area;
+        a.axisRatio = o.axisRatio;
+        a.dx = o.dx;
+        a.dy = o.dy;
+        a.oriented = o.oriented;
+        a.angleKnown = false;
+        a.value = e.value;
     }
-    const double limit = spreadLimit(elements_[0].center, elements_[1].center, elements_[2].center,
-                                     MatchSettings::current().spreadFactor);
+    const double limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
+                                     settings_.spreadFactor);
     double sum = 0.0;
-    lastCount_ = pairElements(elements_.data(), limit, pairs_.data(), &sum);
+    lastCount_ = pairAligned(limit, pairs_.data(), &sum);
     // Without two pairs on one reference element the removal would only reorder the pairs,
     // which the score does not see; it then waits until the pairs are asked for.
     lastSorted_ = duplicates_;

@@ -3,13 +3,15 @@
 // the reference is indexed once, and each alignment transforms the probe's elements into
 // reused scratch storage before the index pairs them.
 //
-// Allocates only when built. Both prints must outlive the scorer unchanged. Scoring reads the
-// calling thread's MatchSettings, which must not change while the scorer is in use.
+// Allocates only when built. Both prints (and the index and lists it is given) must outlive
+// the scorer unchanged. The calling thread's MatchSettings are read once, when it is built.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "match/NeighbourLists.h"
 #include "match/ReferenceIndex.h"
 #include "model/AffineTransform.h"
 #include "model/Element.h"
@@ -21,7 +23,15 @@ namespace trel {
 
 class AlignmentScorer {
 public:
+    // With an index of its own.
     AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference);
+    // With `index`, built over `reference`, and optionally `lists` over that index: then each
+    // probe element's search starts at the reference element it paired with last.
+    AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference,
+                    const ReferenceIndex& index, const NeighbourLists* lists);
+
+    AlignmentScorer(const AlignmentScorer&) = delete;
+    AlignmentScorer& operator=(const AlignmentScorer&) = delete;
 
     // Pairs the probe's elements as they stand with the reference's: writes the pairs to
     // out[0 .. n-1] in probe order, before any duplicate removal, adds their weighted distances
@@ -39,28 +49,36 @@ public:
     std::int32_t lastPairs(MatchPair* out);
 
 private:
-    // A probe element as the index's searches see it: its compatibility with reference
-    // elements, one at a time or a range at once.
-    struct ProbeElement {
-        const Element* element;
-        const FingerPrint* reference;
-        const MatchSettings* settings;
-        bool operator()(std::int32_t j) const;
-        bool mayMatch(const ElementRange& range) const;
+    // A probe element under the alignment being scored: its centre and shape as
+    // applyTransform leaves them, but the angle, derived on demand from its direction.
+    struct Aligned {
+        Point center;
+        double area, axisRatio, angle, value;
+        double dx, dy;  // the orienting direction
+        bool degenerate;
+        bool oriented;  // the angle is orientationOf(dx, dy); otherwise -1
+        bool angleKnown;
     };
+    class Probe;
+    class Paired;
+    class Compatible;
 
-    // Pairs elements[0 .. probe count - 1], as pairAsItStands.
-    std::int32_t pairElements(const Element* elements, double limit, MatchPair* out, double* sum);
+    // Pairs aligned_, as pairAsItStands.
+    std::int32_t pairAligned(double limit, MatchPair* out, double* sum);
 
     const FingerPrint& probe_;
     const FingerPrint& reference_;
-    ReferenceIndex index_;
+    const MatchSettings settings_;
+    std::optional<ReferenceIndex> ownIndex_;
+    const ReferenceIndex& index_;
+    const NeighbourLists* lists_;
 
-    // Scratch of the size of the probe (elements_, pairs_) and of the reference (claimedIn_:
-    // the last pairing that claimed each reference element; counting one per pairing, 64 bits
-    // never wrap).
-    std::vector<Element> elements_;
+    // Scratch of the size of the probe (aligned_, pairs_, hints_: the entry each element last
+    // paired with, or -1) and of the reference (claimedIn_: the last pairing that claimed each
+    // reference element; counting one per pairing, 64 bits never wrap).
+    std::vector<Aligned> aligned_;
     std::vector<MatchPair> pairs_;
+    std::vector<std::int32_t> hints_;
     std::vector<std::uint64_t> claimedIn_;
     std::uint64_t pairing_ = 0;
     bool duplicates_ = false;     // two of the last pairing's pairs share a reference element

@@ -1,5 +1,5 @@
 // The compatibility test and the pair weight of two elements, under the current mode.
-#include <cmath>
+#include "match/Compatibility.h"
 
 #include "model/Element.h"
 #include "model/MatchSettings.h"
@@ -8,63 +8,27 @@ namespace trel {
 
 namespace {
 
-// |a - b| folded so that 0 and 180 degrees are the same orientation: 0..90 for angles 0..180.
-double foldedAngleDifference(double a, double b) {
-    const double d = std::fabs(a - b);
-    return 180.0 - d < d ? 180.0 - d : d;
-}
+// An element's attributes as the templates read them.
+struct Attributes {
+    const Element& e;
+    bool degenerate() const { return e.isDegenerate(); }
+    double area() const { return e.area; }
+    double axisRatio() const { return e.axisRatio; }
+    double angle() const { return e.angle; }
+    bool mayHaveAngle() const { return e.angle > -1.0; }
+    double value() const { return e.value; }
+};
 
 }  // namespace
 
 bool Element::isCompatible(const Element& ref) const {
-    const MatchSettings& s = MatchSettings::current();
-    if (s.mode == 0) return true;
-
-    // Anchors (degenerate) pair only with anchors.
-    const bool probeDegenerate = isDegenerate();
-    const bool refDegenerate = ref.isDegenerate();
-    if (probeDegenerate && refDegenerate) return true;
-    if (probeDegenerate != refDegenerate) return false;
-
-    // A NaN ratio (two zero areas give 0/0) fails; a NaN threshold rejects nothing.
-    const double areaRatio = ref.area <= area ? ref.area / area : area / ref.area;
-    if (areaRatio < s.minAreaRatio || std::isnan(areaRatio)) return false;
-
-    if (s.mode == 3) return std::fabs(value - ref.value) <= s.maxValueDiff;
-    if (s.mode == 2) return true;
-
-    if (axisRatio > -1.0 && ref.axisRatio > -1.0) {
-        const double similarity =
-            axisRatio < ref.axisRatio ? axisRatio / ref.axisRatio : ref.axisRatio / axisRatio;
-        if (similarity < s.minAxisRatio || std::isnan(similarity)) return false;
-    }
-    if (ref.angle > -1.0 && angle > -1.0) {
-        if (foldedAngleDifference(ref.angle, angle) > s.maxAngleDiff) return false;
-    }
-    return true;
+    Attributes probe{*this};
+    return compatibleUnder(MatchSettings::current(), probe, Attributes{ref});
 }
 
 double Element::pairWeight(const Element& ref) const {
-    const std::int32_t mode = MatchSettings::current().mode;
-    if (mode == 0) return 1.0;
-
-    double w = 1.0;
-    if (area > 0.0 && ref.area > 0.0) {
-        double s = std::sqrt(area / ref.area);
-        if (s < 1.0) s = 1.0 / s;
-        w = 0.5 * s + 0.5;
-    }
-    if (mode == 2 || mode == 3) return w;
-
-    if (axisRatio > 0.0 && ref.axisRatio > 0.0) {
-        double u = axisRatio / ref.axisRatio;
-        if (u < 1.0) u = 1.0 / u;
-        w = w * (0.5 * u + 0.5);
-    }
-    if (ref.angle > -1.0 && angle > -1.0) {
-        w = w * (1.0 + foldedAngleDifference(ref.angle, angle) / 180.0);
-    }
-    return w;
+    Attributes probe{*this};
+    return pairWeightUnder(MatchSettings::current().mode, probe, Attributes{ref});
 }
 
 }  // namespace trel

@@ -1,6 +1,7 @@
 #include "match/Refinement.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "match/Affine.h"
@@ -8,11 +9,31 @@
 
 namespace trel {
 
+namespace {
+
+// Neighbours listed per reference element.
+constexpr std::int32_t kNeighbours = 8;
+
+// Whether lists of neighbours repay their building: they cost about as much as a few searches
+// per reference element, and each scoring makes one search per probe element.
+bool neighbourListsPay(std::int64_t triples, std::int32_t probeCount, std::int32_t referenceCount) {
+    return triples * probeCount >= 64 * static_cast<std::int64_t>(referenceCount);
+}
+
+}  // namespace
+
 void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
                       std::int32_t* pairCount) {
     // Every triple is scored on the probe as it came in, so one scorer serves them all, and the
     // best alignment is the probe under the best triple's transform, applied once at the end.
-    AlignmentScorer scorer(probe, reference);
+    const ReferenceIndex index(reference);
+    const std::int64_t k64 = *pairCount;
+    const std::int64_t triples = k64 * (k64 - 1) * (k64 - 2) / 6;
+    std::optional<NeighbourLists> lists;
+    if (neighbourListsPay(triples, probe.count(), reference.count())) {
+        lists.emplace(index, kNeighbours, MatchSettings::current().ratioTestFactor);
+    }
+    AlignmentScorer scorer(probe, reference, index, lists ? &*lists : nullptr);
     // A scoring writes at most one pair per probe element, so buffers of the probe's size can
     // never overflow.
     std::vector<MatchPair> bestPairs(static_cast<std::size_t>(probe.count()));

@@ -28,7 +28,7 @@ ScanResult scan(const FingerPrint& reference, const Point& p, double limit, doub
     double best = kUnpaired, second = kUnpaired;
     std::int32_t bestIndex = -1;
     for (std::int32_t j = 0; j < reference.count(); ++j) {
-        if (!compatible(j)) continue;
+        if (!compatible.test(j)) continue;
         const Point& q = reference.elts[static_cast<std::size_t>(j)].center;
         const double dx = q.x - p.x, dy = q.y - p.y;
         const double d = dx * dx + dy * dy;
@@ -50,10 +50,11 @@ struct Counted {
     const FingerPrint* reference;
     bool bounded;
     std::vector<int>* calls;
-    bool operator()(std::int32_t j) const {
+    bool test(std::int32_t j) const {
         ++(*calls)[static_cast<std::size_t>(j)];
         return probe->isCompatible(reference->elts[static_cast<std::size_t>(j)]);
     }
+    bool operator()(const ReferenceIndex::Entry& e) const { return test(e.index); }
     bool mayMatch(const ElementRange& range) const {
         return !bounded || mayBeCompatible(*probe, range, MatchSettings::current());
     }
