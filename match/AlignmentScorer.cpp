@@ -20,6 +20,20 @@ public:
     double axisRatio() const { return a_.axisRatio; }
     double value() const { return a_.value; }
     bool mayHaveAngle() const { return a_.oriented; }
+    bool areaPasses(double r, double least) const {
+        return a_.areaWindow.passes(a_.area, r, least);
+    }
+    bool axisRatioPasses(double r, double least) const {
+        return a_.axisRatioWindow.passes(a_.axisRatio, r, least);
+    }
+    bool areaMayReach(double lo, double hi, double least) const {
+        return a_.areaWindow.valid ? a_.areaWindow.mayPass(lo, hi)
+                                   : detail::ratioMayReach(a_.area, lo, hi, least);
+    }
+    bool axisRatioMayReach(double lo, double hi, double least) const {
+        return a_.axisRatioWindow.valid ? a_.axisRatioWindow.mayPass(lo, hi)
+                                        : detail::ratioMayReach(a_.axisRatio, lo, hi, least);
+    }
     double angle() {
         if (!a_.angleKnown) {
             a_.angle = a_.oriented ? orientationOf(a_.dx, a_.dy) : -1.0;
@@ -66,6 +80,10 @@ AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& re
     : probe_(probe),
       reference_(reference),
       settings_(MatchSettings::current()),
+      areaWindows_(RatioWindow::windowFits(settings_.minAreaRatio)),
+      axisRatioWindows_(RatioWindow::windowFits(settings_.minAxisRatio)),
+      inverseMinAreaRatio_(1.0 / settings_.minAreaRatio),
+      inverseMinAxisRatio_(1.0 / settings_.minAxisRatio),
       ownIndex_(std::in_place, reference),
       index_(*ownIndex_),
       lists_(nullptr),
@@ -79,12 +97,25 @@ AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& re
     : probe_(probe),
       reference_(reference),
       settings_(MatchSettings::current()),
+      areaWindows_(RatioWindow::windowFits(settings_.minAreaRatio)),
+      axisRatioWindows_(RatioWindow::windowFits(settings_.minAxisRatio)),
+      inverseMinAreaRatio_(1.0 / settings_.minAreaRatio),
+      inverseMinAxisRatio_(1.0 / settings_.minAxisRatio),
       index_(index),
       lists_(lists),
       aligned_(probe.elts.size()),
       pairs_(probe.elts.size()),
       hints_(probe.elts.size(), -1),
       claimedIn_(reference.elts.size(), 0) {}
+
+void AlignmentScorer::frame(Aligned& a) const {
+    a.areaWindow = areaWindows_
+                       ? RatioWindow::around(a.area, settings_.minAreaRatio, inverseMinAreaRatio_)
+                       : RatioWindow{};
+    a.axisRatioWindow = axisRatioWindows_ ? RatioWindow::around(a.axisRatio, settings_.minAxisRatio,
+                                                                inverseMinAxisRatio_)
+                                          : RatioWindow{};
+}
 
 std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* sum) {
     ++pairing_;
@@ -129,6 +160,7 @@ std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, doubl
         a.degenerate = e.isDegenerate();
         a.oriented = e.angle > -1.0;
         a.angleKnown = true;
+        frame(a);
     }
     return pairAligned(limit, out, sum);
 }
@@ -152,6 +184,7 @@ double AlignmentScorer::scoreUnder(const AffineTransform& t) {
         a.oriented = o.oriented;
         a.angleKnown = false;
         a.value = e.value;
+        frame(a);
     }
     const double limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
                                      settings_.spreadFactor);

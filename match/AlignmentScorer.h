@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "match/Compatibility.h"
 #include "match/NeighbourLists.h"
 #include "match/ReferenceIndex.h"
 #include "model/AffineTransform.h"
@@ -58,7 +59,10 @@ private:
         bool degenerate;
         bool oriented;  // the angle is orientationOf(dx, dy); otherwise -1
         bool angleKnown;
+        RatioWindow areaWindow, axisRatioWindow;  // of area and axisRatio under the settings
     };
+    // Sets the ratio windows of a from its area and axis ratio.
+    void frame(Aligned& a) const;
     class Probe;
     class Paired;
     class Compatible;
@@ -69,6 +73,9 @@ private:
     const FingerPrint& probe_;
     const FingerPrint& reference_;
     const MatchSettings settings_;
+    // Whether the settings' ratio thresholds admit windows, and their inverses.
+    bool areaWindows_, axisRatioWindows_;
+    double inverseMinAreaRatio_, inverseMinAxisRatio_;
     std::optional<ReferenceIndex> ownIndex_;
     const ReferenceIndex& index_;
     const NeighbourLists* lists_;

@@ -16,6 +16,10 @@ struct Attributes {
     double axisRatio() const { return e.axisRatio; }
     double angle() const { return e.angle; }
     bool mayHaveAngle() const { return e.angle > -1.0; }
+    bool areaPasses(double r, double least) const { return ratioPasses(e.area, r, least); }
+    bool axisRatioPasses(double r, double least) const {
+        return ratioPasses(e.axisRatio, r, least);
+    }
     double value() const { return e.value; }
 };
 

@@ -34,6 +34,12 @@ bool mayBeCompatible(const Element& probe, const ElementRange& range, const Matc
         double area() const { return e.area; }
         double axisRatio() const { return e.axisRatio; }
         double value() const { return e.value; }
+        bool areaMayReach(double lo, double hi, double least) const {
+            return detail::ratioMayReach(e.area, lo, hi, least);
+        }
+        bool axisRatioMayReach(double lo, double hi, double least) const {
+            return detail::ratioMayReach(e.axisRatio, lo, hi, least);
+        }
     } attributes{probe};
     return mayBeCompatibleUnder(s, attributes, range);
 }

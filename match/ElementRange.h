@@ -63,11 +63,13 @@ inline bool differenceMayStayWithin(double p, double lo, double hi, double most)
 
 }  // namespace detail
 
-// False only if the compatibility test of `probe` (compatibleUnder, for anything offering an
-// element's attributes) is false, under `settings`, for every element r that `range` summarises. It
-// evaluates each test the way Element::isCompatible does, at the end of the range nearest the
-// probe's attribute: the tests divide or subtract, and correctly rounded division and subtraction
-// are monotonic, so no element inside the range can do better than that end.
+// False only if the compatibility test of `probe` (compatibleUnder) is false, under `settings`,
+// for every element r that `range` summarises. The probe offers what compatibleUnder reads and
+// bool areaMayReach(lo, hi, least) and axisRatioMayReach(lo, hi, least), false only if its
+// ratio test fails for every value in [lo, hi] (ratioMayReach of its value does).
+// Each test is evaluated the way Element::isCompatible does, at the end of the range nearest the
+// probe's attribute: the tests divide or subtract, and correctly rounded division and
+// subtraction are monotonic, so no element inside the range can do better than that end.
 template <class Probe>
 bool mayBeCompatibleUnder(const MatchSettings& s, Probe& probe, const ElementRange& range) {
     if (s.mode == 0) return range.degenerate || range.ordinary;
@@ -76,9 +78,7 @@ bool mayBeCompatibleUnder(const MatchSettings& s, Probe& probe, const ElementRan
     if (probe.degenerate()) return range.degenerate;
     if (!range.ordinary) return false;
 
-    if (!detail::ratioMayReach(probe.area(), range.minArea, range.maxArea, s.minAreaRatio)) {
-        return false;
-    }
+    if (!probe.areaMayReach(range.minArea, range.maxArea, s.minAreaRatio)) return false;
     if (s.mode == 3) {
         const double value = probe.value();
         return !std::isnan(value) && detail::differenceMayStayWithin(
@@ -88,7 +88,7 @@ bool mayBeCompatibleUnder(const MatchSettings& s, Probe& probe, const ElementRan
     // Orientation is left unbounded: its folded difference wraps around.
     const double axisRatio = probe.axisRatio();
     if (range.axisRatioFree || !(axisRatio > -1.0)) return true;
-    return detail::ratioMayReach(axisRatio, range.minAxisRatio, range.maxAxisRatio, s.minAxisRatio);
+    return probe.axisRatioMayReach(range.minAxisRatio, range.maxAxisRatio, s.minAxisRatio);
 }
 
 // The same for an element (Element::isCompatible).
