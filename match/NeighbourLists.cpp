@@ -27,7 +27,8 @@ NeighbourLists::NeighbourLists(const ReferenceIndex& index, std::int32_t count,
       positions_(static_cast<std::size_t>(index.size()) * static_cast<std::size_t>(count)),
       counts_(static_cast<std::size_t>(index.size())),
       settled_(static_cast<std::size_t>(index.size())),
-      complete_(static_cast<std::size_t>(index.size())) {
+      complete_(static_cast<std::size_t>(index.size())),
+      useful_(static_cast<std::size_t>(index.size())) {
     std::vector<double> distances(static_cast<std::size_t>(count));
     for (std::int32_t e = 0; e < index.size(); ++e) {
         const std::size_t at = static_cast<std::size_t>(e);
@@ -39,6 +40,7 @@ NeighbourLists::NeighbourLists(const ReferenceIndex& index, std::int32_t count,
         const double isolation = detail::distanceAtLeast(n > 0 ? distances[0] : beyond);
         settled_[at] = settledWithin(isolation, ratioTestFactor);
         complete_[at] = detail::distanceAtLeast(beyond);
+        useful_[at] = complete_[at] * complete_[at];
     }
 }
 

@@ -62,6 +62,12 @@ public:
         double complete;  // every other centre lies at least this far (true distance)
     };
 
+    // complete^2 of entry `position`: a probe centre at a squared distance beyond it gains
+    // nothing from the neighbours (an estimate; nothing rests on it).
+    double useful(std::int32_t position) const {
+        return useful_[static_cast<std::size_t>(position)];
+    }
+
     // A squared distance below which a probe centre has entry `position` as its only
     // candidate: the scoring's squared distance from it to every other centre is larger, and
     // by more than the ratio test asks. Let t be the entry's isolation, a lower bound of the
@@ -83,7 +89,7 @@ private:
     double ratioTestFactor_;
     std::vector<std::int32_t> positions_;  // count_ per entry
     std::vector<std::int32_t> counts_;
-    std::vector<double> settled_, complete_;
+    std::vector<double> settled_, complete_, useful_;
 };
 
 }  // namespace trel

@@ -415,6 +415,7 @@ bool ReferenceIndex::searchNear(std::int32_t hint, const NeighbourLists& lists, 
         hintTested = true;
     }
     // Otherwise h's neighbours: every centre not among them lies at least `complete` from h.
+    if (!(d < lists.useful(hint))) return false;
     const NeighbourLists::Span neighbours = lists.neighbours(hint);
     const double beyond =
         detail::squaredDistanceAtLeast(neighbours.complete - detail::distanceAtMost(d));
