@@ -210,7 +210,10 @@ std::string encounterProblem(const Encounter& encounter) {
             return "\"" + key + "\" is the encounter's own field, not a metadata key";
         }
     }
-    const Print& print = encounter.print;
+    return printProblem(encounter.print);
+}
+
+std::string printProblem(const Print& print) {
     if (print.records.size() % kRecordSize != 0) return "the print's records are cut short";
     if (print.count() > kMaxReferenceElements) {
         return "a reference print holds at most " + std::to_string(kMaxReferenceElements) +

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tool/CatalogueCommand.h"
 #include "tool/CompareCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/RenderCommand.h"
@@ -14,10 +15,8 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.name("trel-compare");
     app.require_subcommand(1);
     const std::vector<Command> commands = {
-        addCompareCommand(app),
-        addIdentifyCommand(app),
-        addRenderCommand(app),
-        addSynthCommand(app),
+        addCompareCommand(app), addIdentifyCommand(app), addCatalogueCommand(app),
+        addRenderCommand(app),  addSynthCommand(app),
     };
     try {
         app.parse(argc, argv);
