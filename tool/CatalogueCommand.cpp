@@ -137,6 +137,10 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
 }
 
 int runRemove(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    if (o.encounter.empty() == o.individual.empty()) {
+        err << "catalogue remove: give --encounter PATH or --individual NAME\n";
+        return kExitBadInput;
+    }
     Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadWrite);
     if (!opened.value) {
         err << opened.error << '\n';
@@ -202,7 +206,6 @@ Command addCatalogueCommand(CLI::App& parent) {
     CLI::Option* individual = remove->add_option("--individual", o->individual,
                                                  "the individual, with all its encounters");
     encounter->excludes(individual);
-    remove->require_option(1);
 
     CLI::App* exportTo =
         app->add_subcommand("export", "Write the catalogue back as a folder of print files");
