@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
+  libsqlite3-dev libcsv-dev
   libxml2-dev
   openjdk-17-jdk-headless junit5
   "$@"
