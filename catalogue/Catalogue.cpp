@@ -15,6 +15,7 @@
 
 #include "catalogue/Sqlite.h"
 #include "model/PairCode.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -59,8 +60,8 @@ CREATE TABLE metadata (
 
 // One line, whatever bytes the path or SQLite's message held.
 std::string errorLine(std::string_view path, std::string_view what) {
-    std::string line;
-    line.append(path).append(": ").append(what);
+    std::string line = tool::quotedPath(path);
+    line.append(": ").append(what);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     }

@@ -1,13 +1,14 @@
 #include "catalogue/Export.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <system_error>
 #include <vector>
 
 #include "catalogue/Csv.h"
+#include "tool/FileText.h"
 #include "tool/PrintFile.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -58,14 +59,17 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
                 folder + ": must be a new or empty folder; an export overwrites nothing"};
     }
     fs::create_directories(folder, ec);
-    if (ec) return {std::nullopt, folder + ": cannot make the folder: " + ec.message()};
+    if (ec) {
+        return {std::nullopt,
+                tool::quotedPath(folder) + ": cannot make the folder: " + ec.message()};
+    }
 
     for (const Encounter& e : *encounters.value) {
         const fs::path file = fs::path(folder) / e.path;
         fs::create_directories(file.parent_path(), ec);
         if (ec) {
-            return {std::nullopt,
-                    file.parent_path().string() + ": cannot make the folder: " + ec.message()};
+            return {std::nullopt, tool::quotedPath(file.parent_path().string()) +
+                                      ": cannot make the folder: " + ec.message()};
         }
         tool::PrintFile print;
         print.anchors = e.print.anchors;
@@ -75,10 +79,11 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
         }
     }
     const std::string manifest = (fs::path(folder) / kManifestName).string();
-    std::ofstream out(manifest, std::ios::binary);
-    out << manifestText(*encounters.value);
-    out.close();
-    if (!out) return {std::nullopt, manifest + ": cannot write the manifest"};
+    if (std::optional<std::string> error =
+            tool::writeWholeFile(manifest, manifestText(*encounters.value))) {
+        return {std::nullopt,
+                tool::quotedPath(manifest) + ": cannot write the manifest: " + *error};
+    }
     return {encounters.value->size(), {}};
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -11,16 +9,20 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Csv.h"
+#include "tool/FileText.h"
 #include "tool/PrintFile.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Everything named *.json but a folder, so that a dangling link, a link loop or a FIFO is
+// reported when it is read rather than passed over.
 bool isPrintFile(const fs::directory_entry& entry) {
     std::error_code ec;
-    return entry.path().extension() == ".json" && entry.is_regular_file(ec);
+    return entry.path().extension() == ".json" && !entry.is_directory(ec);
 }
 
 bool isFolder(const fs::directory_entry& entry) {
@@ -35,7 +37,10 @@ Result<std::vector<fs::directory_entry>> entriesOf(const fs::path& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         entries.push_back(*it);
     }
-    if (ec) return {std::nullopt, folder.string() + ": cannot list the folder: " + ec.message()};
+    if (ec) {
+        return {std::nullopt,
+                tool::quotedPath(folder.string()) + ": cannot list the folder: " + ec.message()};
+    }
     return {std::move(entries), {}};
 }
 
@@ -53,20 +58,12 @@ SourceFile sourceFile(const fs::path& file, std::string individual, std::string 
     return source;
 }
 
-std::string readWhole(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok) return {};
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ok = !in.bad();
-    return text;
-}
-
 }  // namespace
 
 Result<SourceListing> listFolder(const std::string& root) {
     std::error_code ec;
-    if (!fs::is_directory(root, ec)) return {std::nullopt, root + ": no such folder"};
+    if (!fs::is_directory(root, ec))
+        return {std::nullopt, tool::quotedPath(root) + ": no such folder"};
     Result<std::vector<fs::directory_entry>> top = entriesOf(root);
     if (!top.value) return {std::nullopt, top.error};
 
@@ -85,7 +82,7 @@ Result<SourceListing> listFolder(const std::string& root) {
             if (isPrintFile(file)) {
                 listing.files.push_back(sourceFile(file.path(), name, name + "/" + fileName));
             } else if (isFolder(file) && fileName.front() != '.') {
-                listing.notes.push_back(file.path().string() +
+                listing.notes.push_back(tool::quotedPath(file.path().string()) +
                                         ": passed over: an individual's encounters sit "
                                         "directly in its folder");
             }
@@ -96,11 +93,11 @@ Result<SourceListing> listFolder(const std::string& root) {
     return {std::move(listing), {}};
 }
 
-Result<SourceListing> listManifest(const std::string& root, const std::string& manifest) {
-    bool ok = false;
-    const std::string text = readWhole(manifest, ok);
-    if (!ok) return {std::nullopt, manifest + ": cannot read the manifest"};
-    Result<std::vector<CsvRow>> rows = parseCsv(text, manifest);
+Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath) {
+    const std::string manifest = tool::quotedPath(manifestPath);
+    const tool::FileText read = tool::readRegularFile(manifestPath);
+    if (!read.text) return {std::nullopt, manifest + ": cannot read the manifest: " + read.error};
+    Result<std::vector<CsvRow>> rows = parseCsv(*read.text, manifest);
     if (!rows.value) return {std::nullopt, rows.error};
     if (rows.value->empty()) {
         return {std::nullopt, manifest +
@@ -159,22 +156,22 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
         folder.value->files.begin(), folder.value->files.end(),
         [&](const SourceFile& file) { return !listed.contains(file.encounter.path); });
     if (unlisted != 0) {
-        listing.notes.push_back(root + ": " + std::to_string(unlisted) +
+        listing.notes.push_back(tool::quotedPath(root) + ": " + std::to_string(unlisted) +
                                 " print files are not in the manifest and are left out");
     }
     return {std::move(listing), {}};
 }
 
-Result<SourceListing> listPathList(const std::string& list) {
-    bool ok = false;
-    const std::string text = readWhole(list, ok);
-    if (!ok) return {std::nullopt, list + ": cannot open the catalogue list"};
-    const nlohmann::json paths = nlohmann::json::parse(text, nullptr, false);
+Result<SourceListing> listPathList(const std::string& listPath) {
+    const std::string list = tool::quotedPath(listPath);
+    const tool::FileText read = tool::readRegularFile(listPath);
+    if (!read.text) return {std::nullopt, list + ": cannot read the catalogue list: " + read.error};
+    const nlohmann::json paths = nlohmann::json::parse(*read.text, nullptr, false);
     if (paths.is_discarded() || !paths.is_array()) {
         return {std::nullopt, list + ": a catalogue list must be a JSON array of file paths"};
     }
     SourceListing listing;
-    const fs::path folder = fs::path(list).parent_path();
+    const fs::path folder = fs::path(listPath).parent_path();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!paths[i].is_string()) {
             return {std::nullopt,
@@ -205,7 +202,7 @@ ReadSources readSources(const std::vector<SourceFile>& files,
             encounter.print.anchors = parsed.print->anchors;
             encounter.print.records = std::move(parsed.print->records);
             if (std::string problem = printProblem(encounter.print); !problem.empty()) {
-                read.errors.push_back(source.file + ": " + problem);
+                read.errors.push_back(tool::quotedPath(source.file) + ": " + problem);
             } else {
                 read.encounters.push_back(std::move(encounter));
             }

@@ -6,7 +6,8 @@
 // A folder holds its individuals in either layout, or both at once:
 //   flat             ROOT/ind-001.json              individual "ind-001" (the file's stem)
 //   one per animal   ROOT/Ana 07/enc-0.json         individual "Ana 07" (the folder's name)
-// Only files ending in ".json" count; folders whose names start with '.' are passed over, and
+// Only entries ending in ".json" count (any but a folder, so that a link to nowhere is
+// reported when it is read); folders whose names start with '.' are passed over, and
 // a folder inside an individual's folder is reported in a note, never silently skipped. The
 // encounter path is the file's path relative to ROOT ("ind-001.json", "Ana 07/enc-0.json").
 #pragma once
@@ -39,12 +40,12 @@ Result<SourceListing> listFolder(const std::string& root);
 // columns "path" (relative to `root`, '/'-separated) and "individual"; an "image" column
 // gives the photograph's path, and every further column is metadata (an empty cell is no
 // value). Print files under `root` that the manifest does not name are counted in a note.
-Result<SourceListing> listManifest(const std::string& root, const std::string& manifest);
+Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath);
 
 // Lists a JSON array of print file paths, in its order; relative paths start at the list's
 // folder. Each entry is its own individual, named by the path as listed without ".json";
 // the encounter path is the file's path as opened.
-Result<SourceListing> listPathList(const std::string& list);
+Result<SourceListing> listPathList(const std::string& listPath);
 
 struct ReadSources {
     std::vector<Encounter> encounters;  // the usable ones, in listing order

@@ -13,15 +13,4 @@ packages=(
   openjdk-17-jdk-headless junit5
   "$@"
 )
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+exec bash "$(dirname "$0")/lib/install-missing.sh" "${packages[@]}"

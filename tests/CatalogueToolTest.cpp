@@ -21,6 +21,7 @@
 #include "catalogue/Csv.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/ScratchFolder.h"
 #include "tests/ToolRun.h"
 #include "tool/PrintFile.h"
 
@@ -110,9 +111,7 @@ void expectSameEncounters(const std::vector<Encounter>& a, const std::vector<Enc
 class CatalogueTool : public testing::Test {
 protected:
     void SetUp() override {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(testing::TempDir()) / (std::string("trel-cattool-") + info->name());
-        fs::remove_all(root_);
+        root_ = scratch_.path();
         SynthOptions options;
         options.individuals = 5;
         options.probes = 15;
@@ -138,7 +137,6 @@ protected:
             }
         }
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     fs::path source() const { return root_ / "source"; }
     std::string file(const std::string& name) const { return (root_ / name).string(); }
@@ -158,6 +156,7 @@ protected:
         return runWith(args);
     }
 
+    const test::ScratchFolder scratch_;
     fs::path root_;
     const std::vector<std::string> names_ = {"Ana 07", "Bob, \"the big one\"", "cara", "Dee;x",
                                              "eve"};
@@ -414,7 +413,7 @@ TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
     const ToolRun badMeta =
         runWith({"catalogue", "add", catalogueFile, print, "--individual", "x", "--meta", "side"});
     EXPECT_EQ(badMeta.status, 2);
-    EXPECT_EQ(badMeta.err, "catalogue add: --meta takes key=value, not \"side\"\n");
+    EXPECT_EQ(badMeta.err, "catalogue add: --meta side: must be key=value\n");
 
     const std::size_t ana = encounterCount_["Ana 07"];
     EXPECT_EQ(runWith({"catalogue", "remove", catalogueFile, "--individual", "Ana 07"}).out,
@@ -441,15 +440,14 @@ TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
 }
 
 TEST(ShippedCatalogue, IsTheImportOfTheShippedReferences) {
-    const fs::path scratch = fs::path(testing::TempDir()) / "trel-shipped-catalogue.sqlite";
-    fs::remove(scratch);
+    const test::ScratchFolder folder;
+    const fs::path scratch = folder.path() / "catalogue.sqlite";
     const ToolRun run =
         runWith({"catalogue", "import", (kExamples / "catalogue" / "references").string(), "-o",
                  scratch.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     expectSameEncounters(encountersOf((kExamples / "catalogue" / "catalogue.sqlite").string()),
                          encountersOf(scratch.string()));
-    fs::remove(scratch);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "catalogue/Csv.h"
 #include "identify/Identify.h"
 #include "tests/Prints.h"
+#include "tests/ScratchFolder.h"
 #include "tests/ToolRun.h"
 #include "tool/PrintFile.h"
 #include "tool/ProgressBar.h"
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::lines;
 using test::runWith;
+using test::ScratchFolder;
 using test::ToolRun;
 
 const fs::path kCatalogue = fs::path(TREL_EXAMPLES_DIR) / "catalogue";
@@ -48,23 +50,6 @@ std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A fresh folder for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::path(testing::TempDir()) / (std::string("trel-") + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 // The rows of CSV output, the header first.
 std::vector<catalogue::CsvRow> csvRows(const std::string& out) {
@@ -246,9 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadIdentifyCase{"UnknownFormat",
                         {kProbe00, kReferences, "--format", "xls"},
                         "identify: --format must be table, csv, tsv, jsonl or json\n"},
-        BadIdentifyCase{"NewAboveNotANumber",
-                        {kProbe00, kReferences, "--new-above", "nan"},
-                        "identify: --new-above must be a number\n"},
+        BadIdentifyCase{"NewAboveNotANumber", {kProbe00, kReferences, "--new-above", "nan"}, ""},
         BadIdentifyCase{
             "ByNeitherEncounterNorIndividual", {kProbe00, kReferences, "--by", "site"}, ""},
         BadIdentifyCase{"NoCatalogue",

@@ -12,6 +12,7 @@
 #include "catalogue/Export.h"
 #include "catalogue/Import.h"
 #include "tool/PrintFile.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
@@ -55,7 +56,7 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
     }
     for (const std::string& line : report.value->notes) err << line << '\n';
     for (const std::string& line : report.value->skipped) err << line << '\n';
-    out << "imported " << report.value->added << " encounters into " << o.catalogue;
+    out << "imported " << report.value->added << " encounters into " << quotedPath(o.catalogue);
     if (!report.value->skipped.empty()) {
         out << "; skipped " << report.value->skipped.size() << " unusable print files";
     }
@@ -77,7 +78,8 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
     if (o.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const catalogue::Individual& i : *individuals.value) {
-            list.push_back({{"individual", i.name}, {"encounters", i.encounterCount}});
+            list.push_back(
+                {{"individual", utf8OrQuoted(i.name)}, {"encounters", i.encounterCount}});
         }
         out << list.dump(2) << '\n';
         return kExitSuccess;
@@ -85,13 +87,14 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
     std::size_t width = std::string("individual").size();
     std::size_t encounters = 0;
     for (const catalogue::Individual& i : *individuals.value) {
-        width = std::max(width, i.name.size());
+        width = std::max(width, displayWidth(quotedPath(i.name)));
         encounters += i.encounterCount;
     }
     out << "individual" << std::string(width - 10, ' ') << "  encounters\n";
     for (const catalogue::Individual& i : *individuals.value) {
         const std::string count = std::to_string(i.encounterCount);
-        out << i.name << std::string(width - i.name.size(), ' ') << "  "
+        const std::string name = quotedPath(i.name);
+        out << name << std::string(width - displayWidth(name), ' ') << "  "
             << std::string(10 - std::min<std::size_t>(10, count.size()), ' ') << count << '\n';
     }
     err << individuals.value->size() << " individuals, " << encounters << " encounters\n";
@@ -108,7 +111,7 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
     for (const std::string& pair : o.meta) {
         const std::size_t equals = pair.find('=');
         if (equals == std::string::npos) {
-            err << "catalogue add: --meta takes key=value, not \"" << pair << "\"\n";
+            err << "catalogue add: --meta " << quotedPath(pair) << ": must be key=value\n";
             return kExitBadInput;
         }
         encounter.metadata[pair.substr(0, equals)] = pair.substr(equals + 1);
@@ -132,7 +135,8 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
         err << added.error << '\n';
         return kExitBadInput;
     }
-    out << "added " << encounter.path << " to " << encounter.individual << '\n';
+    out << "added " << quotedPath(encounter.path) << " to " << quotedPath(encounter.individual)
+        << '\n';
     return kExitSuccess;
 }
 
@@ -163,7 +167,7 @@ int runExport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
         err << written.error << '\n';
         return kExitBadInput;
     }
-    out << "exported " << *written.value << " encounters to " << o.folder << '\n';
+    out << "exported " << *written.value << " encounters to " << quotedPath(o.folder) << '\n';
     return kExitSuccess;
 }
 

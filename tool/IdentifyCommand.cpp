@@ -16,8 +16,11 @@
 #include "identify/ProbeWarnings.h"
 #include "model/PairCode.h"
 #include "tool/Interrupt.h"
+#include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
+#include "tool/PrintPair.h"
 #include "tool/ProgressBar.h"
+#include "tool/QuotedPath.h"
 #include "tool/RankingOutput.h"
 #include "tool/SettingsOptions.h"
 
@@ -82,9 +85,8 @@ std::vector<Probe> readProbes(const std::vector<std::string>& files, std::ostrea
             ++unusable;
             continue;
         }
-        if (read.print->count() > kMaxProbeElements) {
-            err << file << ": a probe holds at most " << kMaxProbeElements
-                << " elements, so that pair codes can name them\n";
+        if (auto tooLarge = probeTooLarge(file, read.print->count())) {
+            err << *tooLarge << '\n';
             ++unusable;
             continue;
         }
@@ -92,7 +94,7 @@ std::vector<Probe> readProbes(const std::vector<std::string>& files, std::ostrea
         const PrintView view{probe.print.anchors.data(), probe.print.count(),
                              probe.print.records.data()};
         for (const std::string& warning : probeWarnings(view)) {
-            err << file << ": warning: " << warning << '\n';
+            err << quotedPath(file) << ": warning: " << warning << '\n';
         }
         probes.push_back(std::move(probe));
     }
@@ -181,6 +183,8 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     }
     if (bar) bar->finish();
     output.finish();
+    // No summary for rows that did not get out: runTool reports the failed output.
+    if (!out.flush()) return kExitBadInput;
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -218,7 +222,9 @@ Command addIdentifyCommand(CLI::App& parent) {
                     "a JSON list of their paths")
         ->required()
         ->expected(2, -1);
-    app->add_option("--top,-n", options->top, "rows per probe; 0 shows all")->capture_default_str();
+    app->add_option("--top,-n", options->top, "rows per probe; 0 shows all")
+        ->capture_default_str()
+        ->check(aCount());
     app->add_option("--format", options->format, "table, csv, tsv, jsonl or json")
         ->capture_default_str();
     app->add_flag("--json", options->json, "the same as --format json");
@@ -227,18 +233,17 @@ Command addIdentifyCommand(CLI::App& parent) {
                     "its best encounter")
         ->check(CLI::IsMember({"encounter", "individual"}))
         ->capture_default_str();
-    options->newAboveOption = app->add_option(
-        "--new-above", options->newAbove,
-        "add a decision column: new when the probe's best score is above this, else match");
+    options->newAboveOption =
+        app->add_option(
+               "--new-above", options->newAbove,
+               "add a decision column: new when the probe's best score is above this, else match")
+            ->check(aNumber());
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(aCount());
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {
-                if (options->newAboveOption->count() != 0 && std::isnan(options->newAbove)) {
-                    err << "identify: --new-above must be a number\n";
-                    return kExitBadInput;
-                }
                 return runIdentify(*options, out, err);
             }};
 }

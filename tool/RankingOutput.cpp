@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Csv.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
@@ -65,7 +66,7 @@ void RankingOutput::begin(const std::string& catalogue, const catalogue::Referen
             table_.push_back(header());
             break;
         case OutputFormat::Json:
-            out_ << "{\n  \"catalogue\": " << ordered_json(catalogue).dump()
+            out_ << "{\n  \"catalogue\": " << ordered_json(utf8OrQuoted(catalogue)).dump()
                  << ",\n  \"references\": " << references.encounters.size()
                  << ",\n  \"individuals\": " << references.individuals.size()
                  << ",\n  \"skipped\": " << references.skipped.size() << ",\n  \"probes\": [";
@@ -90,10 +91,10 @@ void RankingOutput::writeDelimited(const Row& row, char separator) {
 
 std::string RankingOutput::jsonRow(const Row& row, bool withProbe) const {
     ordered_json object;
-    if (withProbe) object["probe"] = row.probe;
+    if (withProbe) object["probe"] = utf8OrQuoted(row.probe);
     object["rank"] = row.rank;
-    object["individual"] = *row.individual;
-    object["encounter"] = row.encounter->path;
+    object["individual"] = utf8OrQuoted(*row.individual);
+    object["encounter"] = utf8OrQuoted(row.encounter->path);
     object["score"] = jsonNumber(row.entry->score);
     object["pairs"] = row.entry->pairCount;
     object["margin"] = row.margin ? jsonNumber(*row.margin) : ordered_json();
@@ -139,10 +140,10 @@ void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
                 out_ << (i == 0 ? "\n      " : ",\n      ") << jsonRow(row, false);
                 break;
             case OutputFormat::Table: {
-                std::vector<std::string> cells = {probe,
+                std::vector<std::string> cells = {quotedPath(probe),
                                                   std::to_string(row.rank),
-                                                  *row.individual,
-                                                  row.encounter->path,
+                                                  quotedPath(*row.individual),
+                                                  quotedPath(row.encounter->path),
                                                   fixed(entry.score, 4),
                                                   std::to_string(entry.pairCount),
                                                   row.margin ? fixed(*row.margin, 1) : ""};
@@ -164,7 +165,7 @@ void RankingOutput::finish() {
         std::vector<std::size_t> widths(table_.front().size(), 0);
         for (const auto& cells : table_) {
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                widths[c] = std::max(widths[c], cells[c].size());
+                widths[c] = std::max(widths[c], displayWidth(cells[c]));
             }
         }
         // Numbers right-aligned (rank, score, pairs, margin), names left-aligned.
@@ -174,11 +175,10 @@ void RankingOutput::finish() {
         for (const auto& cells : table_) {
             std::string line;
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                const std::string fill(widths[c] - cells[c].size(), ' ');
+                const std::string fill(widths[c] - displayWidth(cells[c]), ' ');
                 if (c != 0) line += "  ";
                 line += rightAligned(c) ? fill + cells[c] : cells[c] + fill;
             }
-            while (!line.empty() && line.back() == ' ') line.pop_back();
             out_ << line << '\n';
         }
     }
