@@ -27,7 +27,8 @@ std::optional<PrintPair> readPrintPair(const std::string& referencePath,
             << " elements, so that pair codes can name them\n";
         return std::nullopt;
     }
-    return PrintPair{std::move(*reference.print), std::move(*probe.print)};
+    return PrintPair{std::move(*reference.print), std::move(*probe.print),
+                     std::move(reference.image), std::move(probe.image)};
 }
 
 }  // namespace trel::tool

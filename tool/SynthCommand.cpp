@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "synth/SyntheticCatalogue.h"
+#include "synth/SyntheticPhoto.h"
 #include "tool/PrintFile.h"
 
 namespace trel::tool {
@@ -20,7 +21,12 @@ namespace fs = std::filesystem;
 struct SynthCommandOptions {
     std::string outputDir;
     SynthOptions synth;
+    bool photos = false;
 };
+
+// Pixels between a photograph's edge and the nearest point of its print, room for the blotches'
+// rims and the anchor marks.
+constexpr double kPhotoMargin = 24.0;
 
 // "ind-007.json": numbered from 0, padded to the widest number (at least `minDigits`).
 std::string numberedName(const char* stem, std::size_t index, std::size_t count,
@@ -34,6 +40,30 @@ std::string numberedName(const char* stem, std::size_t index, std::size_t count,
 
 PrintFile fileOf(const Print& print) {
     return {print.anchors, print.records};
+}
+
+// Writes `print` as the file `name` (under `root`); with photos, first its photograph beside it
+// ("ind-007.png" for "ind-007.json"), the print moved into the picture's pixels and naming it.
+// Returns the error line, if any.
+std::optional<std::string> writeSynthPrint(const fs::path& root, const std::string& name,
+                                           const Print& print, bool photos,
+                                           std::uint64_t photoSeed) {
+    const fs::path file = root / name;
+    if (!photos) return writePrintFile(file.string(), fileOf(print));
+    const PhotoFrame frame = photoFrame(print, kPhotoMargin);
+    const Print placed = shifted(print, frame.shiftX, frame.shiftY);
+    fs::path photo = file;
+    photo.replace_extension(".png");
+    if (auto error =
+            writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height, photoSeed)) {
+        return error;
+    }
+    return writePrintFile(file.string(), fileOf(placed), photo.filename().string());
+}
+
+// A different texture for every photograph of a run, the same again for the same seed.
+std::uint64_t photoSeed(std::uint64_t seed, std::size_t index, bool probe) {
+    return seed * 0x9e3779b97f4a7c15ULL + 2 * index + (probe ? 1 : 0);
 }
 
 int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -56,8 +86,8 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
     std::vector<std::string> names;
     for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
         names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
-        if (auto error =
-                writePrintFile((root / names.back()).string(), fileOf(catalogue.individuals[i]))) {
+        if (auto error = writeSynthPrint(root, names.back(), catalogue.individuals[i],
+                                         options.photos, photoSeed(o.seed, i, false))) {
             err << *error << '\n';
             return kExitBadInput;
         }
@@ -65,7 +95,8 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
     nlohmann::ordered_json truth = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
         const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
-        if (auto error = writePrintFile((root / name).string(), fileOf(catalogue.probes[i]))) {
+        if (auto error = writeSynthPrint(root, name, catalogue.probes[i], options.photos,
+                                         photoSeed(o.seed, i, true))) {
             err << *error << '\n';
             return kExitBadInput;
         }
@@ -83,7 +114,8 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
         return kExitBadInput;
     }
     out << "wrote " << catalogue.individuals.size() << " references, " << catalogue.probes.size()
-        << " probes and truth.json to " << root.string() << '\n';
+        << " probes" << (options.photos ? ", their photographs" : "") << " and truth.json to "
+        << root.string() << '\n';
     return kExitSuccess;
 }
 
@@ -99,6 +131,9 @@ Command addSynthCommand(CLI::App& parent) {
     app->add_option("-o,--output", options->outputDir,
                     "folder to write references/, probes/ and truth.json into")
         ->required();
+    app->add_flag("--photos", options->photos,
+                  "also draw each print as a synthetic photograph (PNG beside its file, named "
+                  "by its \"image\"); the print is moved into the picture's pixels");
     app->add_option("--seed", s.seed, "seed of the random numbers; the same seed, the same files")
         ->capture_default_str();
     app->add_option("--individuals", s.individuals, "individuals in the catalogue")
