@@ -264,8 +264,8 @@ TEST_P(ElementNumbers, AreThePairCodesIndices) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ElementNumbers,
                          testing::Values(Layout::Aligned, Layout::SideBySide),
-                         [](const testing::TestParamInfo<Layout>& info) {
-                             return info.param == Layout::Aligned ? "Aligned" : "SideBySide";
+                         [](const testing::TestParamInfo<Layout>& param) {
+                             return param.param == Layout::Aligned ? "Aligned" : "SideBySide";
                          });
 
 }  // namespace
