@@ -191,18 +191,17 @@ void drawPrint(std::ostream& svg, const DrawnPrint& print, const Style& style) {
         << labels.str() << "</g>\n</g>\n";
 }
 
-void drawPairs(std::ostream& svg, const AlignedMatch& match, const std::vector<double>& probe,
+void drawPairs(std::ostream& svg, const Comparison& match, const std::vector<double>& probe,
                const Placement& probePlace, const Placement& referencePlace, double stroke) {
     // Slightly see-through, so that the elements under a crossing line still show.
     svg << "<g id=\"pairs\" stroke=\"" << kPairColour
         << "\" stroke-opacity=\"0.85\" stroke-width=\"" << number(stroke) << "\">\n";
-    for (const std::int32_t code : match.pairCodes) {
-        if (code < 0) continue;
-        const PairIndices pair = decodePairCode(code);
-        if (pair.probeIndex >= recordCount(probe) ||
-            pair.refIndex >= recordCount(match.reference)) {
-            continue;  // a code that names no element: nothing to join
+    for (const MatchPair& pair : match.pairs) {
+        if (pair.probeIndex < 0 || pair.probeIndex >= recordCount(probe) || pair.refIndex < 0 ||
+            pair.refIndex >= std::min(recordCount(match.reference), kPairCodeBase)) {
+            continue;  // a pair that names no element: nothing to join
         }
+        const std::int32_t code = encodePairCode(pair.probeIndex, pair.refIndex);
         const double* pe = record(probe, pair.probeIndex);
         const double* re = record(match.reference, pair.refIndex);
         svg << "<line data-code=\"" << code << "\" x1=\""
@@ -228,11 +227,9 @@ struct PairedSets {
     std::set<std::int32_t> reference, probe;
 };
 
-PairedSets pairedSets(const AlignedMatch& match) {
+PairedSets pairedSets(const Comparison& match) {
     PairedSets sets;
-    for (const std::int32_t code : match.pairCodes) {
-        if (code < 0) continue;
-        const PairIndices pair = decodePairCode(code);
+    for (const MatchPair& pair : match.pairs) {
         sets.probe.insert(pair.probeIndex);
         sets.reference.insert(pair.refIndex);
     }
@@ -292,8 +289,8 @@ private:
     double extent_, x0_, y0_, width_, height_, font_, pixels_, captionX_, captionY_;
 };
 
-std::string scoreLine(const AlignedMatch& match) {
-    return "score " + scoreText(match.score) + ", " + std::to_string(match.pairCodes.size()) +
+std::string scoreLine(const Comparison& match) {
+    return "score " + scoreText(match.score) + ", " + std::to_string(match.pairs.size()) +
            " pairs (anchors included); numbers as in the pair codes";
 }
 
@@ -317,7 +314,7 @@ std::vector<double> measuredRecords(PrintView print) {
 
 }  // namespace
 
-std::string matchSvg(const AlignedMatch& match, const PictureOptions& options) {
+std::string matchSvg(const Comparison& match, const PictureOptions& options) {
     Bounds bounds;
     bounds.add(match.reference);
     bounds.add(match.probe);
@@ -352,8 +349,7 @@ std::string matchSvg(const AlignedMatch& match, const PictureOptions& options) {
     return svg.str();
 }
 
-std::string sideBySideSvg(const AlignedMatch& match, PrintView probe,
-                          const PictureOptions& options) {
+std::string sideBySideSvg(const Comparison& match, PrintView probe, const PictureOptions& options) {
     const std::vector<double> measured = measuredRecords(probe);
     // Each panel spans its photograph, or its print with some room around it.
     auto panel = [](const std::vector<double>& records, const Photo& photo) {

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "match/ComparePrints.h"
 #include "model/Print.h"
-#include "render/AlignedMatch.h"
 
 namespace trel {
 
@@ -44,19 +44,18 @@ struct PictureOptions {
     double width = 0;
 };
 
-// The aligned layout.
-std::string matchSvg(const AlignedMatch& match, const PictureOptions& options);
+// The aligned layout of `match`, a comparePrints result.
+std::string matchSvg(const Comparison& match, const PictureOptions& options);
 
 // The aligned layout without photographs.
-inline std::string matchSvg(const AlignedMatch& match, std::string_view title) {
+inline std::string matchSvg(const Comparison& match, std::string_view title) {
     PictureOptions options;
     options.title = title;
     return matchSvg(match, options);
 }
 
 // The side-by-side layout. `probe` is the probe as measured, the print `match` was made from.
-// REQUIRES: probe.count == match.probeCount().
-std::string sideBySideSvg(const AlignedMatch& match, PrintView probe,
-                          const PictureOptions& options);
+// REQUIRES: match.probe holds writeBackSize(probe.count) doubles.
+std::string sideBySideSvg(const Comparison& match, PrintView probe, const PictureOptions& options);
 
 }  // namespace trel

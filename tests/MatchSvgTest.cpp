@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "match/CompareArrays.h"
 #include "model/PairCode.h"
 #include "render/Ellipse.h"
 #include "render/MatchSvg.h"
@@ -105,8 +106,8 @@ TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
     const SyntheticCatalogue synthetic = synthesize(options);
     const Print& individual = synthetic.individuals[synthetic.truth[0]];
     const Print& probe = synthetic.probes[0];
-    const AlignedMatch match = alignMatch(MatchSettings{}, individual.view(), probe.view());
-    ASSERT_GT(match.pairCodes.size(), 10u);  // a true match, so there are lines to count
+    const Comparison match = comparePrints(MatchSettings{}, individual.view(), probe.view());
+    ASSERT_GT(match.pairs.size(), 10u);  // a true match, so there are lines to count
 
     const std::string svg = matchSvg(match, "ref <a> & \"probe\"");
     const SvgDocument doc(svg);
@@ -115,7 +116,7 @@ TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
     EXPECT_EQ(doc.count("//s:ellipse"), individual.count() + probe.count());
     EXPECT_EQ(doc.count("//s:g[@id='reference']//s:ellipse"), individual.count());
     EXPECT_EQ(doc.count("//s:g[@id='probe']//s:ellipse"), probe.count());
-    EXPECT_EQ(doc.count("//s:line"), static_cast<int>(match.pairCodes.size()));
+    EXPECT_EQ(doc.count("//s:line"), static_cast<int>(match.pairs.size()));
     EXPECT_EQ(doc.text("//s:text[@id='title']"), "ref <a> & \"probe\"");
     EXPECT_NE(doc.text("//s:text[@id='caption']").find("score "), std::string::npos);
 }
@@ -129,10 +130,10 @@ TEST(MatchSvg, ProbeIsDrawnWhereTheAlignmentPutItAndTheScoreIsCaptioned) {
         for (std::size_t k = 0; k < 8; k += 2) probe.records[i + k] += 40;
     }
     for (std::size_t k = 0; k < 6; k += 2) probe.anchors[k] += 40;
-    const AlignedMatch match = alignMatch(
+    const Comparison match = comparePrints(
         MatchSettings{}, {reference.anchors.data(), reference.count(), reference.records.data()},
         {probe.anchors.data(), probe.count(), probe.records.data()});
-    ASSERT_EQ(match.pairCodes.size(), 8u);
+    ASSERT_EQ(match.pairs.size(), 8u);
 
     const SvgDocument doc(matchSvg(match, "shifted"));
     ASSERT_TRUE(doc.wellFormed());
@@ -201,8 +202,8 @@ TEST_P(ElementNumbers, AreThePairCodesIndices) {
     const SyntheticCatalogue synthetic = synthesize(options);
     const Print& individual = synthetic.individuals[synthetic.truth[0]];
     const Print& probe = synthetic.probes[0];
-    const AlignedMatch match = alignMatch(MatchSettings{}, individual.view(), probe.view());
-    ASSERT_GT(match.pairCodes.size(), 10u);
+    const Comparison match = comparePrints(MatchSettings{}, individual.view(), probe.view());
+    ASSERT_GT(match.pairs.size(), 10u);
 
     PictureOptions picture;
     picture.title = "numbers";
@@ -242,8 +243,19 @@ TEST_P(ElementNumbers, AreThePairCodesIndices) {
         }
     }
 
-    EXPECT_EQ(doc.count("//s:line"), static_cast<int>(match.pairCodes.size()));
-    for (const std::int32_t code : match.pairCodes) {
+    // The codes as the library's callers get them, from the flat compare of the JNI export.
+    std::vector<double> referenceOut = writeBackBuffer(individual.view());
+    std::vector<double> probeOut = writeBackBuffer(probe.view());
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + kAnchorCount, -1);
+    const CompareResult flat = compareArrays(
+        MatchSettings{}, {individual.anchors.data(), individual.count(), referenceOut.data()},
+        {probe.anchors.data(), probe.count(), probeOut.data()}, codes.data(),
+        static_cast<std::int32_t>(codes.size()));
+    codes.resize(static_cast<std::size_t>(flat.pairCount));
+    ASSERT_EQ(codes.size(), match.pairs.size());
+
+    EXPECT_EQ(doc.count("//s:line"), static_cast<int>(codes.size()));
+    for (const std::int32_t code : codes) {
         SCOPED_TRACE("pair code " + std::to_string(code));
         const PairIndices pair = decodePairCode(code);
         const std::string line = "//s:line[@data-code='" + std::to_string(code) + "']";

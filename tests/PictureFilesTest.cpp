@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "render/AlignedMatch.h"
+#include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
@@ -230,9 +230,9 @@ TEST_F(PictureFiles, SideBySidePngShowsBothPhotographsUnderTheirEllipses) {
                                      PhotoPair::kHeight, 1));
     ASSERT_FALSE(writeSyntheticPhoto(probePhoto, printOf(pair.probe), PhotoPair::kWidth,
                                      PhotoPair::kHeight, 2));
-    const AlignedMatch match =
-        alignMatch(MatchSettings{}, printOf(pair.reference).view(), printOf(pair.probe).view());
-    ASSERT_EQ(match.pairCodes.size(), 7u);  // three anchors and four elements
+    const Comparison match =
+        comparePrints(MatchSettings{}, printOf(pair.reference).view(), printOf(pair.probe).view());
+    ASSERT_EQ(match.pairs.size(), 7u);  // three anchors and four elements
 
     PictureOptions options;
     options.title = "side by side";
@@ -267,8 +267,8 @@ TEST_F(PictureFiles, SideBySidePngShowsBothPhotographsUnderTheirEllipses) {
 
 TEST_F(PictureFiles, PngWithoutPhotographsTintsPairedEllipsesOnly) {
     const PhotoPair pair;
-    const AlignedMatch match =
-        alignMatch(MatchSettings{}, printOf(pair.reference).view(), printOf(pair.probe).view());
+    const Comparison match =
+        comparePrints(MatchSettings{}, printOf(pair.reference).view(), printOf(pair.probe).view());
     const std::string svg = sideBySideSvg(match, printOf(pair.probe).view(), {});
     const std::string file = path("plain.png");
     ASSERT_FALSE(writeSvgAsPng(svg, file));

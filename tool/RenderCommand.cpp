@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "render/AlignedMatch.h"
+#include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
@@ -62,8 +62,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const PrintFile& r = prints->reference;
     const PrintFile& p = prints->probe;
     const PrintView probeView{p.anchors.data(), p.count(), p.records.data()};
-    const AlignedMatch match =
-        alignMatch(options.settings, {r.anchors.data(), r.count(), r.records.data()}, probeView);
+    const Comparison match =
+        comparePrints(options.settings, {r.anchors.data(), r.count(), r.records.data()}, probeView);
 
     // Side by side needs the probe's photograph to say more than the aligned picture does.
     const bool sideBySide = options.layout == Layout::SideBySide ||
@@ -97,7 +97,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
             return kExitBadInput;
         }
     }
-    out << "score " << match.score << ", " << match.pairCodes.size() << " pairs; wrote "
+    out << "score " << match.score << ", " << match.pairs.size() << " pairs; wrote "
         << options.outputPath << '\n';
     return kExitSuccess;
 }
