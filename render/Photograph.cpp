@@ -29,13 +29,12 @@ ImageInfo imageInfo(const std::string& path) {
     ImageInfo info;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        info.error = path + ": " + (fs::exists(path, ec) ? "not a file" : std::strerror(ENOENT)) +
-                     " (the print's photograph)";
+        info.error = fs::exists(path, ec) ? "not a regular file" : std::strerror(ENOENT);
         return info;
     }
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &info.width, &info.height);
     if (format == nullptr || info.width <= 0 || info.height <= 0) {
-        info.error = path + ": not an image that can be read (the print's photograph)";
+        info.error = "not an image that can be read";
         return info;
     }
     const std::unique_ptr<gchar*, decltype(&g_strfreev)> types(
@@ -81,7 +80,7 @@ PhotographRead embeddedPhotograph(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)),
                             std::istreambuf_iterator<char>());
-    if (!file && !file.eof()) return {std::nullopt, path + ": cannot read the photograph"};
+    if (!file && !file.eof()) return {std::nullopt, "cannot be read"};
     const std::unique_ptr<gchar, GFreeDeleter> base64(
         g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
     return {Photo{"data:" + info.mimeType + ";base64," + base64.get(),

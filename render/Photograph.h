@@ -12,7 +12,7 @@ namespace trel {
 
 struct PhotographRead {
     std::optional<Photo> photo;  // set iff the image could be read
-    std::string error;           // otherwise one line naming the path
+    std::string error;           // otherwise what is wrong, without the path
 };
 
 // The photograph at `path`, linked from an SVG in the folder `fromFolder`.

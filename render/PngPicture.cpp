@@ -22,8 +22,9 @@ struct ContextDeleter {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-std::string errorLine(const std::string& path, const std::string& what) {
-    std::string line = path + ": " + what;
+// librsvg's messages may span lines; ours are one.
+std::string oneLine(const std::string& what) {
+    std::string line = what;
     for (char& c : line) {
         if (c == '\n' || c == '\r') c = ' ';
     }
@@ -38,14 +39,14 @@ std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::stri
         reinterpret_cast<const guint8*>(svg.data()), svg.size(), &rawError));
     const std::unique_ptr<GError, ErrorDeleter> error(rawError);
     if (!handle) {
-        return errorLine(
-            path, std::string("cannot draw the picture: ") + (error ? error->message : "not SVG"));
+        return oneLine(std::string("librsvg cannot draw it: ") +
+                       (error ? error->message : "not SVG"));
     }
     double width = 0, height = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height) ||
         !(width >= 1 && height >= 1 && width <= kMaxPicturePixels && height <= kMaxPicturePixels)) {
-        return errorLine(path, "the picture must be 1 to " + std::to_string(kMaxPicturePixels) +
-                                   " pixels wide and high");
+        return oneLine("the picture must be 1 to " + std::to_string(kMaxPicturePixels) +
+                       " pixels wide and high");
     }
     const int w = static_cast<int>(std::ceil(width)), h = static_cast<int>(std::ceil(height));
     const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
@@ -59,11 +60,11 @@ std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::stri
         rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &rawRenderError);
     const std::unique_ptr<GError, ErrorDeleter> renderError(rawRenderError);
     if (!drawn) {
-        return errorLine(path, std::string("cannot draw the picture: ") +
-                                   (renderError ? renderError->message : "librsvg failed"));
+        return oneLine(std::string("librsvg cannot draw it: ") +
+                       (renderError ? renderError->message : "librsvg failed"));
     }
     const cairo_status_t written = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (written != CAIRO_STATUS_SUCCESS) return errorLine(path, cairo_status_to_string(written));
+    if (written != CAIRO_STATUS_SUCCESS) return oneLine(cairo_status_to_string(written));
     return std::nullopt;
 }
 

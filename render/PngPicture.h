@@ -13,7 +13,7 @@ namespace trel {
 inline constexpr int kMaxPicturePixels = 16384;
 
 // Draws `svg` on a white background and writes it to `path` as PNG. Returns nothing on success,
-// else one error line naming the path.
+// else what went wrong, in one line without the path.
 std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::string& path);
 
 }  // namespace trel

@@ -178,7 +178,7 @@ std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Pr
                                                int width, int height, std::uint64_t seed) {
     const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        return path + ": " + cairo_status_to_string(cairo_surface_status(surface.get()));
+        return cairo_status_to_string(cairo_surface_status(surface.get()));
     }
     paintBackground(surface.get(), seed);
 
@@ -196,10 +196,10 @@ std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Pr
         }
     }
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-        return path + ": " + cairo_status_to_string(cairo_status(cr.get()));
+        return cairo_status_to_string(cairo_status(cr.get()));
     }
     const cairo_status_t written = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (written != CAIRO_STATUS_SUCCESS) return path + ": " + cairo_status_to_string(written);
+    if (written != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(written);
     return std::nullopt;
 }
 

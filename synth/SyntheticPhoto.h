@@ -29,7 +29,7 @@ PhotoFrame photoFrame(const Print& print, double margin);
 Print shifted(const Print& print, double dx, double dy);
 
 // Draws the photograph of `print` and writes it as PNG to `path`. Returns nothing on success,
-// else one error line naming the path.
+// else what went wrong, without the path.
 // REQUIRES: 0 < width, height <= 16384.
 std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Print& print,
                                                int width, int height, std::uint64_t seed);

@@ -183,7 +183,8 @@ TEST_F(PictureFiles, UnwritablePhotoGivesOneLine) {
     const std::optional<std::string> error =
         writeSyntheticPhoto(file, printOf(PhotoPair().reference), 50, 50, 1);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->rfind(file + ": ", 0), 0u) << *error;
+    EXPECT_FALSE(error->empty());
+    EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
 }
 
 // Where a point of a print lands in the PNG: through its group's placement, then the SVG's
@@ -307,7 +308,8 @@ TEST_F(PictureFiles, SvgThatIsNotSvgGivesOneLine) {
     const std::string file = path("bad.png");
     const std::optional<std::string> error = writeSvgAsPng("<svg", file);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->rfind(file + ": cannot draw the picture", 0), 0u) << *error;
+    EXPECT_EQ(error->rfind("librsvg cannot draw it: ", 0), 0u) << *error;
+    EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -357,7 +359,7 @@ TEST_F(PictureFiles, RenderWritesPngOrSvgOnThePhotographs) {
     EXPECT_EQ(text.find("probe.png"), std::string::npos) << "aligned: the reference's only";
 }
 
-TEST_F(PictureFiles, RenderRefusesAMissingPhotographOrAnUnknownFormat) {
+TEST_F(PictureFiles, RenderRefusesAMissingPhotograph) {
     const PhotoPair pair;
     const std::string reference = path("ref.json"), probe = path("probe.json");
     ASSERT_FALSE(tool::writePrintFile(reference, {pair.reference.anchors, pair.reference.records},
@@ -368,10 +370,6 @@ TEST_F(PictureFiles, RenderRefusesAMissingPhotographOrAnUnknownFormat) {
     EXPECT_EQ(missing.err,
               path("gone.png") + ": No such file or directory (the print's photograph)\n");
     EXPECT_FALSE(fs::exists(path("m.png")));
-
-    const test::ToolRun format = test::runWith({"render", reference, probe, "-o", path("m.jpg")});
-    EXPECT_EQ(format.status, 2);
-    EXPECT_EQ(format.err, path("m.jpg") + ": the picture's name must end in .svg or .png\n");
 }
 
 TEST_F(PictureFiles, SynthWithPhotosWritesEachPrintOnItsPhotograph) {

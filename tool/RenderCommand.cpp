@@ -1,7 +1,6 @@
 #include "tool/RenderCommand.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,8 +10,11 @@
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
+#include "tool/FileText.h"
+#include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
+#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
@@ -44,7 +46,7 @@ std::optional<Photo> photoFor(const std::string& path, bool png, const std::stri
         png ? embeddedPhotograph(path)
             : linkedPhotograph(path, fs::path(outputPath).parent_path().string());
     if (!read.photo) {
-        err << read.error << '\n';
+        err << quotedPath(path) << ": " << read.error << " (the print's photograph)\n";
         return std::nullopt;
     }
     return read.photo;
@@ -52,10 +54,6 @@ std::optional<Photo> photoFor(const std::string& path, bool png, const std::stri
 
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     const bool png = endsWith(options.outputPath, ".png") || endsWith(options.outputPath, ".PNG");
-    if (!png && !endsWith(options.outputPath, ".svg") && !endsWith(options.outputPath, ".SVG")) {
-        err << options.outputPath << ": the picture's name must end in .svg or .png\n";
-        return kExitBadInput;
-    }
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
@@ -70,8 +68,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
                             (options.layout == Layout::Automatic && !prints->probeImage.empty() &&
                              !prints->referenceImage.empty());
     PictureOptions picture;
-    picture.title = "reference " + fs::path(options.referencePath).filename().string() +
-                    ", probe " + fs::path(options.probePath).filename().string();
+    picture.title = "reference " + quotedPath(fs::path(options.referencePath).filename().string()) +
+                    ", probe " + quotedPath(fs::path(options.probePath).filename().string());
     picture.width = options.width;
     const std::optional<Photo> referencePhoto =
         photoFor(prints->referenceImage, png, options.outputPath, err);
@@ -83,22 +81,14 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const std::string svg =
         sideBySide ? sideBySideSvg(match, probeView, picture) : matchSvg(match, picture);
 
-    if (png) {
-        if (auto error = writeSvgAsPng(svg, options.outputPath)) {
-            err << *error << '\n';
-            return kExitBadInput;
-        }
-    } else {
-        std::ofstream file(options.outputPath, std::ios::binary | std::ios::trunc);
-        file << svg;
-        file.close();
-        if (!file) {
-            err << options.outputPath << ": cannot write the picture\n";
-            return kExitBadInput;
-        }
+    const std::optional<std::string> error =
+        png ? writeSvgAsPng(svg, options.outputPath) : writeWholeFile(options.outputPath, svg);
+    if (error) {
+        err << quotedPath(options.outputPath) << ": cannot write the picture: " << *error << '\n';
+        return kExitBadInput;
     }
     out << "score " << match.score << ", " << match.pairs.size() << " pairs; wrote "
-        << options.outputPath << '\n';
+        << quotedPath(options.outputPath) << '\n';
     return kExitSuccess;
 }
 
@@ -113,8 +103,8 @@ Command addRenderCommand(CLI::App& parent) {
     app->add_option("REF", options->referencePath, "reference print (JSON)")->required();
     app->add_option("PROBE", options->probePath, "probe print (JSON)")->required();
     app->add_option("-o,--output", options->outputPath,
-                    "the picture to write: NAME.svg, or NAME.png (rasterised, photographs "
-                    "included); an SVG links the photographs relative to its folder")
+                    "the picture to write: NAME.png is rasterised, the photographs included; any "
+                    "other name is SVG, which links the photographs relative to its folder")
         ->required();
     const std::map<std::string, Layout> layouts = {{"aligned", Layout::Aligned},
                                                    {"side-by-side", Layout::SideBySide}};
@@ -126,6 +116,7 @@ Command addRenderCommand(CLI::App& parent) {
     app->add_option("--width", options->width,
                     "width of the picture in pixels; default the photographs' own pixels, "
                     "or 800 without photographs")
+        ->check(aNumber())
         ->check(CLI::Range(16.0, static_cast<double>(kMaxPicturePixels)));
     addSettingsOptions(*app, options->settings);
 
