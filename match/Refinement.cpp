@@ -10,9 +10,14 @@ namespace trel {
 
 void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
                       std::int32_t* pairCount) {
+    AlignmentScorer scorer(probe, reference);
+    refineByTriplets(scorer, probe, reference, pairs, pairCount);
+}
+
+void refineByTriplets(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
+                      MatchPair* pairs, std::int32_t* pairCount) {
     // Every triple is scored on the probe as it came in, so one scorer serves them all, and the
     // best alignment is the probe under the best triple's transform, applied once at the end.
-    AlignmentScorer scorer(probe, reference);
     // A scoring writes at most one pair per probe element, so buffers of the probe's size can
     // never overflow.
     std::vector<MatchPair> bestPairs(static_cast<std::size_t>(probe.count()));

@@ -51,11 +51,19 @@ std::string escaped(std::string_view text) {
 }
 
 const double* record(const std::vector<double>& records, std::int32_t index) {
-    return records.data() + 9 * static_cast<std::size_t>(index);
+    return records.data() + kRecordSize * static_cast<std::size_t>(index);
 }
 
+// Returns true iff `records` holds a record at `index`.
+bool recordFits(const std::vector<double>& records, std::int32_t index) {
+    return index >= 0 && kRecordSize * (static_cast<std::size_t>(index) + 1) <= records.size();
+}
+
+// The first eight doubles of a record: the axis ends.
+constexpr std::size_t kAxisEndDoubles = kRecordSize - 1;
+
 bool finiteRecord(const double* r) {
-    return std::all_of(r, r + 8, [](double x) { return std::isfinite(x); });
+    return std::all_of(r, r + kAxisEndDoubles, [](double x) { return std::isfinite(x); });
 }
 
 struct Bounds {
@@ -63,9 +71,9 @@ struct Bounds {
     double maxX = -minX, maxY = -minX;
 
     void add(const std::vector<double>& records) {
-        for (std::size_t i = 0; i + 1 < records.size(); i += 9) {
+        for (std::size_t i = 0; i + 1 < records.size(); i += kRecordSize) {
             if (!finiteRecord(&records[i])) continue;
-            for (std::size_t k = 0; k < 8; k += 2) {
+            for (std::size_t k = 0; k < kAxisEndDoubles; k += 2) {
                 minX = std::min(minX, records[i + k]);
                 maxX = std::max(maxX, records[i + k]);
                 minY = std::min(minY, records[i + k + 1]);
@@ -82,8 +90,8 @@ void drawElements(std::ostream& svg, const std::vector<double>& records,
                   const std::set<std::int32_t>& paired, const char* colour, const char* id) {
     svg << "<g id=\"" << id << "\" stroke=\"" << colour << "\" fill=\"" << colour
         << "\" fill-opacity=\"0\">\n";
-    const auto count = static_cast<std::int32_t>(records.size() / 9);
-    for (std::int32_t i = 3; i < count; ++i) {
+    const auto count = static_cast<std::int32_t>(records.size() / kRecordSize);
+    for (std::int32_t i = kAnchorCount; i < count; ++i) {
         const double* r = record(records, i);
         if (!finiteRecord(r)) continue;
         const Ellipse e = ellipseFromAxes(r);
@@ -99,8 +107,7 @@ void drawElements(std::ostream& svg, const std::vector<double>& records,
 void drawAnchors(std::ostream& svg, const std::vector<double>& records, double size,
                  const char* colour) {
     svg << "<g stroke=\"" << colour << "\" fill=\"" << colour << "\">\n";
-    for (std::int32_t i = 0; i < 3 && 9 * (i + 1) <= static_cast<std::int32_t>(records.size());
-         ++i) {
+    for (std::int32_t i = 0; i < kAnchorCount && recordFits(records, i); ++i) {
         const double* r = record(records, i);
         if (!std::isfinite(r[0]) || !std::isfinite(r[1])) continue;
         svg << "<path d=\"M" << number(r[0] - size) << ' ' << number(r[1] - size) << 'L'
@@ -125,7 +132,7 @@ std::string scoreText(double score) {
 
 }  // namespace
 
-std::string matchSvg(const AlignedMatch& match, std::string_view title) {
+std::string matchSvg(const Comparison& match, std::string_view title) {
     Bounds bounds;
     bounds.add(match.reference);
     bounds.add(match.probe);
@@ -137,8 +144,7 @@ std::string matchSvg(const AlignedMatch& match, std::string_view title) {
     const double width = bounds.maxX - bounds.minX + 2 * margin;
 
     const std::string scoreLine = "score " + scoreText(match.score) + ", " +
-                                  std::to_string(match.pairCodes.size()) +
-                                  " pairs (anchors included)";
+                                  std::to_string(match.pairs.size()) + " pairs (anchors included)";
     constexpr std::string_view kLegend = "reference, probe aligned, pairs";
     // A sans-serif character is about 0.6 em wide on average: the longest caption line fits
     // the picture's width, and no line is larger than a fortieth of the drawing.
@@ -149,9 +155,9 @@ std::string matchSvg(const AlignedMatch& match, std::string_view title) {
     const double height = bounds.maxY - bounds.minY + 2 * margin + captionHeight;
 
     std::set<std::int32_t> pairedReference, pairedProbe;
-    for (const std::int32_t code : match.pairCodes) {
-        pairedProbe.insert(code / 1000);
-        pairedReference.insert(code % 1000);
+    for (const MatchPair& pair : match.pairs) {
+        pairedProbe.insert(pair.probeIndex);
+        pairedReference.insert(pair.refIndex);
     }
 
     std::ostringstream svg;
@@ -168,14 +174,13 @@ std::string matchSvg(const AlignedMatch& match, std::string_view title) {
     drawElements(svg, match.probe, pairedProbe, kProbeColour, "probe");
 
     svg << "<g id=\"pairs\" stroke=\"" << kPairColour << "\">\n";
-    for (const std::int32_t code : match.pairCodes) {
-        const std::int32_t p = code / 1000, r = code % 1000;
-        if (9 * static_cast<std::size_t>(p + 1) > match.probe.size() ||
-            9 * static_cast<std::size_t>(r + 1) > match.reference.size()) {
-            continue;  // a code that names no element: nothing to join
+    for (const MatchPair& pair : match.pairs) {
+        if (!recordFits(match.probe, pair.probeIndex) ||
+            !recordFits(match.reference, pair.refIndex)) {
+            continue;  // a pair that names no element: nothing to join
         }
-        const double* pe = record(match.probe, p);
-        const double* re = record(match.reference, r);
+        const double* pe = record(match.probe, pair.probeIndex);
+        const double* re = record(match.reference, pair.refIndex);
         svg << "<line x1=\"" << number((pe[0] + pe[2]) / 2) << "\" y1=\""
             << number((pe[1] + pe[3]) / 2) << "\" x2=\"" << number((re[0] + re[2]) / 2)
             << "\" y2=\"" << number((re[1] + re[3]) / 2) << "\"/>\n";

@@ -11,11 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "render/AlignedMatch.h"
+#include "match/ComparePrints.h"
 
 namespace trel {
 
-// `title` heads the caption (for instance the two file names); it is escaped for XML.
-std::string matchSvg(const AlignedMatch& match, std::string_view title);
+// Draws `match`, a comparePrints result. `title` heads the caption (for instance the two file
+// names); it is escaped for XML.
+std::string matchSvg(const Comparison& match, std::string_view title);
 
 }  // namespace trel

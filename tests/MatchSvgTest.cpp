@@ -102,8 +102,8 @@ TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
     const SyntheticCatalogue synthetic = synthesize(options);
     const Print& individual = synthetic.individuals[synthetic.truth[0]];
     const Print& probe = synthetic.probes[0];
-    const AlignedMatch match = alignMatch(MatchSettings{}, individual.view(), probe.view());
-    ASSERT_GT(match.pairCodes.size(), 10u);  // a true match, so there are lines to count
+    const Comparison match = comparePrints(MatchSettings{}, individual.view(), probe.view());
+    ASSERT_GT(match.pairs.size(), 10u);  // a true match, so there are lines to count
 
     const std::string svg = matchSvg(match, "ref <a> & \"probe\"");
     const SvgDocument doc(svg);
@@ -112,7 +112,7 @@ TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
     EXPECT_EQ(doc.count("//s:ellipse"), individual.count() + probe.count());
     EXPECT_EQ(doc.count("//s:g[@id='reference']/s:ellipse"), individual.count());
     EXPECT_EQ(doc.count("//s:g[@id='probe']/s:ellipse"), probe.count());
-    EXPECT_EQ(doc.count("//s:line"), static_cast<int>(match.pairCodes.size()));
+    EXPECT_EQ(doc.count("//s:line"), static_cast<int>(match.pairs.size()));
     EXPECT_EQ(doc.text("//s:text[@id='title']"), "ref <a> & \"probe\"");
     EXPECT_NE(doc.text("//s:text[@id='caption']").find("score "), std::string::npos);
 }
@@ -126,10 +126,10 @@ TEST(MatchSvg, ProbeIsDrawnWhereTheAlignmentPutItAndTheScoreIsCaptioned) {
         for (std::size_t k = 0; k < 8; k += 2) probe.records[i + k] += 40;
     }
     for (std::size_t k = 0; k < 6; k += 2) probe.anchors[k] += 40;
-    const AlignedMatch match = alignMatch(
+    const Comparison match = comparePrints(
         MatchSettings{}, {reference.anchors.data(), reference.count(), reference.records.data()},
         {probe.anchors.data(), probe.count(), probe.records.data()});
-    ASSERT_EQ(match.pairCodes.size(), 8u);
+    ASSERT_EQ(match.pairs.size(), 8u);
 
     const SvgDocument doc(matchSvg(match, "shifted"));
     ASSERT_TRUE(doc.wellFormed());

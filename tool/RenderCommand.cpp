@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "render/AlignedMatch.h"
+#include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
@@ -28,9 +28,9 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     if (!prints) return kExitBadInput;
     const PrintFile& r = prints->reference;
     const PrintFile& p = prints->probe;
-    const AlignedMatch match =
-        alignMatch(options.settings, {r.anchors.data(), r.count(), r.records.data()},
-                   {p.anchors.data(), p.count(), p.records.data()});
+    const Comparison match =
+        comparePrints(options.settings, {r.anchors.data(), r.count(), r.records.data()},
+                      {p.anchors.data(), p.count(), p.records.data()});
     const std::string title =
         "reference " + std::filesystem::path(options.referencePath).filename().string() +
         ", probe " + std::filesystem::path(options.probePath).filename().string();
@@ -42,7 +42,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         err << options.outputPath << ": cannot write the picture\n";
         return kExitBadInput;
     }
-    out << "score " << match.score << ", " << match.pairCodes.size() << " pairs; wrote "
+    out << "score " << match.score << ", " << match.pairs.size() << " pairs; wrote "
         << options.outputPath << '\n';
     return kExitSuccess;
 }
