@@ -270,7 +270,8 @@ TEST_F(PrintFileOnDisk, RefusesToWriteNumbersJsonCannotHold) {
 TEST_F(PrintFileOnDisk, FileThatCannotBeReadGivesOneLine) {
     const std::string missing = path("trel-no-such-file.json");
     EXPECT_EQ(readPrintFile(missing).error, missing + ": No such file or directory");
-    EXPECT_EQ(readPrintFile(testing::TempDir()).error, testing::TempDir() + ": Is a directory");
+    EXPECT_EQ(readPrintFile(testing::TempDir()).error,
+              testing::TempDir() + ": is a folder, not a regular file");
     EXPECT_EQ(writePrintFile(path("no-such-dir/p.json"), PrintFile{}),
               path("no-such-dir/p.json") + ": No such file or directory");
 }

@@ -1,14 +1,13 @@
 #include "tool/PrintFile.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <new>
 
 #include <nlohmann/json.hpp>
+
+#include "tool/FileText.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
@@ -17,11 +16,10 @@ using nlohmann::json;
 
 constexpr std::size_t kRecordSize = 9;
 
-// One line, whatever bytes the file or the parser's message held.
+// One line, whatever bytes the file name or the parser's message held.
 std::string errorLine(std::string_view fileName, std::string_view what) {
-    std::string line;
-    line.reserve(fileName.size() + 2 + what.size());
-    line.append(fileName).append(": ").append(what);
+    std::string line = quotedPath(fileName);
+    line.append(": ").append(what);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     }
@@ -125,11 +123,6 @@ void appendAxis(std::string& out, const double* ends) {
     out.push_back(']');
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 }  // namespace
 
 PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
@@ -149,15 +142,9 @@ PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
 }
 
 PrintReadResult readPrintFile(const std::string& path) {
-    errno = 0;
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return {std::nullopt, errorLine(path, std::strerror(errno))};
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-    if (std::ferror(file.get())) return {std::nullopt, errorLine(path, std::strerror(errno))};
-    return parsePrint(text, path);
+    const FileText file = readRegularFile(path);
+    if (!file.text) return {std::nullopt, errorLine(path, file.error)};
+    return parsePrint(*file.text, path);
 }
 
 std::string formatPrint(const PrintFile& print) {
@@ -193,13 +180,7 @@ std::optional<std::string> writePrintFile(const std::string& path, const PrintFi
                                        ": JSON cannot hold a number that is not finite");
         }
     }
-    const std::string text = formatPrint(print);
-    errno = 0;
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return errorLine(path, std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    // fclose flushes: its failure is a failed write too.
-    if (std::fclose(file.release()) != 0 || !written) return errorLine(path, std::strerror(errno));
+    if (auto error = writeWholeFile(path, formatPrint(print))) return errorLine(path, *error);
     return std::nullopt;
 }
 

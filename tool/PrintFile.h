@@ -40,10 +40,12 @@ struct PrintReadResult {
     std::string error;               // otherwise one line: "FILE: element 4: axis2 must be ..."
 };
 
-// Parses `text` as a print; `fileName` only labels the error line.
+// Parses `text` as a print; `fileName` only labels the error line (through quotedPath).
 PrintReadResult parsePrint(std::string_view text, std::string_view fileName);
 
-// Reads and parses the file at `path`; the error line names `path` as given.
+// Reads and parses the file at `path`; the error line names `path` as quotedPath shows it.
+// Only a regular file of at most kMaxInputFileBytes is read (see readRegularFile): a FIFO, a
+// device or a larger file is refused with its line before any byte is read.
 PrintReadResult readPrintFile(const std::string& path);
 
 // The print as JSON in the format above, one element per line. Numbers are written in their

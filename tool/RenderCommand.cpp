@@ -1,15 +1,16 @@
 #include "tool/RenderCommand.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
+#include "tool/FileText.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
+#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
@@ -32,18 +33,16 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         comparePrints(options.settings, {r.anchors.data(), r.count(), r.records.data()},
                       {p.anchors.data(), p.count(), p.records.data()});
     const std::string title =
-        "reference " + std::filesystem::path(options.referencePath).filename().string() +
-        ", probe " + std::filesystem::path(options.probePath).filename().string();
+        "reference " +
+        quotedPath(std::filesystem::path(options.referencePath).filename().string()) + ", probe " +
+        quotedPath(std::filesystem::path(options.probePath).filename().string());
 
-    std::ofstream file(options.outputPath, std::ios::binary | std::ios::trunc);
-    file << matchSvg(match, title);
-    file.close();
-    if (!file) {
-        err << options.outputPath << ": cannot write the picture\n";
+    if (auto error = writeWholeFile(options.outputPath, matchSvg(match, title))) {
+        err << quotedPath(options.outputPath) << ": cannot write the picture: " << *error << '\n';
         return kExitBadInput;
     }
     out << "score " << match.score << ", " << match.pairs.size() << " pairs; wrote "
-        << options.outputPath << '\n';
+        << quotedPath(options.outputPath) << '\n';
     return kExitSuccess;
 }
 

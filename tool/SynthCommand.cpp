@@ -1,16 +1,22 @@
 #include "tool/SynthCommand.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "synth/SyntheticCatalogue.h"
+#include "tool/FileText.h"
+#include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
@@ -36,6 +42,80 @@ PrintFile fileOf(const Print& print) {
     return {print.anchors, print.records};
 }
 
+// What synth writes into its folder; everything else there is left alone.
+constexpr const char* kParts[] = {"references", "probes", "truth.json"};
+
+// A fresh hidden folder inside `root` for writing a catalogue before it replaces the old one.
+// Returns nothing, with the error line in `error`, when it cannot be made.
+std::optional<fs::path> makeStaging(const fs::path& root, std::string& error) {
+    std::string pattern = (root / ".synth-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error =
+            quotedPath(root.string()) + ": cannot create a folder in it: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return fs::path(pattern);
+}
+
+// Writes every file of the catalogue into `folder`. Returns the error line of the first file
+// that could not be written, if any.
+std::optional<std::string> writeCatalogue(const SyntheticCatalogue& catalogue,
+                                          const fs::path& folder) {
+    std::error_code ec;
+    for (const char* sub : {"references", "probes"}) {
+        if (!fs::create_directory(folder / sub, ec)) {
+            return quotedPath((folder / sub).string()) +
+                   ": cannot create the folder: " + ec.message();
+        }
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
+        names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
+        if (auto error = writePrintFile((folder / names.back()).string(),
+                                        fileOf(catalogue.individuals[i]))) {
+            return error;
+        }
+    }
+    std::string truth = "[\n";
+    for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
+        const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
+        if (auto error = writePrintFile((folder / name).string(), fileOf(catalogue.probes[i]))) {
+            return error;
+        }
+        const nlohmann::ordered_json entry = {{"probe", name},
+                                              {"individual", names[catalogue.truth[i]]}};
+        truth += "  " + entry.dump() + (i + 1 < catalogue.probes.size() ? ",\n" : "\n");
+    }
+    truth += "]\n";
+    const fs::path truthPath = folder / "truth.json";
+    if (auto error = writeWholeFile(truthPath.string(), truth)) {
+        return quotedPath(truthPath.string()) + ": " + *error;
+    }
+    return std::nullopt;
+}
+
+// Moves the parts written in `staging` into `root`, the ones they replace into `retired`.
+// Returns the error line of a move that failed, if any.
+std::optional<std::string> replaceParts(const fs::path& staging, const fs::path& root,
+                                        const fs::path& retired) {
+    std::error_code ec;
+    if (!fs::create_directory(retired, ec)) {
+        return quotedPath(retired.string()) + ": cannot create the folder: " + ec.message();
+    }
+    for (const char* part : kParts) {
+        std::error_code absent;
+        if (fs::symlink_status(root / part, absent).type() != fs::file_type::not_found) {
+            fs::rename(root / part, retired / part, ec);
+        }
+        if (!ec) fs::rename(staging / part, root / part, ec);
+        if (ec) {
+            return quotedPath((root / part).string()) + ": cannot replace it: " + ec.message() +
+                   "; the new catalogue is in " + quotedPath(staging.string());
+        }
+    }
+    return std::nullopt;
+}
+
 int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream& err) {
     const SynthOptions& o = options.synth;
     if (o.minElements > o.maxElements || o.minAxis > o.maxAxis) {
@@ -44,46 +124,36 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
     }
     const fs::path root(options.outputDir);
     std::error_code ec;
-    for (const char* sub : {"references", "probes"}) {
-        fs::create_directories(root / sub, ec);
-        if (ec) {
-            err << (root / sub).string() << ": cannot create the folder: " << ec.message() << '\n';
-            return kExitBadInput;
-        }
-    }
-
-    const SyntheticCatalogue catalogue = synthesize(o);
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
-        names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
-        if (auto error =
-                writePrintFile((root / names.back()).string(), fileOf(catalogue.individuals[i]))) {
-            err << *error << '\n';
-            return kExitBadInput;
-        }
-    }
-    nlohmann::ordered_json truth = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
-        const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
-        if (auto error = writePrintFile((root / name).string(), fileOf(catalogue.probes[i]))) {
-            err << *error << '\n';
-            return kExitBadInput;
-        }
-        truth.push_back({{"probe", name}, {"individual", names[catalogue.truth[i]]}});
-    }
-    std::ofstream truthFile(root / "truth.json", std::ios::binary | std::ios::trunc);
-    truthFile << "[\n";
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-        truthFile << "  " << truth[i].dump() << (i + 1 < truth.size() ? ",\n" : "\n");
-    }
-    truthFile << "]\n";
-    truthFile.close();
-    if (!truthFile) {
-        err << (root / "truth.json").string() << ": cannot write the file\n";
+    fs::create_directories(root, ec);
+    if (ec) {
+        err << quotedPath(root.string()) << ": cannot create the folder: " << ec.message() << '\n';
         return kExitBadInput;
     }
+
+    // Everything is written into a staging folder first and only then moved into place, so a
+    // failed write leaves the folder as it was and a finished run leaves no file of an earlier
+    // one behind.
+    std::string error;
+    const std::optional<fs::path> staging = makeStaging(root, error);
+    if (!staging) {
+        err << error << '\n';
+        return kExitBadInput;
+    }
+    const SyntheticCatalogue catalogue = synthesize(o);
+    if (const std::optional<std::string> failure = writeCatalogue(catalogue, *staging)) {
+        err << *failure << '\n';
+        fs::remove_all(*staging, ec);
+        return kExitBadInput;
+    }
+    // A failed move leaves the new catalogue in the staging folder, as its line says.
+    if (const std::optional<std::string> failure =
+            replaceParts(*staging, root, *staging / "replaced")) {
+        err << *failure << '\n';
+        return kExitBadInput;
+    }
+    fs::remove_all(*staging, ec);
     out << "wrote " << catalogue.individuals.size() << " references, " << catalogue.probes.size()
-        << " probes and truth.json to " << root.string() << '\n';
+        << " probes and truth.json to " << quotedPath(root.string()) << '\n';
     return kExitSuccess;
 }
 
@@ -100,56 +170,73 @@ Command addSynthCommand(CLI::App& parent) {
                     "folder to write references/, probes/ and truth.json into")
         ->required();
     app->add_option("--seed", s.seed, "seed of the random numbers; the same seed, the same files")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(aCount());
     app->add_option("--individuals", s.individuals, "individuals in the catalogue")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(1, 1000000));
     app->add_option("--probes", s.probes, "probes, each a random individual seen again")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0, 1000000));
     app->add_option("--min-elements", s.minElements, "fewest elements of an individual")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(1, 80));
     app->add_option("--max-elements", s.maxElements, "most elements of an individual")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(1, 80));
     app->add_option("--frame", s.frame, "individuals lie in the square [0, frame]^2")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(50.0, 1e6));
     app->add_option("--min-spacing", s.minSpacing, "least distance between two element centres")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 1e6));
     app->add_option("--min-axis", s.minAxis, "shortest first axis of an element")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.01, 1e6));
     app->add_option("--max-axis", s.maxAxis, "longest first axis of an element")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.01, 1e6));
     app->add_option("--max-rotation", s.maxRotationDegrees, "largest rotation of a probe, degrees")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 180.0));
     app->add_option("--max-scale-change", s.maxScaleChange,
                     "a probe's scale lies in [1 - x, 1 + x]")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 0.9));
     app->add_option("--max-shear", s.maxShear, "largest shear of a probe")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 1.0));
     app->add_option("--max-shift", s.maxShift, "largest shift of a probe along x and along y")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 1e6));
     app->add_option("--jitter", s.jitter,
                     "standard deviation of the noise on every probe coordinate")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 1e6));
     app->add_option("--value-jitter", s.valueJitter, "standard deviation of the noise on values")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 1e6));
     app->add_option("--missing", s.missing, "chance that an element is missing from a probe")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 1.0));
     app->add_option("--extra", s.extra, "extra elements in a probe, as a share of the individual's")
         ->capture_default_str()
+        ->check(aNumber())
         ->check(CLI::Range(0.0, 1.0));
 
     return {app, [options](std::ostream& out, std::ostream& err) {
