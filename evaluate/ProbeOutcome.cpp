@@ -19,7 +19,10 @@ ProbeOutcome outcomeOf(std::span<const RankEntry> ranking,
                 outcome.trueScore = entry.score;
             }
         } else {
-            if (!outcome.bestWrongScore) outcome.bestWrongScore = entry.score;
+            if (!outcome.bestWrongScore) {
+                outcome.bestWrongScore = entry.score;
+                outcome.bestWrongIndividual = individual;
+            }
             others.insert(individual);
         }
         if (outcome.bestWrongScore && (outcome.rank || !trueIndividual)) break;

@@ -17,6 +17,7 @@ struct ProbeOutcome {
     std::optional<std::size_t> rank;
     std::optional<double> trueScore;       // the true individual's best score, iff rank is set
     std::optional<double> bestWrongScore;  // the best score of another individual, if any
+    std::optional<std::size_t> bestWrongIndividual;  // that individual, iff bestWrongScore is set
 };
 
 // The outcome of a probe of individual `trueIndividual` (none: a new animal) from `ranking`,

@@ -18,6 +18,7 @@
 #include "evaluate/ProbeOutcome.h"
 #include "evaluate/Summary.h"
 #include "evaluate/Threshold.h"
+#include "evaluate/Truth.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/Prints.h"
@@ -156,16 +157,21 @@ TEST(ProbeOutcome, RanksIndividualsByTheirBestEncounter) {
     struct Case {
         std::optional<std::size_t> individual, rank;
         std::optional<double> trueScore, bestWrong;
+        std::optional<std::size_t> bestWrongIndividual;
     };
     const std::vector<Case> cases{
-        {2, 1, 1.0, 3.0}, {0, 2, 3.0, 1.0},  // individual 2 twice before it counts once
-        {1, 3, 4.0, 1.0}, {3, 4, 5.0, 1.0}, {std::nullopt, std::nullopt, std::nullopt, 1.0},
+        {2, 1, 1.0, 3.0, 0},
+        {0, 2, 3.0, 1.0, 2},  // individual 2 twice before it counts once
+        {1, 3, 4.0, 1.0, 2},
+        {3, 4, 5.0, 1.0, 2},
+        {std::nullopt, std::nullopt, std::nullopt, 1.0, 2},
     };
     for (const Case& c : cases) {
         const ProbeOutcome o = outcomeOf(ranking, individualOf, c.individual);
         EXPECT_EQ(o.rank, c.rank);
         EXPECT_EQ(o.trueScore, c.trueScore);
         EXPECT_EQ(o.bestWrongScore, c.bestWrong);
+        EXPECT_EQ(o.bestWrongIndividual, c.bestWrongIndividual);
     }
     EXPECT_FALSE(outcomeOf({ranking.data(), 2}, individualOf, 2).bestWrongScore);
 }
@@ -329,6 +335,63 @@ TEST(Evaluation, LeaveOneOutNeverComparesAnEncounterWithItself) {
         EXPECT_EQ(loo.outcomes[i].trueScore, best) << "encounter " << e;
         EXPECT_NE(loo.outcomes[i].trueScore, directScore(probe, probe));
     }
+}
+
+}  // namespace
+}  // namespace trel::evaluate
+
+namespace trel::evaluate {
+namespace {
+
+// ---- Truth files ----------------------------------------------------------------------------
+
+TEST(Truth, ReadsTheListAndTheMapForm) {
+    const Truth list = parseTruth(
+        R"([{"probe":"probes/p0.json","individual":"references/ind-1.json"},
+            {"probe":"probes/p1.json","individual":null}])");
+    ASSERT_TRUE(list.entries) << list.error;
+    ASSERT_EQ(list.entries->size(), 2u);
+    EXPECT_EQ((*list.entries)[0].probe, "probes/p0.json");
+    EXPECT_EQ((*list.entries)[0].individual, "references/ind-1.json");
+    EXPECT_FALSE((*list.entries)[1].individual);
+
+    const Truth map = parseTruth(R"({"a.json": "Ana 07", "b.json": null})");
+    ASSERT_TRUE(map.entries) << map.error;
+    ASSERT_EQ(map.entries->size(), 2u);
+    EXPECT_EQ((*map.entries)[0].individual, "Ana 07");
+    EXPECT_FALSE((*map.entries)[1].individual);
+}
+
+TEST(Truth, RefusesWhatIsNotATruthFile) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"[", "not valid JSON"},
+        {"3",
+         "must be a list of {\"probe\", \"individual\"} entries or a map of probe to "
+         "individual"},
+        {R"([{"probe":"a.json"}])",
+         "entry 0: must be {\"probe\": path, \"individual\": name or null}"},
+        {R"([{"probe":"a.json","individual":null},{"probe":1,"individual":"x"}])",
+         "entry 1: must be {\"probe\": path, \"individual\": name or null}"},
+        {R"({"a.json": 7})", "probe \"a.json\": the individual must be a name or null"},
+        {R"([{"probe":"a.json","individual":"x"},{"probe":"a.json","individual":"y"}])",
+         "probe \"a.json\" is named twice"},
+    };
+    for (const auto& [text, error] : cases) {
+        const Truth t = parseTruth(text);
+        EXPECT_FALSE(t.entries) << text;
+        EXPECT_EQ(t.error, error) << text;
+    }
+}
+
+TEST(Truth, NamesAnIndividualByItsNameOrByAPrintFileOfThatStem) {
+    const std::vector<std::string> individuals{"Ana 07", "ind-113", "ind-113.json"};
+    EXPECT_EQ(individualNamed("ind-113", individuals), 1u);
+    EXPECT_EQ(individualNamed("references/ind-113.json", individuals), 1u);
+    EXPECT_EQ(individualNamed("ind-113.json", individuals), 2u);  // the name itself first
+    EXPECT_EQ(individualNamed("Ana 07", individuals), 0u);
+    EXPECT_FALSE(individualNamed("ind-114", individuals));
+    EXPECT_FALSE(individualNamed("references/ind-114.json", individuals));
+    EXPECT_FALSE(individualNamed("", individuals));
 }
 
 }  // namespace
