@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/Csv.h"
+#include "catalogue/Sources.h"
 #include "tool/FileText.h"
 #include "tool/PrintFile.h"
 #include "tool/QuotedPath.h"
@@ -74,7 +75,8 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
         tool::PrintFile print;
         print.anchors = e.print.anchors;
         print.records = e.print.records;
-        if (std::optional<std::string> error = tool::writePrintFile(file.string(), print)) {
+        const std::string image = e.image ? imageFromEncounter(e.path, *e.image) : std::string();
+        if (std::optional<std::string> error = tool::writePrintFile(file.string(), print, image)) {
             return {std::nullopt, *error};
         }
     }

@@ -57,9 +57,11 @@ Result<LoadedReferences> loadReferences(
         loaded.stopped = stop.stop_requested() &&
                          read.encounters.size() + read.errors.size() < listing.value->files.size();
         if (folder) {
-            // Shown as the file a user can open, not relative to the folder.
+            // Shown as the files a user can open, not relative to the folder (an absolute
+            // photograph path stays as it is: joining with one gives that one).
             for (Encounter& e : read.encounters) {
                 e.path = (std::filesystem::path(path) / e.path).string();
+                if (e.image) e.image = (std::filesystem::path(path) / *e.image).string();
             }
         }
         references.encounters = std::move(read.encounters);

@@ -194,13 +194,24 @@ ReadSources readSources(const std::vector<SourceFile>& files,
     read.encounters.reserve(files.size());
     for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
         const SourceFile& source = files[i];
-        tool::PrintReadResult parsed = tool::readPrintFile(source.file);
+        // Parsed here rather than by readPrintFile, which resolves the photograph's path
+        // against the working directory: the encounter's is kept relative to the source.
+        const tool::FileText text = tool::readRegularFile(source.file);
+        tool::PrintReadResult parsed;
+        if (!text.text) {
+            parsed.error = tool::quotedPath(source.file) + ": " + text.error;
+        } else {
+            parsed = tool::parsePrint(*text.text, source.file);
+        }
         if (!parsed.print) {
             read.errors.push_back(parsed.error);
         } else {
             Encounter encounter = source.encounter;
             encounter.print.anchors = parsed.print->anchors;
             encounter.print.records = std::move(parsed.print->records);
+            if (!parsed.image.empty() && !encounter.image) {
+                encounter.image = imageBesideEncounter(encounter.path, parsed.image);
+            }
             if (std::string problem = printProblem(encounter.print); !problem.empty()) {
                 read.errors.push_back(tool::quotedPath(source.file) + ": " + problem);
             } else {
@@ -210,6 +221,19 @@ ReadSources readSources(const std::vector<SourceFile>& files,
         if (progress) progress(i + 1, files.size());
     }
     return read;
+}
+
+std::string imageBesideEncounter(const std::string& encounterPath, const std::string& image) {
+    const fs::path written(image);
+    if (written.is_absolute()) return image;
+    return (fs::path(encounterPath).parent_path() / written).lexically_normal().string();
+}
+
+std::string imageFromEncounter(const std::string& encounterPath, const std::string& image) {
+    const fs::path stored(image);
+    const fs::path folder = fs::path(encounterPath).parent_path();
+    if (stored.is_absolute() || folder.empty()) return image;
+    return stored.lexically_relative(folder).string();
 }
 
 }  // namespace trel::catalogue

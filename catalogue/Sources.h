@@ -52,7 +52,15 @@ struct ReadSources {
     std::vector<std::string> errors;    // one line per unusable file, in listing order
 };
 
-// Reads every listed file into its encounter. A file is unusable, with its line, when it
+// A print file may name its photograph, relative to the file's folder; an encounter keeps it
+// relative to the folder its path starts from (or absolute), as a manifest's "image" column
+// gives it. These two turn one into the other: "Ana 07/enc-0.json" with "photos/a.jpg" in the
+// file is "Ana 07/photos/a.jpg" in the encounter.
+std::string imageBesideEncounter(const std::string& encounterPath, const std::string& image);
+std::string imageFromEncounter(const std::string& encounterPath, const std::string& image);
+
+// Reads every listed file into its encounter (with the photograph the file names, unless the
+// listing gave one). A file is unusable, with its line, when it
 // cannot be read or parsed or its print breaks the store's rules (printProblem), such as a
 // print of more elements than a reference may hold. `progress`, if set, is called
 // after each file with the count read so far; a stop request ends the reading early (the

@@ -292,6 +292,25 @@ TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
               file("out") + ": must be a new or empty folder; an export overwrites nothing\n");
 }
 
+TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
+    PrintFile withPhoto = *readPrintFile((source() / "cara" / "enc-0.json").string()).print;
+    ASSERT_EQ(
+        writePrintFile((source() / "cara" / "enc-0.json").string(), withPhoto, "photos/c 0.jpg"),
+        std::nullopt);
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    const std::vector<Encounter> encounters = encountersOf(catalogueFile);
+    const auto cara = std::find_if(encounters.begin(), encounters.end(),
+                                   [](const Encounter& e) { return e.path == "cara/enc-0.json"; });
+    ASSERT_NE(cara, encounters.end());
+    EXPECT_EQ(cara->image, "cara/photos/c 0.jpg");  // relative to the import's folder
+
+    // Written back relative to the print file, as it was.
+    ASSERT_EQ(runWith({"catalogue", "export", catalogueFile, "-o", file("out")}).status, 0);
+    const std::string exported = readBytes(root_ / "out" / "cara" / "enc-0.json");
+    EXPECT_EQ(parsePrint(exported, "exported").image, "photos/c 0.jpg");
+    EXPECT_EQ(exported, readBytes(source() / "cara" / "enc-0.json"));
+}
+
 TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
     const ToolRun fromFile =

@@ -36,7 +36,8 @@ std::optional<PrintPair> readPrintPair(const std::string& referencePath,
         err << *tooLarge << '\n';
         return std::nullopt;
     }
-    return PrintPair{std::move(*reference.print), std::move(*probe.print)};
+    return PrintPair{std::move(*reference.print), std::move(*probe.print),
+                     std::move(reference.image), std::move(probe.image)};
 }
 
 }  // namespace trel::tool

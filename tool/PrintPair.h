@@ -14,6 +14,9 @@ namespace trel::tool {
 struct PrintPair {
     PrintFile reference;
     PrintFile probe;
+    // The photographs the files name, openable from here; empty where a file names none.
+    std::string referenceImage;
+    std::string probeImage;
 };
 
 // Reads both files. On a malformed file, or a print too large for its pair codes, writes the

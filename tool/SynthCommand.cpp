@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "synth/SyntheticCatalogue.h"
+#include "synth/SyntheticPhoto.h"
 #include "tool/FileText.h"
 #include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
@@ -26,7 +27,12 @@ namespace fs = std::filesystem;
 struct SynthCommandOptions {
     std::string outputDir;
     SynthOptions synth;
+    bool photos = false;
 };
+
+// Pixels between a photograph's edge and the nearest point of its print, room for the blotches'
+// rims and the anchor marks.
+constexpr double kPhotoMargin = 24.0;
 
 // "ind-007.json": numbered from 0, padded to the widest number (at least `minDigits`).
 std::string numberedName(const char* stem, std::size_t index, std::size_t count,
@@ -57,10 +63,34 @@ std::optional<fs::path> makeStaging(const fs::path& root, std::string& error) {
     return fs::path(pattern);
 }
 
-// Writes every file of the catalogue into `folder`. Returns the error line of the first file
-// that could not be written, if any.
+// Writes `print` as the file `name` (under `folder`); with photos, first its photograph beside
+// it ("ind-007.png" for "ind-007.json"), the print moved into the picture's pixels and naming
+// it. Returns the error line, if any.
+std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::string& name,
+                                           const Print& print, bool photos,
+                                           std::uint64_t photoSeed) {
+    const fs::path file = folder / name;
+    if (!photos) return writePrintFile(file.string(), fileOf(print));
+    const PhotoFrame frame = photoFrame(print, kPhotoMargin);
+    const Print placed = shifted(print, frame.shiftX, frame.shiftY);
+    fs::path photo = file;
+    photo.replace_extension(".png");
+    if (auto error =
+            writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height, photoSeed)) {
+        return quotedPath(photo.string()) + ": " + *error;
+    }
+    return writePrintFile(file.string(), fileOf(placed), photo.filename().string());
+}
+
+// A different texture for every photograph of a run, the same again for the same seed.
+std::uint64_t photoSeed(std::uint64_t seed, std::size_t index, bool probe) {
+    return seed * 0x9e3779b97f4a7c15ULL + 2 * index + (probe ? 1 : 0);
+}
+
+// Writes every file of the catalogue into `folder`, with photographs if `photos`. Returns the
+// error line of the first file that could not be written, if any.
 std::optional<std::string> writeCatalogue(const SyntheticCatalogue& catalogue,
-                                          const fs::path& folder) {
+                                          const fs::path& folder, bool photos, std::uint64_t seed) {
     std::error_code ec;
     for (const char* sub : {"references", "probes"}) {
         if (!fs::create_directory(folder / sub, ec)) {
@@ -71,15 +101,16 @@ std::optional<std::string> writeCatalogue(const SyntheticCatalogue& catalogue,
     std::vector<std::string> names;
     for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
         names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
-        if (auto error = writePrintFile((folder / names.back()).string(),
-                                        fileOf(catalogue.individuals[i]))) {
+        if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
+                                         photoSeed(seed, i, false))) {
             return error;
         }
     }
     std::string truth = "[\n";
     for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
         const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
-        if (auto error = writePrintFile((folder / name).string(), fileOf(catalogue.probes[i]))) {
+        if (auto error = writeSynthPrint(folder, name, catalogue.probes[i], photos,
+                                         photoSeed(seed, i, true))) {
             return error;
         }
         const nlohmann::ordered_json entry = {{"probe", name},
@@ -140,7 +171,8 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
         return kExitBadInput;
     }
     const SyntheticCatalogue catalogue = synthesize(o);
-    if (const std::optional<std::string> failure = writeCatalogue(catalogue, *staging)) {
+    if (const std::optional<std::string> failure =
+            writeCatalogue(catalogue, *staging, options.photos, o.seed)) {
         err << *failure << '\n';
         fs::remove_all(*staging, ec);
         return kExitBadInput;
@@ -153,7 +185,8 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
     }
     fs::remove_all(*staging, ec);
     out << "wrote " << catalogue.individuals.size() << " references, " << catalogue.probes.size()
-        << " probes and truth.json to " << quotedPath(root.string()) << '\n';
+        << " probes" << (options.photos ? ", their photographs" : "") << " and truth.json to "
+        << quotedPath(root.string()) << '\n';
     return kExitSuccess;
 }
 
@@ -169,6 +202,9 @@ Command addSynthCommand(CLI::App& parent) {
     app->add_option("-o,--output", options->outputDir,
                     "folder to write references/, probes/ and truth.json into")
         ->required();
+    app->add_flag("--photos", options->photos,
+                  "also draw each print as a synthetic photograph (PNG beside its file, named "
+                  "by its \"image\"); the print is moved into the picture's pixels");
     app->add_option("--seed", s.seed, "seed of the random numbers; the same seed, the same files")
         ->capture_default_str()
         ->check(aCount());
