@@ -10,49 +10,23 @@
 #include <optional>
 #include <thread>
 
-#include "match/CompareArrays.h"
-#include "model/FingerPrint.h"
+#include "match/ComparePrints.h"
+#include "model/PairCode.h"
 
 namespace trel {
 namespace {
 
-std::size_t recordDoubles(std::int32_t count) {
-    return static_cast<std::size_t>(count) * static_cast<std::size_t>(kRecordSize);
+RankEntry compareOne(const MatchSettings& settings, PrintView probe, std::size_t referenceIndex,
+                     PrintView reference) {
+    const Comparison comparison = comparePrints(settings, reference, probe);
+    std::vector<std::int32_t> codes;
+    codes.reserve(comparison.pairs.size());
+    for (const MatchPair& pair : comparison.pairs) {
+        codes.push_back(encodePairCode(pair.probeIndex, pair.refIndex));
+    }
+    return {referenceIndex, comparison.score, static_cast<std::int32_t>(codes.size()),
+            std::move(codes)};
 }
-
-// One worker's comparisons. compareArrays overwrites both element arrays with the write-back
-// (three records more than it reads), so each comparison works on fresh copies; the buffers
-// are kept between comparisons and only grow.
-class Comparer {
-public:
-    Comparer(const MatchSettings& settings, PrintView probe) : settings_(settings), probe_(probe) {}
-
-    RankEntry compare(std::size_t referenceIndex, PrintView reference) {
-        copyRecords(probe_, probeElements_);
-        copyRecords(reference, referenceElements_);
-        // The scoring pairs each probe element, anchors included, at most once.
-        const std::int32_t capacity = probe_.count + kAnchorCount;
-        codes_.assign(static_cast<std::size_t>(capacity), -1);
-        const CompareResult result = compareArrays(
-            settings_, {reference.anchors, reference.count, referenceElements_.data()},
-            {probe_.anchors, probe_.count, probeElements_.data()}, codes_.data(), capacity);
-        return {referenceIndex, result.score, result.pairCount,
-                std::vector<std::int32_t>(codes_.begin(), codes_.begin() + result.pairCount)};
-    }
-
-private:
-    static void copyRecords(PrintView print, std::vector<double>& out) {
-        // A negative count is left for compareArrays to refuse.
-        const std::size_t read = print.count > 0 ? recordDoubles(print.count) : 0;
-        out.assign(print.records, print.records + read);
-        out.resize(read + recordDoubles(kAnchorCount));
-    }
-
-    const MatchSettings settings_;
-    const PrintView probe_;
-    std::vector<double> probeElements_, referenceElements_;
-    std::vector<std::int32_t> codes_;
-};
 
 // What the workers of one run share with the calling thread.
 struct Run {
@@ -151,12 +125,11 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     Run run;
     run.working = workers;
     const std::function<void()> work = [&] {
-        Comparer comparer(settings, probe);
         while (!run.halted.load() && !options.stop.stop_requested()) {
             const std::size_t i = run.next.fetch_add(1);
             if (i >= total) break;
             try {
-                entries[i] = comparer.compare(i, catalogue[i]);
+                entries[i] = compareOne(settings, probe, i, catalogue[i]);
             } catch (...) {
                 std::lock_guard lock(run.mutex);
                 if (!run.failure) run.failure = std::current_exception();

@@ -1,7 +1,7 @@
 // Identification: one probe compared with every reference of a catalogue, ranked best first.
 //
-// Each comparison is exactly compareArrays on copies of the two prints, so every entry equals
-// what the Java call returns for that pair. The work is spread over a pool of threads, each
+// Each comparison is exactly comparePrints, so every entry equals what the Java call returns
+// for that pair. The work is spread over a pool of threads, each
 // comparing with its own thread's settings block; the ranking is the same for every number of
 // threads. The free function identify may be called from several threads at once: calls share
 // nothing. An Identifier keeps its threads between calls, for callers that identify many probes:
@@ -15,9 +15,9 @@
 #include <stop_token>
 #include <vector>
 
-#include "identify/Print.h"
 #include "identify/Ranking.h"
 #include "model/MatchSettings.h"
+#include "model/Print.h"
 
 namespace trel {
 
@@ -40,11 +40,10 @@ struct Identification {
 };
 
 // Compares `probe` with every print of `catalogue` under `settings` and ranks the results.
-// Memory beyond the catalogue and the result: one copy of the probe and of one reference per
-// thread.
-// REQUIRES: every view is as large as it states; reference counts are at most 997 for the
-// pair codes to decode. An exception of a comparison (a negative count: std::length_error)
-// stops the run and is rethrown here.
+// Memory beyond the catalogue and the result: one comparison's prints per thread.
+// REQUIRES: every view is as large as it states; reference counts are at most
+// kMaxReferenceElements for the pair codes to decode. An exception of a comparison (a negative
+// count: std::length_error) stops the run and is rethrown here.
 Identification identify(const MatchSettings& settings, PrintView probe,
                         std::span<const PrintView> catalogue, const IdentifyOptions& options = {});
 

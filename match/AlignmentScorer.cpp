@@ -108,6 +108,11 @@ AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& re
       hints_(probe.elts.size(), -1),
       claimedIn_(reference.elts.size(), 0) {}
 
+void AlignmentScorer::listNeighbours(std::int32_t count) {
+    ownLists_.emplace(index_, count, settings_.ratioTestFactor);
+    lists_ = &*ownLists_;
+}
+
 void AlignmentScorer::frame(Aligned& a) const {
     a.areaWindow = areaWindows_
                        ? RatioWindow::around(a.area, settings_.minAreaRatio, inverseMinAreaRatio_)

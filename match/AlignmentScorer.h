@@ -31,6 +31,14 @@ public:
     AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference,
                     const ReferenceIndex& index, const NeighbourLists* lists);
 
+    // The reference's index, and the neighbour lists over it if any.
+    const ReferenceIndex& index() const { return index_; }
+    const NeighbourLists* neighbourLists() const { return lists_; }
+
+    // Lists the neighbours of every reference element (`count` each), for searches that start
+    // at each probe element's last partner: worth their cost when many alignments follow.
+    void listNeighbours(std::int32_t count);
+
     AlignmentScorer(const AlignmentScorer&) = delete;
     AlignmentScorer& operator=(const AlignmentScorer&) = delete;
 
@@ -78,6 +86,7 @@ private:
     double inverseMinAreaRatio_, inverseMinAxisRatio_;
     std::optional<ReferenceIndex> ownIndex_;
     const ReferenceIndex& index_;
+    std::optional<NeighbourLists> ownLists_;
     const NeighbourLists* lists_;
 
     // Scratch of the size of the probe (aligned_, pairs_, hints_: the entry each element last

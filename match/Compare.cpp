@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "match/Affine.h"
+#include "match/AlignmentScorer.h"
 #include "match/Refinement.h"
+#include "match/Scoring.h"
 #include "platform/Warning.h"
 
 namespace trel {
@@ -41,8 +43,10 @@ bool Compare::compareTwo(FingerPrint& reference, FingerPrint& probe, MatchPair* 
         alignment = AffineTransform::identity();
     }
     probe.transformAll(&alignment);
-    probe.scoreAgainst(reference, pairs, pairCount, -3);
-    refineByTriplets(probe, reference, pairs, pairCount);
+    // One scorer, and so one index of the reference, for the anchor alignment and every triple.
+    AlignmentScorer scorer(probe, reference);
+    scoreAsItStands(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
+    refineByTriplets(scorer, probe, reference, pairs, pairCount);
     return true;
 }
 

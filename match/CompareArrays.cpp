@@ -1,46 +1,38 @@
 #include "match/CompareArrays.h"
 
 #include <algorithm>
-#include <vector>
 
-#include "match/Compare.h"
-#include "model/FingerPrint.h"
+#include "match/ComparePrints.h"
+#include "model/PairCode.h"
 
 namespace trel {
 
-CompareResult compareArrays(const MatchSettings& settings, PrintArrays referenceArrays,
-                            PrintArrays probeArrays, std::int32_t* pairCodes,
-                            std::int32_t codeCapacity) {
-    // Building a print derives its elements' shapes under the mode: settings come first.
+CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
+                            std::int32_t* pairCodes, std::int32_t codeCapacity) {
     MatchSettings::current() = settings;
-
-    FingerPrint reference(referenceArrays.anchors, referenceArrays.elements, referenceArrays.count);
-    FingerPrint probe(probeArrays.anchors, probeArrays.elements, probeArrays.count);
-
-    const std::size_t capacity = static_cast<std::size_t>(std::max(codeCapacity, 0));
-
-    // The scoring may write one pair per probe element, anchors included, before it removes
-    // duplicates: never give it less room than that, whatever the caller's capacity.
-    std::vector<MatchPair> pairs(std::max(capacity, static_cast<std::size_t>(probe.count()) + 3));
-    std::int32_t pairCount = 0;
-    const bool compared = Compare::compareTwo(reference, probe, pairs.data(), &pairCount);
+    const Comparison comparison =
+        comparePrints(settings, {reference.anchors, reference.count, reference.elements},
+                      {probe.anchors, probe.count, probe.elements});
 
     // Every allocation lies behind us: from here on nothing can throw, so a call that fails
     // leaves the caller's arrays as they were.
+    const std::int32_t capacity = std::max(codeCapacity, 0);
     std::fill(pairCodes, pairCodes + capacity, -1);
-    if (!compared) return {0.0, 0};
-
-    const std::int32_t written = std::min(pairCount, static_cast<std::int32_t>(capacity));
+    const std::int32_t written =
+        std::min(static_cast<std::int32_t>(comparison.pairs.size()), capacity);
     for (std::int32_t i = 0; i < written; ++i) {
-        const MatchPair& pair = pairs[static_cast<std::size_t>(i)];
-        // Signed 32-bit arithmetic that wraps rather than overflows.
-        pairCodes[i] =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(pair.probeIndex) * 1000u +
-                                      static_cast<std::uint32_t>(pair.refIndex));
+        const MatchPair& pair = comparison.pairs[static_cast<std::size_t>(i)];
+        pairCodes[i] = encodePairCode(pair.probeIndex, pair.refIndex);
     }
-    probe.writeBack(probeArrays.elements);
-    reference.writeBack(referenceArrays.elements);
-    return {probe.score, written};
+    // The axis ends of every record; the ninth double stays the caller's.
+    auto writeBack = [](const std::vector<double>& from, double* to) {
+        for (std::size_t k = 0; k < from.size(); k += kRecordSize) {
+            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(k), kRecordSize - 1, to + k);
+        }
+    };
+    writeBack(comparison.probe, probe.elements);
+    writeBack(comparison.reference, reference.elements);
+    return {comparison.score, written};
 }
 
 }  // namespace trel

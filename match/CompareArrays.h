@@ -1,6 +1,6 @@
-// The whole compare call on plain arrays in the Java layout: store the settings, build both
-// prints, compare, encode the pairs, write the axis ends back. The JNI export, the tool and the
-// identification all go through here, so their results are the same to the last bit.
+// The whole compare call on plain arrays in the Java layout, for the JNI export: store the
+// settings, compare (comparePrints), encode the pairs, write the axis ends back. Identification,
+// pictures and the tool call comparePrints itself; the results are the same to the last bit.
 //
 // Anchor array: six doubles, x0 y0 x1 y1 x2 y2.
 // Element array: nine doubles per record: the four axis ends (x, y each; first axis, then
@@ -8,12 +8,14 @@
 // hold the elements' axis ends (the anchor elements at 0 to 2, input record j at j + 3; the
 // probe in the reference's frame under its best alignment); the ninth double of every record
 // is untouched.
-// Pair code: probeIndex * 1000 + refIndex, both counting the three anchor elements first.
+// Pair code: probeIndex * 1000 + refIndex, both counting the three anchor elements first
+// (model/PairCode.h).
 #pragma once
 
 #include <cstdint>
 
 #include "model/MatchSettings.h"
+#include "model/PairCode.h"
 
 namespace trel {
 
@@ -34,7 +36,7 @@ struct CompareResult {
 // Throws std::bad_alloc when memory runs out (std::length_error for a negative count), always
 // before it has written into any of the caller's arrays.
 // REQUIRES: the arrays are as large as stated above; counts are 0 or more; reference.count is
-// at most 997 for the codes to decode.
+// at most kMaxReferenceElements for the codes to decode.
 CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
                             std::int32_t* pairCodes, std::int32_t codeCapacity);
 

@@ -1,7 +1,6 @@
 #include "match/Refinement.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "match/Affine.h"
@@ -24,16 +23,19 @@ bool neighbourListsPay(std::int64_t triples, std::int32_t probeCount, std::int32
 
 void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
                       std::int32_t* pairCount) {
+    AlignmentScorer scorer(probe, reference);
+    refineByTriplets(scorer, probe, reference, pairs, pairCount);
+}
+
+void refineByTriplets(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
+                      MatchPair* pairs, std::int32_t* pairCount) {
     // Every triple is scored on the probe as it came in, so one scorer serves them all, and the
     // best alignment is the probe under the best triple's transform, applied once at the end.
-    const ReferenceIndex index(reference);
     const std::int64_t k64 = *pairCount;
     const std::int64_t triples = k64 * (k64 - 1) * (k64 - 2) / 6;
-    std::optional<NeighbourLists> lists;
     if (neighbourListsPay(triples, probe.count(), reference.count())) {
-        lists.emplace(index, kNeighbours, MatchSettings::current().ratioTestFactor);
+        scorer.listNeighbours(kNeighbours);
     }
-    AlignmentScorer scorer(probe, reference, index, lists ? &*lists : nullptr);
     // A scoring writes at most one pair per probe element, so buffers of the probe's size can
     // never overflow.
     std::vector<MatchPair> bestPairs(static_cast<std::size_t>(probe.count()));

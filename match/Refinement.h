@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "match/AlignmentScorer.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
 
@@ -18,5 +19,9 @@ namespace trel {
 // probe.count() entries.
 void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
                       std::int32_t* pairCount);
+
+// The same through `scorer`, built for this probe (as it stands now) and reference.
+void refineByTriplets(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
+                      MatchPair* pairs, std::int32_t* pairCount);
 
 }  // namespace trel

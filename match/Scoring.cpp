@@ -79,21 +79,29 @@ void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum) {
 
 double FingerPrint::scoreAgainst(const FingerPrint& reference, MatchPair* pairs,
                                  std::int32_t* pairCount, std::int32_t offset) {
-    const double limit = anchorSpread();
+    if (pairs == nullptr || pairCount == nullptr) {
+        matchCount = 0;
+        return -1.0;
+    }
+    AlignmentScorer scorer(*this, reference);
+    return scoreAsItStands(scorer, *this, reference, pairs, pairCount, offset);
+}
+
+double scoreAsItStands(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
+                       MatchPair* pairs, std::int32_t* pairCount, std::int32_t offset) {
+    const double limit = probe.anchorSpread();
     double sum = 0.0;
-    matchCount = 0;
-    if (pairs == nullptr || pairCount == nullptr) return -1.0;
+    probe.matchCount = 0;
 
     // The pairs go to the caller's buffer in probe order, and the duplicate removal works on
     // them there: entries past the final count keep what the removal left, as callers may see.
-    AlignmentScorer scorer(*this, reference);
     *pairCount = scorer.pairAsItStands(limit, pairs, &sum);
     removeDuplicatePairs(pairs, pairCount, &sum);
 
-    const double result =
-        pairingScore(reference.normFactor, sum, *pairCount, offset, reference.count(), count());
-    score = result;
-    matchCount = *pairCount;
+    const double result = pairingScore(reference.normFactor, sum, *pairCount, offset,
+                                       reference.count(), probe.count());
+    probe.score = result;
+    probe.matchCount = *pairCount;
     return result;
 }
 

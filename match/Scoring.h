@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
+#include "model/MatchPair.h"
 #include "model/Point.h"
 
 namespace trel {
+
+class AlignmentScorer;
+class FingerPrint;
 
 // Nearest and second-nearest squared distances start here: nothing at or beyond it is paired.
 inline constexpr double kUnpaired = 1e9;
@@ -21,5 +25,11 @@ double spreadLimit(const Point& c0, const Point& c1, const Point& c2, double spr
 // evidence, negated (-3: the anchors). +inf when n is 0.
 double pairingScore(double normFactor, double sum, std::int32_t n, std::int32_t offset,
                     std::int32_t refCount, std::int32_t probeCount);
+
+// FingerPrint::scoreAgainst through `scorer`, which was built for this probe and reference,
+// so that the compare driver and the refinement share one scorer and so one reference index.
+// REQUIRES: pairs and pairCount are not null; pairs has room for probe.count() pairs.
+double scoreAsItStands(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
+                       MatchPair* pairs, std::int32_t* pairCount, std::int32_t offset);
 
 }  // namespace trel

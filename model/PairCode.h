@@ -25,9 +25,13 @@ struct PairIndices {
     std::int32_t refIndex;
 };
 
-// REQUIRES: 0 <= refIndex < kPairCodeBase and probeIndex <= kMaxProbeElements + 2.
+// Decodes when 0 <= refIndex < kPairCodeBase and 0 <= probeIndex <= kMaxProbeElements + 2.
+// A larger probe index wraps around in 32 bits (two's complement) rather than overflowing, so
+// that even a code that no longer decodes is the same on every platform.
 constexpr std::int32_t encodePairCode(std::int32_t probeIndex, std::int32_t refIndex) {
-    return probeIndex * kPairCodeBase + refIndex;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(probeIndex) *
+                                         static_cast<std::uint32_t>(kPairCodeBase) +
+                                     static_cast<std::uint32_t>(refIndex));
 }
 
 // REQUIRES: code >= 0.

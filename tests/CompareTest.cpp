@@ -1,16 +1,20 @@
-// Whole comparisons through the driver and through compareArrays.
+// Whole comparisons through the driver, through comparePrints and through compareArrays.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "match/Compare.h"
 #include "match/CompareArrays.h"
+#include "match/ComparePrints.h"
+#include "model/PairCode.h"
 #include "platform/Warning.h"
 #include "tests/Prints.h"
+#include "tests/RandomPrints.h"
 
 namespace trel {
 namespace {
@@ -206,6 +210,56 @@ TEST(CompareArrays, ShortCodeArrayKeepsTheFirstCodes) {
     EXPECT_EQ(r.pairCount, 2);
     EXPECT_EQ(codes[0], 0);
     EXPECT_EQ(codes[1], 1001);
+}
+
+// comparePrints is compareArrays without the flat arrays: the same score, pairs and write-back
+// to the bit, on seeded random compares that reach NaN, infinities and the settings' edges.
+TEST(ComparePrints, GivesTheBitsOfCompareArraysAndLeavesTheThreadsSettingsAlone) {
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        const test::RandomCompare c = test::randomCompare(seed);
+        MatchSettings before;
+        before.mode = 5;
+        before.spreadFactor = 0.125;
+        MatchSettings::current() = before;
+        const PrintView reference{c.reference.anchors.data(), c.reference.count(),
+                                  c.reference.records.data()};
+        const PrintView probe{c.probe.anchors.data(), c.probe.count(), c.probe.records.data()};
+        const Comparison typed = comparePrints(c.settings, reference, probe);
+        EXPECT_EQ(std::memcmp(&MatchSettings::current(), &before, sizeof before), 0)
+            << "seed " << seed;
+
+        std::vector<double> refOut = writeBackBuffer(reference);
+        std::vector<double> probeOut = writeBackBuffer(probe);
+        std::vector<std::int32_t> codes(static_cast<std::size_t>(c.probe.count()) + 3);
+        const CompareResult flat = compareArrays(
+            c.settings, {c.reference.anchors.data(), c.reference.count(), refOut.data()},
+            {c.probe.anchors.data(), c.probe.count(), probeOut.data()}, codes.data(),
+            static_cast<std::int32_t>(codes.size()));
+        MatchSettings::current() = MatchSettings{};
+
+        EXPECT_EQ(std::memcmp(&typed.score, &flat.score, sizeof flat.score), 0)
+            << "seed " << seed << ": " << c.describe();
+        ASSERT_EQ(typed.pairs.size(), static_cast<std::size_t>(flat.pairCount)) << "seed " << seed;
+        for (std::size_t i = 0; i < typed.pairs.size(); ++i) {
+            EXPECT_EQ(encodePairCode(typed.pairs[i].probeIndex, typed.pairs[i].refIndex), codes[i])
+                << "seed " << seed << " pair " << i;
+        }
+        ASSERT_EQ(typed.reference.size(), refOut.size());
+        ASSERT_EQ(typed.probe.size(), probeOut.size());
+        EXPECT_EQ(
+            std::memcmp(typed.reference.data(), refOut.data(), refOut.size() * sizeof(double)), 0)
+            << "seed " << seed;
+        EXPECT_EQ(
+            std::memcmp(typed.probe.data(), probeOut.data(), probeOut.size() * sizeof(double)), 0)
+            << "seed " << seed;
+    }
+}
+
+TEST(ComparePrints, RefusesANegativeCountBeforeAnythingElse) {
+    const PrintData print = spreadPrint();
+    EXPECT_THROW(comparePrints(MatchSettings{}, {print.anchors.data(), 0, print.records.data()},
+                               {print.anchors.data(), -1, print.records.data()}),
+                 std::length_error);
 }
 
 }  // namespace

@@ -5,11 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "match/CompareArrays.h"
-#include "model/FingerPrint.h"
+#include "match/ComparePrints.h"
 #include "model/MatchSettings.h"
+#include "model/PairCode.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
@@ -40,13 +39,6 @@ std::string formatScore(double score) {
     return text;
 }
 
-// The print's element records with room for the three anchor records the compare writes back.
-std::vector<double> elementArray(const PrintFile& print) {
-    std::vector<double> elements(print.records);
-    elements.resize(print.records.size() + kAnchorCount * kRecordSize);
-    return elements;
-}
-
 int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
@@ -54,24 +46,20 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
     const PrintFile& reference = prints->reference;
     const PrintFile& probe = prints->probe;
 
-    std::vector<double> referenceElements = elementArray(reference);
-    std::vector<double> probeElements = elementArray(probe);
-    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + kAnchorCount);
-    const CompareResult result = compareArrays(
-        options.settings, {reference.anchors.data(), reference.count(), referenceElements.data()},
-        {probe.anchors.data(), probe.count(), probeElements.data()}, codes.data(),
-        static_cast<std::int32_t>(codes.size()));
+    const Comparison comparison = comparePrints(
+        options.settings, {reference.anchors.data(), reference.count(), reference.records.data()},
+        {probe.anchors.data(), probe.count(), probe.records.data()});
 
-    out << "score: " << formatScore(result.score) << '\n';
-    out << "pairs: " << result.pairCount << '\n';
-    if (result.pairCount > 0) {
+    out << "score: " << formatScore(comparison.score) << '\n';
+    out << "pairs: " << comparison.pairs.size() << '\n';
+    if (!comparison.pairs.empty()) {
         char line[64];
         std::snprintf(line, sizeof line, "%7s %10s %8s\n", "probe", "reference", "code");
         out << line;
-        for (std::int32_t i = 0; i < result.pairCount; ++i) {
-            const std::int32_t code = codes[static_cast<std::size_t>(i)];
-            std::snprintf(line, sizeof line, "%7s %10s %8d\n", elementName(code / 1000).c_str(),
-                          elementName(code % 1000).c_str(), code);
+        for (const MatchPair& pair : comparison.pairs) {
+            std::snprintf(line, sizeof line, "%7s %10s %8d\n", elementName(pair.probeIndex).c_str(),
+                          elementName(pair.refIndex).c_str(),
+                          encodePairCode(pair.probeIndex, pair.refIndex));
             out << line;
         }
         out << "Elements: A0-A2 are the anchors, the others numbered from 0 in file order.\n"

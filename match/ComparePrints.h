@@ -1,0 +1,34 @@
+// The typed compare: two print views in, the score, the pairs and both prints as the compare
+// leaves them out. Identification, pictures and the tool call it; compareArrays is its flat
+// form for the JNI export and gives the same bits.
+//
+// Pure: it reads nothing but its arguments and writes nothing but its result (the calling
+// thread's MatchSettings are neither read nor changed), so calls on any threads may overlap.
+#pragma once
+
+#include <vector>
+
+#include "model/MatchPair.h"
+#include "model/MatchSettings.h"
+#include "model/Print.h"
+
+namespace trel {
+
+struct Comparison {
+    double score;                   // lower is better, 0 a perfect fit, +inf without pairs
+    std::vector<MatchPair> pairs;   // ascending refIndex; indices count the 3 anchors first
+    std::vector<double> reference;  // writeBackSize(reference.count) doubles: the aligned
+                                    // records, anchor records 0..2 first
+    std::vector<double> probe;      // the same for the probe, in the reference's frame under
+                                    // its best alignment
+};
+
+// Compares `probe` with `reference` under `settings`. Record k of `reference` and `probe` in
+// the result holds, in its first eight doubles, the axis ends of element k of that print
+// (anchor k for k < 3, input record k - 3 after), and in its ninth what the input's record k
+// held there (0 beyond the input), exactly as compareArrays leaves a writeBackBuffer.
+// Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
+// REQUIRES: the views are as large as they state.
+Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe);
+
+}  // namespace trel
