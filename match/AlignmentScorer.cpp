@@ -93,10 +93,11 @@ AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& re
       claimedIn_(reference.elts.size(), 0) {}
 
 AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference,
-                                 const ReferenceIndex& index, const NeighbourLists* lists)
+                                 const ReferenceIndex& index, const NeighbourLists* lists,
+                                 const MatchSettings& settings)
     : probe_(probe),
       reference_(reference),
-      settings_(MatchSettings::current()),
+      settings_(settings),
       areaWindows_(RatioWindow::windowFits(settings_.minAreaRatio)),
       axisRatioWindows_(RatioWindow::windowFits(settings_.minAxisRatio)),
       inverseMinAreaRatio_(1.0 / settings_.minAreaRatio),

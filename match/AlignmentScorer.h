@@ -26,14 +26,17 @@ class AlignmentScorer {
 public:
     // With an index of its own.
     AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference);
-    // With `index`, built over `reference`, and optionally `lists` over that index: then each
-    // probe element's search starts at the reference element it paired with last.
+    // With `index`, built over `reference`, optionally `lists` over that index (then each
+    // probe element's search starts at the reference element it paired with last) and
+    // `settings` in place of the calling thread's: a scorer for another thread.
     AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference,
-                    const ReferenceIndex& index, const NeighbourLists* lists);
+                    const ReferenceIndex& index, const NeighbourLists* lists,
+                    const MatchSettings& settings);
 
     // The reference's index, and the neighbour lists over it if any.
     const ReferenceIndex& index() const { return index_; }
     const NeighbourLists* neighbourLists() const { return lists_; }
+    const MatchSettings& settings() const { return settings_; }
 
     // Lists the neighbours of every reference element (`count` each), for searches that start
     // at each probe element's last partner: worth their cost when many alignments follow.

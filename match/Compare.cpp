@@ -22,7 +22,7 @@ std::int32_t asNumber(const void* p) {
 }  // namespace
 
 bool Compare::compareTwo(FingerPrint& reference, FingerPrint& probe, MatchPair* pairs,
-                         std::int32_t* pairCount) {
+                         std::int32_t* pairCount, const CompareOptions& options) {
     if (pairs == nullptr || pairCount == nullptr) {
         char text[100];
         std::snprintf(text, sizeof text, "Parameter error in Compare::compareTwo   %d  %d\n",
@@ -46,7 +46,7 @@ bool Compare::compareTwo(FingerPrint& reference, FingerPrint& probe, MatchPair* 
     // One scorer, and so one index of the reference, for the anchor alignment and every triple.
     AlignmentScorer scorer(probe, reference);
     scoreAsItStands(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
-    refineByTriplets(scorer, probe, reference, pairs, pairCount);
+    refineByTriplets(scorer, probe, reference, pairs, pairCount, options);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "match/CompareOptions.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
 
@@ -17,7 +18,7 @@ public:
     // REQUIRES: pairs has room for probe.count() + 3 entries; each pair of prints is compared
     // once (the anchors are prepended on every call).
     static bool compareTwo(FingerPrint& reference, FingerPrint& probe, MatchPair* pairs,
-                           std::int32_t* pairCount);
+                           std::int32_t* pairCount, const CompareOptions& options = {});
 };
 
 }  // namespace trel

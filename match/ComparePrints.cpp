@@ -26,7 +26,7 @@ private:
 }  // namespace
 
 Comparison comparePrints(const MatchSettings& settings, PrintView referenceView,
-                         PrintView probeView) {
+                         PrintView probeView, const CompareOptions& options) {
     const SettingsInUse inUse(settings);
     // Building a print derives its elements' shapes under the mode: settings come first.
     FingerPrint reference(referenceView.anchors, referenceView.records, referenceView.count);
@@ -36,7 +36,7 @@ Comparison comparePrints(const MatchSettings& settings, PrintView referenceView,
     // duplicates.
     std::vector<MatchPair> pairs(static_cast<std::size_t>(probe.count()) + kAnchorCount);
     std::int32_t pairCount = 0;
-    Compare::compareTwo(reference, probe, pairs.data(), &pairCount);
+    Compare::compareTwo(reference, probe, pairs.data(), &pairCount, options);
     pairs.resize(static_cast<std::size_t>(pairCount));
 
     Comparison out{probe.score, std::move(pairs), writeBackBuffer(referenceView),

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "match/CompareOptions.h"
 #include "model/MatchPair.h"
 #include "model/MatchSettings.h"
 #include "model/Print.h"
@@ -27,8 +28,10 @@ struct Comparison {
 // the result holds, in its first eight doubles, the axis ends of element k of that print
 // (anchor k for k < 3, input record k - 3 after), and in its ninth what the input's record k
 // held there (0 beyond the input), exactly as compareArrays leaves a writeBackBuffer.
+// `options` may spread the refinement over threads; the result is the same to the bit.
 // Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
 // REQUIRES: the views are as large as they state.
-Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe);
+Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe,
+                         const CompareOptions& options = {});
 
 }  // namespace trel

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "match/AlignmentScorer.h"
+#include "match/CompareOptions.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
 
@@ -20,8 +21,11 @@ namespace trel {
 void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
                       std::int32_t* pairCount);
 
-// The same through `scorer`, built for this probe (as it stands now) and reference.
+// The same through `scorer`, built for this probe (as it stands now) and reference, with the
+// threads and neighbour lists of `options`. Every thread count gives the same result: the
+// lowest score, of equal scores the first triple in the order above, NaN never.
 void refineByTriplets(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
-                      MatchPair* pairs, std::int32_t* pairCount);
+                      MatchPair* pairs, std::int32_t* pairCount,
+                      const CompareOptions& options = {});
 
 }  // namespace trel
