@@ -59,9 +59,6 @@ bool recordFits(const std::vector<double>& records, std::int32_t index) {
     return index >= 0 && kRecordSize * (static_cast<std::size_t>(index) + 1) <= records.size();
 }
 
-// The first eight doubles of a record: the axis ends.
-constexpr std::size_t kAxisEndDoubles = kRecordSize - 1;
-
 bool finiteRecord(const double* r) {
     return std::all_of(r, r + kAxisEndDoubles, [](double x) { return std::isfinite(x); });
 }

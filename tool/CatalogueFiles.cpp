@@ -8,13 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/PairCode.h"
+
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A pair code holds the reference index below 1000; the anchors take indices 0 to 2.
-constexpr std::int32_t kMaxReferenceElements = 997;
 
 CatalogueListing listFolder(const fs::path& folder) {
     std::error_code ec;

@@ -26,7 +26,7 @@ struct CatalogueListing {
 
 struct LoadedCatalogue {
     std::vector<CatalogueEntry> entries;  // the usable ones, in catalogue order
-    std::vector<PrintFile> prints;        // prints[i] read from entries[i]
+    std::vector<Print> prints;            // prints[i] read from entries[i]
     std::vector<std::string> errors;      // one line per skipped entry, in catalogue order
 };
 
@@ -34,8 +34,8 @@ struct LoadedCatalogue {
 CatalogueListing listCatalogue(const std::string& path);
 
 // Reads every entry. An entry is skipped, with its line, when its file cannot be read or
-// parsed, or when it holds more elements than a reference may (997, so that pair codes can
-// name them).
+// parsed, or when it holds more elements than a reference may (kMaxReferenceElements, so that
+// pair codes can name them).
 LoadedCatalogue loadCatalogue(const std::vector<CatalogueEntry>& entries);
 
 }  // namespace trel::tool

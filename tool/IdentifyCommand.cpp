@@ -31,10 +31,6 @@ struct IdentifyCommandOptions {
     MatchSettings settings;
 };
 
-PrintView viewOf(const PrintFile& print) {
-    return {print.anchors.data(), print.count(), print.records.data()};
-}
-
 std::string scoreText(double score) {
     if (std::isnan(score)) return "nan";
     if (std::isinf(score)) return score > 0 ? "inf" : "-inf";
@@ -108,7 +104,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
 
     std::vector<PrintView> views;
     views.reserve(catalogue.prints.size());
-    for (const PrintFile& print : catalogue.prints) views.push_back(viewOf(print));
+    for (const Print& print : catalogue.prints) views.push_back(print.view());
 
     IdentifyOptions identifyOptions;
     identifyOptions.threads = options.threads;
@@ -122,7 +118,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const auto start = std::chrono::steady_clock::now();
     Identification result;
     try {
-        result = identify(options.settings, viewOf(*probe.print), views, identifyOptions);
+        result = identify(options.settings, probe.print->view(), views, identifyOptions);
     } catch (const std::exception& e) {
         if (bar) bar->finish();
         err << "identify: " << e.what() << '\n';

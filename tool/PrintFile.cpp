@@ -15,8 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kRecordSize = 9;
-
 // One line, whatever bytes the file or the parser's message held.
 std::string errorLine(std::string_view fileName, std::string_view what) {
     std::string line;
@@ -67,20 +65,20 @@ std::optional<std::string> readElement(const json& element, double* record) {
     const auto value = element.find("value");
     if (value == element.end()) return "missing \"value\"";
     if (!value->is_number()) return "value must be a number";
-    record[8] = value->get<double>();
+    record[kValueIndex] = value->get<double>();
     return std::nullopt;
 }
 
 // The print in `document`, or what is wrong with it (without the file name).
-std::optional<std::string> readDocument(const json& document, PrintFile& print) {
+std::optional<std::string> readDocument(const json& document, Print& print) {
     if (!document.is_object()) return "must be a JSON object with \"anchors\" and \"elements\"";
 
     const auto anchors = document.find("anchors");
     if (anchors == document.end()) return "missing \"anchors\"";
-    if (!anchors->is_array() || anchors->size() != 3) {
+    if (!anchors->is_array() || anchors->size() != kAnchorCount) {
         return "anchors must be a list of three points [x, y]";
     }
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kAnchorCount; ++i) {
         if (!readPoint((*anchors)[i], &print.anchors[2 * i])) {
             return "anchor " + std::to_string(i) + " must be a point [x, y]";
         }
@@ -135,7 +133,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
     try {
         const json document = json::parse(text.begin(), text.end());
-        PrintFile print;
+        Print print;
         if (auto problem = readDocument(document, print)) {
             return {std::nullopt, errorLine(fileName, *problem)};
         }
@@ -160,9 +158,9 @@ PrintReadResult readPrintFile(const std::string& path) {
     return parsePrint(text, path);
 }
 
-std::string formatPrint(const PrintFile& print) {
+std::string formatPrint(const Print& print) {
     std::string out = "{\n  \"anchors\": [";
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kAnchorCount; ++i) {
         if (i > 0) out.append(", ");
         appendPoint(out, &print.anchors[2 * i]);
     }
@@ -176,14 +174,14 @@ std::string formatPrint(const PrintFile& print) {
         out.append(", \"axis2\": ");
         appendAxis(out, record + 4);
         out.append(", \"value\": ");
-        appendNumber(out, record[8]);
+        appendNumber(out, record[kValueIndex]);
         out.push_back('}');
     }
     out.append(count > 0 ? "\n  ]\n}\n" : "]\n}\n");
     return out;
 }
 
-std::optional<std::string> writePrintFile(const std::string& path, const PrintFile& print) {
+std::optional<std::string> writePrintFile(const std::string& path, const Print& print) {
     for (double x : print.anchors) {
         if (!std::isfinite(x)) return errorLine(path, "anchors must be finite numbers");
     }

@@ -1,14 +1,8 @@
 #include "tool/PrintPair.h"
 
-#include <cstdint>
+#include "model/PairCode.h"
 
 namespace trel::tool {
-
-namespace {
-// A pair code holds the reference index below 1000, and the reference's largest index is its
-// element count + 2 (the anchors come first).
-constexpr std::int32_t kMaxReferenceElements = 997;
-}  // namespace
 
 std::optional<PrintPair> readPrintPair(const std::string& referencePath,
                                        const std::string& probePath, std::ostream& err) {

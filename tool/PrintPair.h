@@ -10,8 +10,8 @@
 namespace trel::tool {
 
 struct PrintPair {
-    PrintFile reference;
-    PrintFile probe;
+    Print reference;
+    Print probe;
 };
 
 // Reads both files. On a malformed file, or a reference too large for its pair codes, writes

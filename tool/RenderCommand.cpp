@@ -26,11 +26,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
-    const PrintFile& r = prints->reference;
-    const PrintFile& p = prints->probe;
     const Comparison match =
-        comparePrints(options.settings, {r.anchors.data(), r.count(), r.records.data()},
-                      {p.anchors.data(), p.count(), p.records.data()});
+        comparePrints(options.settings, prints->reference.view(), prints->probe.view());
     const std::string title =
         "reference " + std::filesystem::path(options.referencePath).filename().string() +
         ", probe " + std::filesystem::path(options.probePath).filename().string();

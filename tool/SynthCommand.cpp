@@ -32,10 +32,6 @@ std::string numberedName(const char* stem, std::size_t index, std::size_t count,
     return std::string(stem) + number + ".json";
 }
 
-PrintFile fileOf(const Print& print) {
-    return {print.anchors, print.records};
-}
-
 int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream& err) {
     const SynthOptions& o = options.synth;
     if (o.minElements > o.maxElements || o.minAxis > o.maxAxis) {
@@ -56,8 +52,7 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
     std::vector<std::string> names;
     for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
         names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
-        if (auto error =
-                writePrintFile((root / names.back()).string(), fileOf(catalogue.individuals[i]))) {
+        if (auto error = writePrintFile((root / names.back()).string(), catalogue.individuals[i])) {
             err << *error << '\n';
             return kExitBadInput;
         }
@@ -65,7 +60,7 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
     nlohmann::ordered_json truth = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
         const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
-        if (auto error = writePrintFile((root / name).string(), fileOf(catalogue.probes[i]))) {
+        if (auto error = writePrintFile((root / name).string(), catalogue.probes[i])) {
             err << *error << '\n';
             return kExitBadInput;
         }
