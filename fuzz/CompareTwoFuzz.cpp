@@ -12,8 +12,8 @@
 #include <limits>
 #include <vector>
 
-#include "FingerPrint.h"  // the export's declaration, generated from FingerPrint.java
 #include "fuzz/HostileCall.h"
+#include "jni-headers/FingerPrint.h"  // the export, as javac -h declares it
 #include "match/CompareArrays.h"
 #include "model/PairCode.h"
 #include "model/Print.h"

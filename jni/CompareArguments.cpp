@@ -43,6 +43,8 @@ std::optional<std::string> checkElements(const char* name, std::int64_t length,
 std::optional<std::string> refusalReason(const CompareArguments& a) {
     if (auto reason = checkAnchors("refAnchors", a.refAnchors)) return reason;
     if (auto reason = checkCount("refCount", a.refCount)) return reason;
+    // A pair code decodes only while refIndex < kPairCodeBase, and the reference's indices run
+    // up to refCount + 2.
     if (a.refCount > kMaxReferenceElements) {
         return "refCount is " + str(a.refCount) + ", needs at most " + str(kMaxReferenceElements) +
                " for the pair codes to decode";
@@ -52,6 +54,11 @@ std::optional<std::string> refusalReason(const CompareArguments& a) {
     }
     if (auto reason = checkAnchors("probeAnchors", a.probeAnchors)) return reason;
     if (auto reason = checkCount("probeCount", a.probeCount)) return reason;
+    // Beyond this the codes of the probe's last elements no longer fit in 32 bits.
+    if (a.probeCount > kMaxProbeElements) {
+        return "probeCount is " + str(a.probeCount) + ", needs at most " + str(kMaxProbeElements) +
+               " for the pair codes to fit in 32 bits";
+    }
     if (auto reason = checkElements("probeElements", a.probeElements, "probeCount", a.probeCount)) {
         return reason;
     }

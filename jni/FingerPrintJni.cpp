@@ -37,9 +37,8 @@
 
 #include <jni.h>
 
-#ifdef TREL_GENERATED_JNI_HEADERS
-#include "FingerPrint.h"  // generated from FingerPrint.java: a drifting signature fails here
-#endif
+// Generated from FingerPrint.java: a signature that drifts from Java fails to compile here.
+#include "jni-headers/FingerPrint.h"
 
 #include "jni/ArrayElements.h"
 #include "jni/CompareArguments.h"

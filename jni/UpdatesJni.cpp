@@ -2,9 +2,8 @@
 // from the registry (0 where there is no registry). Any thread may call it.
 #include <jni.h>
 
-#ifdef TREL_GENERATED_JNI_HEADERS
-#include "Updates.h"  // generated from Updates.java: a drifting signature fails here
-#endif
+// Generated from Updates.java: a signature that drifts from Java fails to compile here.
+#include "jni-headers/Updates.h"
 
 #include "jni/UacQuery.h"
 #include "platform/Registry.h"

@@ -8,19 +8,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
+  libsqlite3-dev libcsv-dev
   libxml2-dev
+  libcairo2-dev librsvg2-dev fonts-dejavu-core
   openjdk-17-jdk-headless junit5
   "$@"
 )
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+exec bash "$(dirname "$0")/lib/install-missing.sh" "${packages[@]}"

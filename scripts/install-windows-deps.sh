@@ -8,15 +8,6 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 wine32:i386
 )
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-((${#missing[@]})) || exit 0
-
-echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
+# Before the package lists are read; already there wherever wine32 is installed.
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+exec bash "$(dirname "$0")/lib/install-missing.sh" "${packages[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, installing what is missing first: the Linux build with
-# warnings as errors, then each further stage in scripts/stages/ in name order (each installs
-# what it needs and says so when it has to skip).
+# warnings as errors, then each further stage in scripts/stages/ in the order of the numbers
+# their names begin with (each installs what it needs and says so when it has to skip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

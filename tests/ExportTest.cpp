@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "FingerPrint.h"  // the export's declaration, generated from FingerPrint.java
+#include "jni-headers/FingerPrint.h"  // the export, as javac -h declares it
 #include "tests/HostileCases.h"
 #include "tests/support/Bits.h"
 #include "tests/support/FakeJniEnv.h"

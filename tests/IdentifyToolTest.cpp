@@ -13,6 +13,8 @@
 
 #include "identify/Identify.h"
 #include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedCatalogue.h"
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 

@@ -7,6 +7,8 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedCatalogue.h"
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedCatalogue.h"
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 

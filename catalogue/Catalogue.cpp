@@ -1,0 +1,429 @@
+#include "catalogue/Catalogue.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "catalogue/Sqlite.h"
+#include "model/PairCode.h"
+
+namespace trel::catalogue {
+namespace {
+
+using sqlite::Database;
+using sqlite::SqliteError;
+using sqlite::Statement;
+using sqlite::Transaction;
+
+// PRAGMA application_id of a catalogue ("trel"), so that another program's SQLite file is
+// told apart from ours before anything in it is read or written.
+constexpr std::int32_t kApplicationId = 0x7472656c;
+
+constexpr std::size_t kDoubleBytes = sizeof(double);
+static_assert(kDoubleBytes == 8 && std::numeric_limits<double>::is_iec559);
+
+// Individuals by name; encounters with their print as little-endian IEEE doubles (the anchor
+// doubles, then the records of nine), checked for size by the schema and again on reading;
+// metadata as one row per key. STRICT: a column holds only its declared type.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE individual (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE
+) STRICT;
+CREATE TABLE encounter (
+  id INTEGER PRIMARY KEY,
+  individual_id INTEGER NOT NULL REFERENCES individual(id),
+  path TEXT NOT NULL UNIQUE,
+  image TEXT,
+  element_count INTEGER NOT NULL CHECK (element_count >= 0),
+  anchors BLOB NOT NULL CHECK (length(anchors) = 48),
+  records BLOB NOT NULL CHECK (length(records) = 72 * element_count)
+) STRICT;
+CREATE INDEX encounter_by_individual ON encounter(individual_id);
+CREATE TABLE metadata (
+  encounter_id INTEGER NOT NULL REFERENCES encounter(id) ON DELETE CASCADE,
+  key TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY (encounter_id, key)
+) STRICT, WITHOUT ROWID;
+)sql";
+
+// One line, whatever bytes the path or SQLite's message held.
+std::string errorLine(std::string_view path, std::string_view what) {
+    std::string line;
+    line.append(path).append(": ").append(what);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return line;
+}
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+bool hasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+std::string pathProblem(std::string_view path) {
+    if (path.empty()) return "the path is empty";
+    if (hasControlCharacter(path)) return "the path holds a control character";
+    if (path.find('\\') != std::string_view::npos) return "the path must use '/', not '\\'";
+    if (path.front() == '/') return "the path must be relative to the catalogue's folder";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return "the path must not hold an empty, \".\" or \"..\" part";
+        }
+        if (end == path.size()) return {};
+        start = end + 1;
+    }
+}
+
+std::vector<unsigned char> littleEndianBytes(const double* values, std::size_t count) {
+    std::vector<unsigned char> bytes(count * kDoubleBytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count != 0) std::memcpy(bytes.data(), values, bytes.size());
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+            for (std::size_t b = 0; b < kDoubleBytes; ++b) {
+                bytes[i * kDoubleBytes + b] = static_cast<unsigned char>(bits >> (8 * b));
+            }
+        }
+    }
+    return bytes;
+}
+
+// REQUIRES: bytes.size() == count * 8.
+void readLittleEndian(std::span<const unsigned char> bytes, double* values, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count != 0) std::memcpy(values, bytes.data(), count * kDoubleBytes);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t bits = 0;
+            for (std::size_t b = 0; b < kDoubleBytes; ++b) {
+                bits |= std::uint64_t{bytes[i * kDoubleBytes + b]} << (8 * b);
+            }
+            values[i] = std::bit_cast<double>(bits);
+        }
+    }
+}
+
+std::int64_t singleInteger(Database& db, const char* sql) {
+    Statement statement(db, sql);
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+// What makes the open file something other than a catalogue this build reads, or "".
+// An empty file (no schema, no ids) is given the schema when `create` is set.
+std::string adoptOrRefuse(Database& db, bool create) {
+    const std::int64_t applicationId = singleInteger(db, "PRAGMA application_id");
+    const std::int64_t version = singleInteger(db, "PRAGMA user_version");
+    const std::int64_t objects = singleInteger(db, "SELECT count(*) FROM sqlite_schema");
+    if (applicationId == 0 && version == 0 && objects == 0) {
+        if (!create) return "not a catalogue (an empty SQLite file)";
+        Transaction transaction(db, Transaction::Kind::Write);
+        db.execute(kSchema);
+        // Fixed numbers, not input: pragmas take no bound parameters.
+        db.execute(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+        db.execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        transaction.commit();
+        return {};
+    }
+    if (applicationId != kApplicationId) return "not a catalogue (an SQLite file of another kind)";
+    if (version > kSchemaVersion) {
+        return "made by a newer trel-compare (schema " + std::to_string(version) +
+               "; this one reads " + std::to_string(kSchemaVersion) + ")";
+    }
+    if (version < 1) return "not a catalogue (no schema version)";
+    return {};
+}
+
+sqlite::Access accessFor(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::ReadOnly:
+            return sqlite::Access::ReadOnly;
+        case OpenMode::ReadWrite:
+            return sqlite::Access::ReadWrite;
+        case OpenMode::Create:
+            break;
+    }
+    return sqlite::Access::ReadWriteCreate;
+}
+
+// SQLite's message for a file that is not a database is its whole explanation.
+std::string describe(const SqliteError& e) {
+    if (e.code() == SQLITE_NOTADB) return "not a catalogue (" + std::string(e.what()) + ")";
+    return e.what();
+}
+
+Print readPrint(const Statement& row, int countColumn, std::string_view path,
+                std::string_view file) {
+    const std::int64_t count = row.integer(countColumn);
+    const std::span<const unsigned char> anchors = row.blob(countColumn + 1);
+    const std::span<const unsigned char> records = row.blob(countColumn + 2);
+    if (count < 0 || count > kMaxReferenceElements ||
+        anchors.size() != kAnchorDoubles * kDoubleBytes ||
+        records.size() != static_cast<std::size_t>(count) * kRecordSize * kDoubleBytes) {
+        throw SqliteError(SQLITE_CORRUPT, "encounter " + inQuotes(path) +
+                                              " has a damaged print in " + std::string(file));
+    }
+    Print print;
+    readLittleEndian(anchors, print.anchors.data(), kAnchorDoubles);
+    print.records.resize(static_cast<std::size_t>(count) * kRecordSize);
+    readLittleEndian(records, print.records.data(), print.records.size());
+    return print;
+}
+
+}  // namespace
+
+std::string encounterProblem(const Encounter& encounter) {
+    if (encounter.individual.empty()) return "the individual's name is empty";
+    if (hasControlCharacter(encounter.individual)) {
+        return "the individual's name holds a control character";
+    }
+    if (std::string problem = pathProblem(encounter.path); !problem.empty()) return problem;
+    if (encounter.image && (encounter.image->empty() || hasControlCharacter(*encounter.image))) {
+        return "the image path is empty or holds a control character";
+    }
+    for (const auto& [key, value] : encounter.metadata) {
+        if (key.empty() || hasControlCharacter(key)) {
+            return "a metadata key is empty or holds a control character";
+        }
+        if (key == "path" || key == "individual" || key == "image") {
+            return "\"" + key + "\" is the encounter's own field, not a metadata key";
+        }
+    }
+    const Print& print = encounter.print;
+    if (print.records.size() % kRecordSize != 0) return "the print's records are cut short";
+    if (print.count() > kMaxReferenceElements) {
+        return "a reference print holds at most " + std::to_string(kMaxReferenceElements) +
+               " elements, so that pair codes can name them";
+    }
+    for (const double v : print.anchors) {
+        if (!std::isfinite(v)) return "the print holds a number that is not finite";
+    }
+    for (const double v : print.records) {
+        if (!std::isfinite(v)) return "the print holds a number that is not finite";
+    }
+    return {};
+}
+
+bool hasSqliteHeader(const std::string& path) {
+    static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating zero
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, sizeof kHeader> start{};
+    if (!in.read(start.data(), start.size())) return false;
+    return std::memcmp(start.data(), kHeader, sizeof kHeader) == 0;
+}
+
+Catalogue::Catalogue(std::string path, std::unique_ptr<sqlite::Database> db)
+    : path_(std::move(path)), db_(std::move(db)) {}
+
+Catalogue::Catalogue(Catalogue&&) noexcept = default;
+Catalogue& Catalogue::operator=(Catalogue&&) noexcept = default;
+Catalogue::~Catalogue() = default;
+
+Result<Catalogue> Catalogue::open(const std::string& path, OpenMode mode) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (mode != OpenMode::Create && !std::filesystem::exists(status)) {
+        return {std::nullopt, errorLine(path, "no such catalogue file")};
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return {std::nullopt, errorLine(path, "not a catalogue (not a regular file)")};
+    }
+    try {
+        auto db = std::make_unique<Database>(path, accessFor(mode));
+        if (std::string refusal = adoptOrRefuse(*db, mode == OpenMode::Create); !refusal.empty()) {
+            return {std::nullopt, errorLine(path, refusal)};
+        }
+        return {Catalogue(path, std::move(db)), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path, describe(e))};
+    }
+}
+
+Result<std::vector<Individual>> Catalogue::individuals() {
+    try {
+        Statement select(*db_,
+                         "SELECT i.name, count(e.id) FROM individual i"
+                         " LEFT JOIN encounter e ON e.individual_id = i.id"
+                         " GROUP BY i.id ORDER BY i.name");
+        std::vector<Individual> result;
+        while (select.step()) {
+            result.push_back({select.text(0), static_cast<std::size_t>(select.integer(1))});
+        }
+        return {std::move(result), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::vector<Encounter>> Catalogue::encounters() {
+    try {
+        // One snapshot for both reads, so that the metadata belongs to these encounters.
+        Transaction snapshot(*db_, Transaction::Kind::Read);
+        std::vector<Encounter> result;
+        result.reserve(
+            static_cast<std::size_t>(singleInteger(*db_, "SELECT count(*) FROM encounter")));
+        std::unordered_map<std::int64_t, std::size_t> byId;
+        Statement select(*db_,
+                         "SELECT e.id, i.name, e.path, e.image, e.element_count, e.anchors,"
+                         " e.records FROM encounter e JOIN individual i ON i.id = e.individual_id"
+                         " ORDER BY e.path");
+        while (select.step()) {
+            Encounter& e = result.emplace_back();
+            e.id = select.integer(0);
+            e.individual = select.text(1);
+            e.path = select.text(2);
+            if (!select.isNull(3)) e.image = select.text(3);
+            e.print = readPrint(select, 4, e.path, path_);
+            byId.emplace(e.id, result.size() - 1);
+        }
+        Statement metadata(*db_, "SELECT encounter_id, key, value FROM metadata");
+        while (metadata.step()) {
+            // Foreign keys keep every row's encounter present.
+            const auto it = byId.find(metadata.integer(0));
+            if (it != byId.end())
+                result[it->second].metadata.emplace(metadata.text(1), metadata.text(2));
+        }
+        snapshot.commit();
+        return {std::move(result), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> encounters) {
+    try {
+        Transaction transaction(*db_, Transaction::Kind::Write);
+        Statement findIndividual(*db_, "SELECT id FROM individual WHERE name = ?1");
+        Statement insertIndividual(*db_, "INSERT INTO individual (name) VALUES (?1)");
+        Statement findPath(*db_, "SELECT 1 FROM encounter WHERE path = ?1");
+        Statement insertEncounter(*db_,
+                                  "INSERT INTO encounter (individual_id, path, image,"
+                                  " element_count, anchors, records)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        Statement insertMetadata(*db_,
+                                 "INSERT INTO metadata (encounter_id, key, value)"
+                                 " VALUES (?1, ?2, ?3)");
+        std::unordered_map<std::string, std::int64_t> individualIds;
+        std::set<std::string_view> pathsAdded;
+        std::vector<std::int64_t> ids;
+        ids.reserve(encounters.size());
+        for (const Encounter& encounter : encounters) {
+            const std::string problem = encounterProblem(encounter);
+            if (!problem.empty()) {
+                return {std::nullopt,
+                        errorLine(path_, "encounter " + inQuotes(encounter.path) + ": " + problem)};
+            }
+            if (!pathsAdded.insert(encounter.path).second) {
+                return {std::nullopt, errorLine(path_, "encounter " + inQuotes(encounter.path) +
+                                                           " is given twice")};
+            }
+            findPath.reset();
+            if (findPath.bind(1, encounter.path).step()) {
+                return {std::nullopt, errorLine(path_, "encounter " + inQuotes(encounter.path) +
+                                                           " is already in the catalogue")};
+            }
+
+            auto known = individualIds.find(encounter.individual);
+            if (known == individualIds.end()) {
+                findIndividual.reset();
+                std::int64_t id = 0;
+                if (findIndividual.bind(1, encounter.individual).step()) {
+                    id = findIndividual.integer(0);
+                    findIndividual.reset();
+                } else {
+                    insertIndividual.reset();
+                    insertIndividual.bind(1, encounter.individual).run();
+                    id = db_->lastInsertRowid();
+                }
+                known = individualIds.emplace(encounter.individual, id).first;
+            }
+
+            const Print& print = encounter.print;
+            insertEncounter.reset();
+            insertEncounter.bind(1, known->second)
+                .bind(2, encounter.path)
+                .bindTextOrNull(3, encounter.image)
+                .bind(4, std::int64_t{print.count()})
+                .bindBlob(5, littleEndianBytes(print.anchors.data(), print.anchors.size()))
+                .bindBlob(6, littleEndianBytes(print.records.data(), print.records.size()))
+                .run();
+            const std::int64_t id = db_->lastInsertRowid();
+            for (const auto& [key, value] : encounter.metadata) {
+                insertMetadata.reset();
+                insertMetadata.bind(1, id).bind(2, key).bind(3, value).run();
+            }
+            ids.push_back(id);
+        }
+        transaction.commit();
+        return {std::move(ids), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::size_t> Catalogue::removeEncounter(const std::string& path) {
+    try {
+        Transaction transaction(*db_, Transaction::Kind::Write);
+        Statement find(*db_, "SELECT id, individual_id FROM encounter WHERE path = ?1");
+        if (!find.bind(1, path).step()) {
+            return {std::nullopt, errorLine(path_, "no encounter " + inQuotes(path))};
+        }
+        const std::int64_t id = find.integer(0);
+        const std::int64_t individual = find.integer(1);
+        find.reset();
+        Statement(*db_, "DELETE FROM encounter WHERE id = ?1").bind(1, id).run();
+        Statement(*db_,
+                  "DELETE FROM individual WHERE id = ?1"
+                  " AND NOT EXISTS (SELECT 1 FROM encounter WHERE individual_id = ?1)")
+            .bind(1, individual)
+            .run();
+        transaction.commit();
+        return {std::size_t{1}, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::size_t> Catalogue::removeIndividual(const std::string& name) {
+    try {
+        Transaction transaction(*db_, Transaction::Kind::Write);
+        Statement find(*db_, "SELECT id FROM individual WHERE name = ?1");
+        if (!find.bind(1, name).step()) {
+            return {std::nullopt, errorLine(path_, "no individual " + inQuotes(name))};
+        }
+        const std::int64_t id = find.integer(0);
+        find.reset();
+        Statement(*db_, "DELETE FROM encounter WHERE individual_id = ?1").bind(1, id).run();
+        const auto removed = static_cast<std::size_t>(db_->changes());
+        Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, id).run();
+        transaction.commit();
+        return {removed, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+}  // namespace trel::catalogue

@@ -1,0 +1,127 @@
+// A catalogue: the individuals of a study and their encounters, kept in one SQLite file.
+// An encounter is one print of one individual seen once, with the path of the print file it
+// came from (relative to the folder it was imported from, '/'-separated, such as
+// "Ana 07/enc-0.json"), the path of its photograph if it has one, and free metadata (side,
+// date, site, ...). The print's numbers are stored exactly: loading gives back the very bits
+// that were added.
+//
+// Every write is one transaction: it happens whole or not at all, so a failed write (or a
+// crash during one) leaves the file as it was. Failures are values: each operation returns a
+// Result whose error is one line naming the file and the fault, such as
+//   "cat.sqlite: not a catalogue (file is not a database)"
+//   "cat.sqlite: made by a newer trel-compare (schema 3; this one reads 1)"
+//   "cat.sqlite: encounter \"Ana 07/enc-0.json\" is already in the catalogue"
+//
+// Thread-safety: a Catalogue is one connection to the file; use it from one thread at a time
+// (it may be moved to another). Any number of Catalogues, in this process or others, may read
+// one file at once; a writer waits a few seconds for another writer's lock, then fails.
+//
+//   Result<Catalogue> opened = Catalogue::open("cat.sqlite", OpenMode::ReadOnly);
+//   if (!opened.value) { std::cerr << opened.error << '\n'; return 2; }
+//   Result<std::vector<Encounter>> all = opened.value->encounters();  // prints included
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/Print.h"
+
+namespace trel::catalogue {
+
+namespace sqlite {
+class Database;
+}
+
+// The schema this build writes and reads (PRAGMA user_version of the file).
+inline constexpr int kSchemaVersion = 1;
+
+template <class T>
+struct Result {
+    std::optional<T> value;  // set iff the operation succeeded
+    std::string error;       // otherwise one line: "FILE: what is wrong"
+};
+
+// Free key/value pairs of an encounter, such as {"side": "left", "date": "2024-05-01"}.
+// Keys are non-empty and never "path", "individual" or "image" (those are the encounter's own
+// fields in a manifest); values may be anything, empty included.
+using Metadata = std::map<std::string, std::string>;
+
+struct Individual {
+    std::string name;  // unique in the catalogue
+    std::size_t encounterCount = 0;
+};
+
+struct Encounter {
+    std::int64_t id = 0;     // the encounter's key in this file; ignored by add()
+    std::string individual;  // the individual's name: non-empty, no control characters
+    // Relative, '/'-separated, no empty, "." or ".." part and no control characters, so that
+    // an export can write it under a folder and nowhere else. Unique in the catalogue.
+    std::string path;
+    std::optional<std::string> image;  // the photograph's path, as given (relative or absolute)
+    Metadata metadata;
+    Print print;  // finite numbers, at most kMaxReferenceElements elements
+};
+
+enum class OpenMode {
+    ReadOnly,   // the file must be a catalogue; nothing is written
+    ReadWrite,  // the file must be a catalogue
+    Create,     // a catalogue, or a missing or empty file, which becomes an empty catalogue
+};
+
+// A catalogue file, open. Movable, not copyable; closed when destroyed.
+class Catalogue {
+public:
+    // Opens the catalogue at `path`. Refused with one line when the file cannot be opened,
+    // is not a catalogue (another kind of file, or an SQLite file of another program), or
+    // holds a newer schema than kSchemaVersion.
+    static Result<Catalogue> open(const std::string& path, OpenMode mode);
+
+    Catalogue(Catalogue&&) noexcept;
+    Catalogue& operator=(Catalogue&&) noexcept;
+    ~Catalogue();
+
+    const std::string& path() const { return path_; }
+
+    // Every individual with its number of encounters, by name (byte order).
+    Result<std::vector<Individual>> individuals();
+
+    // Every encounter with its print and metadata, by path (byte order), in one read.
+    // Memory: the catalogue's records once, plus the names and metadata.
+    Result<std::vector<Encounter>> encounters();
+
+    // Adds the encounters, creating their individuals as needed, all in one transaction:
+    // if any is refused (a path already in the catalogue or twice in `encounters`, a field
+    // breaking the rules above), none is added. Returns the new ids, in the order given.
+    Result<std::vector<std::int64_t>> add(std::span<const Encounter> encounters);
+
+    // Removes the encounter at `path`, and its individual if that was its last encounter.
+    // Returns the number of encounters removed (1); a path not in the catalogue is refused.
+    Result<std::size_t> removeEncounter(const std::string& path);
+
+    // Removes the individual and all its encounters. Returns the number of encounters
+    // removed; a name not in the catalogue is refused.
+    Result<std::size_t> removeIndividual(const std::string& name);
+
+private:
+    Catalogue(std::string path, std::unique_ptr<sqlite::Database> db);
+
+    std::string path_;
+    std::unique_ptr<sqlite::Database> db_;
+};
+
+// Returns true iff the file at `path` begins as an SQLite file does ("SQLite format 3"), so
+// that a catalogue argument can be told from a JSON list of print files. Opening it may
+// still be refused (an SQLite file of another program).
+bool hasSqliteHeader(const std::string& path);
+
+// Returns what is wrong with `encounter` for the rules above ("" when nothing is), for
+// callers that check a batch before they write it.
+std::string encounterProblem(const Encounter& encounter);
+
+}  // namespace trel::catalogue
