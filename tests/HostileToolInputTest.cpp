@@ -286,9 +286,9 @@ TEST(HostileAnchors, AReferenceWhoseTriangleCannotNormaliseRanksLastAsNaN) {
     const ToolRun run =
         runWith({"identify", folder / "probe.json", references.string(), "--top", "0", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const nlohmann::json ranking = nlohmann::json::parse(run.out).at("ranking");
+    const nlohmann::json ranking = nlohmann::json::parse(run.out).at("probes").at(0).at("ranking");
     ASSERT_EQ(ranking.size(), 3u);
-    EXPECT_EQ(ranking.back().at("reference"), "overflow.json");
+    EXPECT_EQ(ranking.back().at("encounter"), overflow);
     EXPECT_TRUE(ranking.back().at("score").is_null());
     const ToolRun compared = runWith({"compare", overflow, folder / "probe.json"});
     EXPECT_EQ(lines(compared.out).at(0), "score: nan");
