@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "model/Normalisation.h"
+
 namespace trel {
 
 namespace {
@@ -28,10 +30,7 @@ FingerPrint::FingerPrint(const MatchSettings& settings, const double* anchorArra
         e.value = record[kValueIndex];
         e.setCentreAndShape(settings);
     }
-    const double d01 = distanceBetween(anchors[0], anchors[1]);
-    const double d02 = distanceBetween(anchors[0], anchors[2]);
-    const double d12 = distanceBetween(anchors[1], anchors[2]);
-    normFactor = 10000.0 / ((d01 + d02) + d12);
+    normFactor = normalisationOf(anchors[0], anchors[1], anchors[2]);
 }
 
 const Element& FingerPrint::getElt(std::int32_t i) const {
