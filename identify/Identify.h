@@ -1,16 +1,17 @@
 // Identification: one probe compared with every reference of a catalogue, ranked best first.
 //
 // Each comparison is exactly comparePrints, so every entry equals what the Java call returns
-// for that pair. The work is spread over a pool of threads, each
-// comparing with its own thread's settings block; the ranking is the same for every number of
-// threads. The free function identify may be called from several threads at once: calls share
-// nothing. An Identifier keeps its threads between calls, for callers that identify many probes:
-// starting a thread here costs as much as several comparisons.
+// for that pair. The work is spread over a pool of threads (identify/WorkerPool.h), which share
+// nothing but the read-only prints; the ranking is the same for every number of threads. The free
+// function identify may be called from several threads at once: calls share nothing. An Identifier
+// keeps its threads between calls, for callers that identify many probes: starting a thread here
+// costs as much as several comparisons.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "model/Print.h"
 
 namespace trel {
+
+class WorkerPool;
 
 struct IdentifyOptions {
     // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs.
@@ -42,7 +45,8 @@ struct Identification {
 // Compares `probe` with every print of `catalogue` under `settings` and ranks the results.
 // Memory beyond the catalogue and the result: one comparison's prints per thread.
 // REQUIRES: every view is as large as it states; reference counts are at most
-// kMaxReferenceElements for the pair codes to decode. An exception of a comparison (a negative
+// kMaxReferenceElements for the pair codes to decode, the probe's at most kMaxProbeElements
+// for them to fit in int32. An exception of a comparison (a negative
 // count: std::length_error) stops the run and is rethrown here.
 Identification identify(const MatchSettings& settings, PrintView probe,
                         std::span<const PrintView> catalogue, const IdentifyOptions& options = {});
@@ -66,8 +70,8 @@ public:
                             const IdentifyOptions& options = {});
 
 private:
-    class Pool;
-    std::unique_ptr<Pool> pool_;
+    std::mutex oneCallAtATime_;
+    std::unique_ptr<WorkerPool> pool_;  // identify/WorkerPool.h
 };
 
 }  // namespace trel

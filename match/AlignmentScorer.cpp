@@ -3,124 +3,78 @@
 #include <algorithm>
 #include <cmath>
 
-#include "match/Compatibility.h"
-#include "match/ElementRange.h"
 #include "match/Scoring.h"
 
 namespace trel {
 
-// An aligned probe element as the compatibility test reads it; the orientation is derived on
-// the first read of the angle.
-class AlignmentScorer::Probe {
-public:
-    explicit Probe(Aligned& a) : a_(a) {}
+namespace {
 
-    bool degenerate() const { return a_.degenerate; }
-    double area() const { return a_.area; }
-    double axisRatio() const { return a_.axisRatio; }
-    double value() const { return a_.value; }
-    bool mayHaveAngle() const { return a_.oriented; }
-    bool areaPasses(double r, double least) const {
-        return a_.areaWindow.passes(a_.area, r, least);
-    }
-    bool axisRatioPasses(double r, double least) const {
-        return a_.axisRatioWindow.passes(a_.axisRatio, r, least);
-    }
-    bool areaMayReach(double lo, double hi, double least) const {
-        return a_.areaWindow.valid ? a_.areaWindow.mayPass(lo, hi)
-                                   : detail::ratioMayReach(a_.area, lo, hi, least);
-    }
-    bool axisRatioMayReach(double lo, double hi, double least) const {
-        return a_.axisRatioWindow.valid ? a_.axisRatioWindow.mayPass(lo, hi)
-                                        : detail::ratioMayReach(a_.axisRatio, lo, hi, least);
-    }
-    double angle() {
-        if (!a_.angleKnown) {
-            a_.angle = a_.oriented ? orientationOf(a_.dx, a_.dy) : -1.0;
-            a_.angleKnown = true;
-        }
-        return a_.angle;
-    }
+// Neighbours listed per reference element.
+constexpr std::int32_t kNeighbours = 8;
 
-private:
-    Aligned& a_;
-};
-
-// The same element once paired, as the pair weight reads it: the compatibility test with its
-// partner derived the angle wherever both elements have one.
-class AlignmentScorer::Paired {
-public:
-    explicit Paired(const Aligned& a) : a_(a) {}
-    double area() const { return a_.area; }
-    double axisRatio() const { return a_.axisRatio; }
-    double angle() const { return choose(a_.angleKnown, a_.angle, -1.0); }
-
-private:
-    const Aligned& a_;
-};
+// Whether lists of neighbours repay their building: they cost about as much as a few searches
+// per reference element.
+bool neighbourListsPay(std::int64_t searches, std::int32_t referenceCount) {
+    return searches >= 64 * static_cast<std::int64_t>(referenceCount);
+}
 
 // A probe element as the index's searches see it: its compatibility with reference elements,
 // one at a time or a range at once.
-class AlignmentScorer::Compatible {
+class Compatible {
 public:
-    Compatible(Probe& probe, const MatchSettings& settings) : probe_(probe), settings_(settings) {}
+    Compatible(AlignedElement& probe, const MatchSettings& settings)
+        : probe_(probe), settings_(settings) {}
     bool operator()(const ReferenceIndex::Entry& e) const {
-        return compatibleUnder(settings_, probe_, e);
+        return compatible(probe_, e, settings_);
     }
     bool mayMatch(const ElementRange& range) const {
-        return mayBeCompatibleUnder(settings_, probe_, range);
+        return mayBeCompatible(probe_, range, settings_);
     }
 
 private:
-    Probe& probe_;
+    AlignedElement& probe_;
     const MatchSettings& settings_;
 };
 
-AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference)
-    : probe_(probe),
+}  // namespace
+
+AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrint& probe,
+                                 const FingerPrint& reference)
+    : settings_(settings),
+      windows_(WindowSettings::of(settings)),
+      probe_(probe),
       reference_(reference),
-      settings_(MatchSettings::current()),
-      areaWindows_(RatioWindow::windowFits(settings_.minAreaRatio)),
-      axisRatioWindows_(RatioWindow::windowFits(settings_.minAxisRatio)),
-      inverseMinAreaRatio_(1.0 / settings_.minAreaRatio),
-      inverseMinAxisRatio_(1.0 / settings_.minAxisRatio),
       ownIndex_(std::in_place, reference),
-      index_(*ownIndex_),
-      lists_(nullptr),
+      index_(&*ownIndex_),
       aligned_(probe.elts.size()),
       pairs_(probe.elts.size()),
       hints_(probe.elts.size(), -1),
       claimedIn_(reference.elts.size(), 0) {}
 
-AlignmentScorer::AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference,
-                                 const ReferenceIndex& index, const NeighbourLists* lists,
-                                 const MatchSettings& settings)
-    : probe_(probe),
-      reference_(reference),
-      settings_(settings),
-      areaWindows_(RatioWindow::windowFits(settings_.minAreaRatio)),
-      axisRatioWindows_(RatioWindow::windowFits(settings_.minAxisRatio)),
-      inverseMinAreaRatio_(1.0 / settings_.minAreaRatio),
-      inverseMinAxisRatio_(1.0 / settings_.minAxisRatio),
-      index_(index),
-      lists_(lists),
-      aligned_(probe.elts.size()),
-      pairs_(probe.elts.size()),
-      hints_(probe.elts.size(), -1),
-      claimedIn_(reference.elts.size(), 0) {}
+AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
+    : settings_(from.settings_),
+      windows_(from.windows_),
+      probe_(from.probe_),
+      reference_(from.reference_),
+      index_(from.index_),
+      lists_(from.lists_),
+      aligned_(from.aligned_.size()),
+      pairs_(from.pairs_.size()),
+      hints_(from.hints_.size(), -1),
+      claimedIn_(from.claimedIn_.size(), 0) {}
 
-void AlignmentScorer::listNeighbours(std::int32_t count) {
-    ownLists_.emplace(index_, count, settings_.ratioTestFactor);
-    lists_ = &*ownLists_;
+std::unique_ptr<AlignmentScorer> AlignmentScorer::sibling() const {
+    return std::unique_ptr<AlignmentScorer>(new AlignmentScorer(*this, Shared{}));
 }
 
-void AlignmentScorer::frame(Aligned& a) const {
-    a.areaWindow = areaWindows_
-                       ? RatioWindow::around(a.area, settings_.minAreaRatio, inverseMinAreaRatio_)
-                       : RatioWindow{};
-    a.axisRatioWindow = axisRatioWindows_ ? RatioWindow::around(a.axisRatio, settings_.minAxisRatio,
-                                                                inverseMinAxisRatio_)
-                                          : RatioWindow{};
+void AlignmentScorer::expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours) {
+    using Neighbours = CompareOptions::Neighbours;
+    const bool wanted =
+        neighbours == Neighbours::always ||
+        (neighbours == Neighbours::whenWorthIt && neighbourListsPay(searches, reference_.count()));
+    if (!wanted || lists_ != nullptr) return;
+    ownLists_.emplace(*index_, kNeighbours, settings_.ratioTestFactor);
+    lists_ = &*ownLists_;
 }
 
 std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* sum) {
@@ -131,17 +85,16 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < probeCount; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        Probe p(aligned_[at]);
-        Compatible compatible(p, settings_);
+        AlignedElement& p = aligned_[at];
+        Compatible test(p, settings_);
         double best = 0.0;
-        const std::int32_t found = index_.find(aligned_[at].center, limit, ratioTestFactor,
-                                               compatible, &best, lists_, hints_[at]);
+        const std::int32_t found =
+            index_->find(p.center, limit, ratioTestFactor, test, &best, lists_, hints_[at]);
         if (found < 0) continue;
         hints_[at] = found;
-        const ReferenceIndex::Entry& r = index_.entry(found);
+        const ReferenceIndex::Entry& r = index_->entry(found);
         const double distance = std::sqrt(best);
-        Paired paired(aligned_[at]);
-        const double w = pairWeightUnder(settings_.mode, paired, r);
+        const double w = pairWeight(p, r, settings_.mode);
         *sum = *sum + w * distance;
         out[n] = {i, r.index, distance};
         ++n;
@@ -154,43 +107,17 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
 }
 
 std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, double* sum) {
-    // The elements as they stand, shape and all.
     for (std::size_t i = 0; i < aligned_.size(); ++i) {
-        const Element& e = probe_.elts[i];
-        Aligned& a = aligned_[i];
-        a.center = e.center;
-        a.area = e.area;
-        a.axisRatio = e.axisRatio;
-        a.angle = e.angle;
-        a.value = e.value;
-        a.degenerate = e.isDegenerate();
-        a.oriented = e.angle > -1.0;
-        a.angleKnown = true;
-        frame(a);
+        aligned_[i].standAs(probe_.elts[i], settings_, windows_);
     }
     return pairAligned(limit, out, sum);
 }
 
 double AlignmentScorer::scoreUnder(const AffineTransform& t) {
-    // The probe transformed into scratch storage, as applyTransform would transform a copy,
-    // shaped but for the arc tangent, which waits until an angle is read.
-    const std::int32_t mode = settings_.mode;
+    // All elements are moved and shaped up front, in one loop: the latencies of independent
+    // elements' square roots overlap.
     for (std::size_t i = 0; i < aligned_.size(); ++i) {
-        const Element& e = probe_.elts[i];
-        Aligned& a = aligned_[i];
-        Point ends[4];
-        for (int k = 0; k < 4; ++k) ends[k] = transformPoint(t, e.axisEnds[k]);
-        a.center = midpoint(ends[0], ends[1]);
-        a.degenerate = (a.center.x == ends[0].x) & (a.center.y == ends[0].y);
-        const Outline o = outlineOf(ends, a.degenerate, mode);
-        a.area = o.area;
-        a.axisRatio = o.axisRatio;
-        a.dx = o.dx;
-        a.dy = o.dy;
-        a.oriented = o.oriented;
-        a.angleKnown = false;
-        a.value = e.value;
-        frame(a);
+        aligned_[i].align(probe_.elts[i], t, settings_, windows_);
     }
     const double limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
                                      settings_.spreadFactor);

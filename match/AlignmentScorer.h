@@ -1,21 +1,36 @@
-// Scores alignments of one probe against one reference with the results that
-// FingerPrint::scoreAgainst gives on a transformed copy of the probe, without copying the print:
-// the reference is indexed once, and each alignment transforms the probe's elements into
-// reused scratch storage before the index pairs them.
+// Scores alignments of one probe against one reference with the results that scoreAgainst gives
+// on a transformed copy of the probe, without copying the print: the reference is indexed once
+// (ReferenceIndex), and each alignment moves the probe's elements into reused scratch storage
+// (AlignedElement) before the index pairs them. When many alignments follow, lists of each
+// reference element's neighbours let every probe element's search start at its last partner.
 //
-// Allocates only when built. Both prints (and the index and lists it is given) must outlive
-// the scorer unchanged. The calling thread's MatchSettings are read once, when it is built.
+// The scorer is the seam between the library and its oracle: the drivers (scoreWith,
+// refineWith, compareWith) take either this one or the oracle's (tests/reference: copies
+// shaped by applyTransform, isCompatible, pairWeight and an exhaustive scan), which must give
+// the same bits. A Scorer provides
+//   Scorer(const MatchSettings&, const FingerPrint& probe, const FingerPrint& reference);
+//   const MatchSettings& settings() const;
+//   std::int32_t pairAsItStands(double limit, MatchPair* out, double* sum);
+//   double scoreUnder(const AffineTransform& t);
+//   std::int32_t lastPairs(MatchPair* out);
+//   void expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours);
+//   std::unique_ptr<Scorer> sibling() const;
+// as documented below.
+//
+// Allocates only when built (and in expectScorings). The settings and both prints must outlive
+// the scorer unchanged.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "match/Compatibility.h"
+#include "match/AlignedElement.h"
+#include "match/CompareOptions.h"
 #include "match/NeighbourLists.h"
 #include "match/ReferenceIndex.h"
 #include "model/AffineTransform.h"
-#include "model/Element.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
 #include "model/MatchSettings.h"
@@ -24,26 +39,12 @@ namespace trel {
 
 class AlignmentScorer {
 public:
-    // With an index of its own.
-    AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference);
-    // With `index`, built over `reference`, optionally `lists` over that index (then each
-    // probe element's search starts at the reference element it paired with last) and
-    // `settings` in place of the calling thread's: a scorer for another thread.
-    AlignmentScorer(const FingerPrint& probe, const FingerPrint& reference,
-                    const ReferenceIndex& index, const NeighbourLists* lists,
-                    const MatchSettings& settings);
-
-    // The reference's index, and the neighbour lists over it if any.
-    const ReferenceIndex& index() const { return index_; }
-    const NeighbourLists* neighbourLists() const { return lists_; }
-    const MatchSettings& settings() const { return settings_; }
-
-    // Lists the neighbours of every reference element (`count` each), for searches that start
-    // at each probe element's last partner: worth their cost when many alignments follow.
-    void listNeighbours(std::int32_t count);
-
+    AlignmentScorer(const MatchSettings& settings, const FingerPrint& probe,
+                    const FingerPrint& reference);
     AlignmentScorer(const AlignmentScorer&) = delete;
     AlignmentScorer& operator=(const AlignmentScorer&) = delete;
+
+    const MatchSettings& settings() const { return settings_; }
 
     // Pairs the probe's elements as they stand with the reference's: writes the pairs to
     // out[0 .. n-1] in probe order, before any duplicate removal, adds their weighted distances
@@ -51,7 +52,8 @@ public:
     // REQUIRES: out has room for probe.count() pairs.
     std::int32_t pairAsItStands(double limit, MatchPair* out, double* sum);
 
-    // The score that scoreAgainst(reference, ..., -3) gives a copy of the probe transformed by t.
+    // The score that scoreAgainst(settings, copy, reference, ..., -3) gives a copy of the probe
+    // transformed by t.
     // REQUIRES: the probe holds its three anchor elements first.
     double scoreUnder(const AffineTransform& t);
 
@@ -60,42 +62,34 @@ public:
     // REQUIRES: out has room for probe.count() pairs.
     std::int32_t lastPairs(MatchPair* out);
 
+    // Told that scorings of about `searches` probe elements follow (triples x probe count),
+    // lists the reference's neighbours if they repay their building, or as `neighbours` says.
+    void expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours);
+
+    // A scorer for another thread, sharing this one's index and lists (so this one must outlive
+    // it) with scratch storage of its own.
+    std::unique_ptr<AlignmentScorer> sibling() const;
+
 private:
-    // A probe element under the alignment being scored: its centre and shape as
-    // applyTransform leaves them, but the angle, derived on demand from its direction.
-    struct Aligned {
-        Point center;
-        double area, axisRatio, angle, value;
-        double dx, dy;  // the orienting direction
-        bool degenerate;
-        bool oriented;  // the angle is orientationOf(dx, dy); otherwise -1
-        bool angleKnown;
-        RatioWindow areaWindow, axisRatioWindow;  // of area and axisRatio under the settings
-    };
-    // Sets the ratio windows of a from its area and axis ratio.
-    void frame(Aligned& a) const;
-    class Probe;
-    class Paired;
-    class Compatible;
+    struct Shared {};
+    AlignmentScorer(const AlignmentScorer& from, Shared);
 
     // Pairs aligned_, as pairAsItStands.
     std::int32_t pairAligned(double limit, MatchPair* out, double* sum);
 
+    const MatchSettings& settings_;
+    const WindowSettings windows_;
     const FingerPrint& probe_;
     const FingerPrint& reference_;
-    const MatchSettings settings_;
-    // Whether the settings' ratio thresholds admit windows, and their inverses.
-    bool areaWindows_, axisRatioWindows_;
-    double inverseMinAreaRatio_, inverseMinAxisRatio_;
     std::optional<ReferenceIndex> ownIndex_;
-    const ReferenceIndex& index_;
+    const ReferenceIndex* index_;
     std::optional<NeighbourLists> ownLists_;
-    const NeighbourLists* lists_;
+    const NeighbourLists* lists_ = nullptr;
 
     // Scratch of the size of the probe (aligned_, pairs_, hints_: the entry each element last
     // paired with, or -1) and of the reference (claimedIn_: the last pairing that claimed each
     // reference element; counting one per pairing, 64 bits never wrap).
-    std::vector<Aligned> aligned_;
+    std::vector<AlignedElement> aligned_;
     std::vector<MatchPair> pairs_;
     std::vector<std::int32_t> hints_;
     std::vector<std::uint64_t> claimedIn_;

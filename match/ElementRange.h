@@ -63,13 +63,14 @@ inline bool differenceMayStayWithin(double p, double lo, double hi, double most)
 
 }  // namespace detail
 
-// False only if the compatibility test of `probe` (compatibleUnder) is false, under `settings`,
-// for every element r that `range` summarises. The probe offers what compatibleUnder reads and
-// bool areaMayReach(lo, hi, least) and axisRatioMayReach(lo, hi, least), false only if its
-// ratio test fails for every value in [lo, hi] (ratioMayReach of its value does).
-// Each test is evaluated the way Element::isCompatible does, at the end of the range nearest the
-// probe's attribute: the tests divide or subtract, and correctly rounded division and
-// subtraction are monotonic, so no element inside the range can do better than that end.
+// False only if the probe's compatibility test is false, under `settings`, for every element r
+// that `range` summarises. The probe offers its attributes as bool degenerate(), double area(),
+// axisRatio() and value(), and its ratio tests over a range as bool areaMayReach(lo, hi, least)
+// and axisRatioMayReach(lo, hi, least), false only if the test fails for every value in
+// [lo, hi] (as ratioMayReach of its value).
+// Each test is evaluated the way isCompatible does, at the end of the range nearest the probe's
+// attribute: the tests divide or subtract, and correctly rounded division and subtraction are
+// monotonic, so no element inside the range can do better than that end.
 template <class Probe>
 bool mayBeCompatibleUnder(const MatchSettings& s, Probe& probe, const ElementRange& range) {
     if (s.mode == 0) return range.degenerate || range.ordinary;
@@ -91,7 +92,8 @@ bool mayBeCompatibleUnder(const MatchSettings& s, Probe& probe, const ElementRan
     return probe.axisRatioMayReach(range.minAxisRatio, range.maxAxisRatio, s.minAxisRatio);
 }
 
-// The same for an element (Element::isCompatible).
+// The same for an element: false only if isCompatible(probe, r, settings) is false for every
+// element r that `range` summarises.
 bool mayBeCompatible(const Element& probe, const ElementRange& range,
                      const MatchSettings& settings);
 

@@ -155,9 +155,17 @@ std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t c
     const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
     offerCell(column, row);
     for (std::int32_t r = 1;; ++r) {
-        const double outside = outsideSquare(p, column, row, r - 1);
-        if (kept.size() == wanted && !(outside < kept.back().distance)) break;
-        if (outside == std::numeric_limits<double>::infinity()) break;
+        // Done when the rings cover the grid, or when nothing outside them can be nearer than
+        // the farthest kept (centres may lie at an infinite squared distance, and still count).
+        const std::int32_t done = r - 1;
+        if (column - done <= 0 && column + done >= columns_ - 1 && row - done <= 0 &&
+            row + done >= rows_ - 1) {
+            break;
+        }
+        if (kept.size() == wanted &&
+            !(outsideSquare(p, column, row, done) < kept.back().distance)) {
+            break;
+        }
         for (std::int32_t x = std::max(column - r, 0); x <= std::min(column + r, columns_ - 1);
              ++x) {
             if (row - r >= 0) offerCell(x, row - r);

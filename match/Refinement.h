@@ -2,12 +2,20 @@
 // alignment, and the best-scoring one is kept.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
-#include "match/AlignmentScorer.h"
+#include "match/Affine.h"
 #include "match/CompareOptions.h"
+#include "model/AffineTransform.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
+#include "model/MatchSettings.h"
 
 namespace trel {
 
@@ -18,14 +26,130 @@ namespace trel {
 // triple was accepted, pairs and *pairCount hold its pairs.
 // REQUIRES: probe has been scored against reference with these pairs; pairs has room for
 // probe.count() entries.
-void refineByTriplets(FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
-                      std::int32_t* pairCount);
-
-// The same through `scorer`, built for this probe (as it stands now) and reference, with the
-// threads and neighbour lists of `options`. Every thread count gives the same result: the
-// lowest score, of equal scores the first triple in the order above, NaN never.
-void refineByTriplets(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
-                      MatchPair* pairs, std::int32_t* pairCount,
+void refineByTriplets(const MatchSettings& settings, FingerPrint& probe,
+                      const FingerPrint& reference, MatchPair* pairs, std::int32_t* pairCount,
                       const CompareOptions& options = {});
+
+namespace detail {
+
+// The best triple that one share of a refinement found: the lowest score strictly below the
+// one it started from, of equal scores the first in the order of the triples.
+struct BestTriple {
+    double score;
+    bool found = false;
+    std::int32_t a = 0, b = 0, c = 0;
+    AffineTransform transform{};
+    std::vector<MatchPair> pairs;
+    std::int32_t count = 0;
+};
+
+// True iff x beats y in the reduction of the shares: a lower score, or an equal one from an
+// earlier triple. Shares never hold a NaN score (it is never strictly lower).
+inline bool beats(const BestTriple& x, const BestTriple& y) {
+    if (!x.found || !y.found) return x.found && !y.found;
+    if (x.score != y.score) return x.score < y.score;
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    return x.c < y.c;
+}
+
+// The threads a refinement of `triples` triples over `probeCount` probe elements runs on under
+// `options`: at most options.threads (0: the hardware's), one per searchesPerThread searches,
+// one per value of A.
+unsigned threadsFor(const CompareOptions& options, std::int64_t triples, std::int32_t probeCount,
+                    std::int32_t pairCount);
+
+// One share of a refinement: every triple (A, B, C) for each A that `nextA` hands out.
+template <class Scorer>
+void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& reference,
+                const MatchPair* pairs, std::int32_t k, std::atomic<std::int32_t>& nextA,
+                BestTriple& best) {
+    for (std::int32_t a = nextA.fetch_add(1); a + 2 < k; a = nextA.fetch_add(1)) {
+        for (std::int32_t b = a + 1; b + 1 < k; ++b) {
+            for (std::int32_t c = b + 1; c < k; ++c) {
+                const Point& p1 = probe.getElt(pairs[a].probeIndex).center;
+                const Point& p2 = probe.getElt(pairs[b].probeIndex).center;
+                const Point& p3 = probe.getElt(pairs[c].probeIndex).center;
+                const Point& r1 = reference.getElt(pairs[a].refIndex).center;
+                const Point& r2 = reference.getElt(pairs[b].refIndex).center;
+                const Point& r3 = reference.getElt(pairs[c].refIndex).center;
+                AffineTransform t;
+                if (!estimateAffine(p1, p2, p3, r1, r2, r3, &t)) continue;
+                const double score = scorer.scoreUnder(t);
+                // Strictly lower: of equal scores the first triple stays; NaN never wins.
+                if (score < best.score) {
+                    best.score = score;
+                    best.found = true;
+                    best.a = a;
+                    best.b = b;
+                    best.c = c;
+                    best.transform = t;
+                    best.count = scorer.lastPairs(best.pairs.data());
+                }
+            }
+        }
+    }
+}
+
+}  // namespace detail
+
+// refineByTriplets through `scorer` (a Scorer, match/AlignmentScorer.h), built for this probe
+// as it stands now and this reference, with the threads and neighbour lists of `options`.
+// Every thread count gives the serial result to the bit: triples are independent, so shares of
+// them (the values of A, handed out in ascending order) run on threads of their own, each with
+// a sibling scorer, and the reduction keeps the lowest score, of equal scores the first triple.
+template <class Scorer>
+void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
+                std::int32_t* pairCount, const CompareOptions& options = {}) {
+    // Every triple is scored on the probe as it came in, so a scorer serves any number of them,
+    // and the best alignment is the probe under the best triple's transform, applied once at
+    // the end.
+    const std::int32_t k = *pairCount;
+    const std::int64_t k64 = k;
+    const std::int64_t triples = k < 3 ? 0 : k64 * (k64 - 1) * (k64 - 2) / 6;
+    scorer.expectScorings(triples * probe.count(), options.neighbours);
+    const unsigned threads = detail::threadsFor(options, triples, probe.count(), k);
+
+    // A scoring writes at most one pair per probe element, so buffers of the probe's size can
+    // never overflow. Everything is allocated before any thread starts.
+    std::vector<detail::BestTriple> bests(threads);
+    for (detail::BestTriple& best : bests) {
+        best.score = probe.score;
+        best.pairs.resize(static_cast<std::size_t>(probe.count()));
+    }
+    std::vector<std::unique_ptr<Scorer>> siblings;
+    for (unsigned w = 1; w < threads; ++w) siblings.push_back(scorer.sibling());
+
+    std::atomic<std::int32_t> nextA{0};
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(threads);
+        for (unsigned w = 1; w < threads; ++w) {
+            try {
+                workers.emplace_back([&, w] {
+                    detail::scoreShare(*siblings[w - 1], probe, reference, pairs, k, nextA,
+                                       bests[w]);
+                });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: those running, this one too, do the rest
+            }
+        }
+        detail::scoreShare(scorer, probe, reference, pairs, k, nextA, bests[0]);
+    }  // the workers join here
+
+    const detail::BestTriple* best = &bests[0];
+    for (const detail::BestTriple& share : bests) {
+        if (detail::beats(share, *best)) best = &share;
+    }
+    if (best->found) {
+        probe.transformAll(&best->transform, scorer.settings());
+        probe.score = best->score;
+        probe.matchCount = best->count;
+        if (best->count != 0) {
+            *pairCount = best->count;
+            std::copy(best->pairs.begin(), best->pairs.begin() + best->count, pairs);
+        }
+    }
+}
 
 }  // namespace trel

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "jni-headers/FingerPrint.h"  // the export, as javac -h declares it
-#include "tests/FakeJvm.h"
+#include "model/Normalisation.h"
 #include "tests/HostileCases.h"
+#include "tests/support/Bits.h"
+#include "tests/support/FakeJniEnv.h"
 
 namespace trel::test {
 
@@ -23,12 +25,8 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 
 namespace {
 
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
 // Stops with the first misuse, as a real JVM would; for death tests.
-void dieOnMisuse(const FakeJvm& jvm) {
+void dieOnMisuse(const FakeJniEnv& jvm) {
     if (jvm.misuse().empty()) return;
     std::fprintf(stderr, "misuse: %s\n", jvm.misuse()[0].c_str());
     std::abort();
@@ -36,7 +34,7 @@ void dieOnMisuse(const FakeJvm& jvm) {
 
 TEST(FakeJvmDeathTest, StopsAWritePastTheEndOfABuffer) {
     const auto overrun = [] {
-        FakeJvm jvm;
+        FakeJniEnv jvm;
         const jdoubleArray array = jvm.newDoubleArray({1, 2, 3});
         jdouble* elements = jvm.env()->GetDoubleArrayElements(array, nullptr);
         volatile jdouble* past = elements + 3;  // volatile: the write must happen
@@ -48,8 +46,8 @@ TEST(FakeJvmDeathTest, StopsAWritePastTheEndOfABuffer) {
     EXPECT_DEATH(overrun(), "use-after-poison|written past its end");
 }
 
-TEST(FakeJvm, RecordsMisuseAndCopiesBackOnRelease) {
-    FakeJvm jvm;
+TEST(FakeJniEnv, RecordsMisuseAndCopiesBackOnRelease) {
+    FakeJniEnv jvm;
     JNIEnv* env = jvm.env();
     const jdoubleArray doubles = jvm.newDoubleArray({1, 2});
     const jintArray ints = jvm.newIntArray({7});
@@ -81,15 +79,15 @@ TEST(FakeJvm, RecordsMisuseAndCopiesBackOnRelease) {
 
 // One call's arrays in a fake JVM; null where a case asks for it.
 struct ExportCall {
-    FakeJvm jvm;
+    FakeJniEnv jvm;
     jdoubleArray refAnchors, refElements, probeAnchors, probeElements;
     jintArray pairCodes;
 
     explicit ExportCall(const HostileCase& c)
         : refAnchors(jvm.newDoubleArray({c.reference.anchors.begin(), c.reference.anchors.end()})),
-          refElements(jvm.newDoubleArray(c.reference.writeBackArray())),
+          refElements(jvm.newDoubleArray(writeBackBuffer(c.reference.view()))),
           probeAnchors(jvm.newDoubleArray({c.probe.anchors.begin(), c.probe.anchors.end()})),
-          probeElements(jvm.newDoubleArray(c.probe.writeBackArray())),
+          probeElements(jvm.newDoubleArray(writeBackBuffer(c.probe.view()))),
           pairCodes(jvm.newIntArray(codeArray(c))) {}
 
     double run(const HostileCase& c) {
@@ -108,10 +106,10 @@ struct ExportCall {
     bool unchanged(const HostileCase& c) const {
         return jvm.doubles(refAnchors) ==
                    std::vector<double>(c.reference.anchors.begin(), c.reference.anchors.end()) &&
-               sameBits(jvm.doubles(refElements), c.reference.writeBackArray()) &&
+               sameBits(jvm.doubles(refElements), writeBackBuffer(c.reference.view())) &&
                jvm.doubles(probeAnchors) ==
                    std::vector<double>(c.probe.anchors.begin(), c.probe.anchors.end()) &&
-               sameBits(jvm.doubles(probeElements), c.probe.writeBackArray()) &&
+               sameBits(jvm.doubles(probeElements), writeBackBuffer(c.probe.view())) &&
                jvm.ints(pairCodes) == codeArray(c);
     }
 };
@@ -134,6 +132,40 @@ TEST_P(ExportHostileValues, GiveTheCoresBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportHostileValues, testing::ValuesIn(hostileCases()), CaseName());
+
+// A served call that scores NaN because the reference's triangle cannot normalise says so in
+// one line, as a refusal does; every other served call is silent.
+TEST(Export, AReferenceTriangleThatCannotNormaliseGivesNaNAndOneLine) {
+    for (const HostileCase& c : hostileCases()) {
+        SCOPED_TRACE(c.name);
+        ExportCall call(c);
+        testing::internal::CaptureStderr();
+        const double score = call.run(c);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const Point a0{c.reference.anchors[0], c.reference.anchors[1]};
+        const Point a1{c.reference.anchors[2], c.reference.anchors[3]};
+        const Point a2{c.reference.anchors[4], c.reference.anchors[5]};
+        if (normalises(normalisationOf(a0, a1, a2))) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_TRUE(std::isnan(score)) << score;
+        EXPECT_EQ(err.rfind("trel_compare: compareTwo scored NaN: the reference anchors' triangle "
+                            "has perimeter ",
+                            0),
+                  0u)
+            << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
+    HostileCase c = baseCase("overflow");
+    c.reference.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+    ExportCall call(c);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(std::isnan(call.run(c)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trel_compare: compareTwo scored NaN: the reference anchors' triangle has perimeter "
+              "inf, which cannot normalise a score\n");
+}
 
 // The JVM gives out the arrays in the order refAnchors, refElements, probeAnchors,
 // probeElements, pairCodes; whichever it fails, the ones before come back unchanged.

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/PairCode.h"
-#include "tests/Prints.h"
-#include "tests/ScratchFolder.h"
-#include "tests/ToolRun.h"
+#include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
 #include "tool/QuotedPath.h"
@@ -130,9 +130,10 @@ TEST(HostileNames, ErrorLinesShowEveryPathQuoted) {
     std::ofstream(folder / "broken\n.json") << "{";
     std::ofstream(folder / "\x1b[31m.json") << "[]";
     // A reference with more elements than pair codes can name.
-    PrintFile large = *readPrintFile((kReferences / "ind-000.json").string()).print;
+    Print large = *readPrintFile((kReferences / "ind-000.json").string()).print;
     while (large.count() <= kMaxReferenceElements) {
-        large.records.insert(large.records.end(), large.records.begin(), large.records.begin() + 9);
+        large.records.insert(large.records.end(), large.records.begin(),
+                             large.records.begin() + kRecordSize);
     }
     ASSERT_FALSE(writePrintFile(folder / "large\r.json", large));
 
@@ -266,6 +267,32 @@ TEST(SynthFolder, ASecondRunLeavesNoStaleFiles) {
                                         "references/ind-000.json", "references/ind-001.json",
                                         "references/ind-002.json", "truth.json"}));
     EXPECT_EQ(nlohmann::json::parse(std::ifstream(folder / "catalogue/truth.json")).size(), 1u);
+}
+
+// Anchors that are valid JSON but whose triangle's perimeter overflows made the normalisation 0
+// and every pairing a perfect 0, ranked first. The score is NaN now, ranked after every number.
+TEST(HostileAnchors, AReferenceWhoseTriangleCannotNormaliseRanksLastAsNaN) {
+    ScratchFolder folder;
+    const fs::path references = folder.path() / "references";
+    fs::create_directory(references);
+    fs::copy_file(kReferences / kIndividual00, references / kIndividual00);
+    fs::copy_file(kReferences / "ind-000.json", references / "ind-000.json");
+    // The probe itself, its anchors so far apart that the perimeter is infinite.
+    Print overflowing = *readPrintFile(kProbe00).print;
+    overflowing.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+    const std::string overflow = (references / "overflow.json").string();
+    ASSERT_FALSE(writePrintFile(overflow, overflowing));
+    ASSERT_FALSE(writePrintFile(folder / "probe.json", overflowing));
+
+    const ToolRun run =
+        runWith({"identify", folder / "probe.json", references.string(), "--top", "0", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json ranking = nlohmann::json::parse(run.out).at("probes").at(0).at("ranking");
+    ASSERT_EQ(ranking.size(), 3u);
+    EXPECT_EQ(ranking.back().at("encounter"), overflow);
+    EXPECT_TRUE(ranking.back().at("score").is_null());
+    const ToolRun compared = runWith({"compare", overflow, folder / "probe.json"});
+    EXPECT_EQ(lines(compared.out).at(0), "score: nan");
 }
 
 // The tool's limits on pair codes, reached without a print of two million elements.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@
 #include "render/Ellipse.h"
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tests/Prints.h"
+#include "tests/HostileCases.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
@@ -123,16 +125,16 @@ TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
 
 TEST(MatchSvg, ProbeIsDrawnWhereTheAlignmentPutItAndTheScoreIsCaptioned) {
     // A probe shifted by (40, 0), anchors included: aligned, it lies on the reference.
-    test::PrintData reference;
-    for (int i = 0; i < 5; ++i) reference.ellipse(20.0 + 15 * i, 30.0 + 9 * i, 8, 3, 0);
-    test::PrintData probe = reference;
-    for (std::size_t i = 0; i < probe.records.size(); i += 9) {
-        for (std::size_t k = 0; k < 8; k += 2) probe.records[i + k] += 40;
+    Print reference = test::blankPrint();
+    for (int i = 0; i < 5; ++i) {
+        test::addEllipse(reference, 20.0 + 15 * i, 30.0 + 9 * i, 8, 3, 0);
     }
-    for (std::size_t k = 0; k < 6; k += 2) probe.anchors[k] += 40;
-    const Comparison match = comparePrints(
-        MatchSettings{}, {reference.anchors.data(), reference.count(), reference.records.data()},
-        {probe.anchors.data(), probe.count(), probe.records.data()});
+    Print probe = reference;
+    for (std::size_t i = 0; i < probe.records.size(); i += kRecordSize) {
+        for (std::size_t k = 0; k < kAxisEndDoubles; k += 2) probe.records[i + k] += 40;
+    }
+    for (std::size_t k = 0; k < kAnchorDoubles; k += 2) probe.anchors[k] += 40;
+    const Comparison match = comparePrints(MatchSettings{}, reference.view(), probe.view());
     ASSERT_EQ(match.pairs.size(), 8u);
 
     const SvgDocument doc(matchSvg(match, "shifted"));
@@ -279,6 +281,42 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ElementNumbers,
                          [](const testing::TestParamInfo<Layout>& param) {
                              return param.param == Layout::Aligned ? "Aligned" : "SideBySide";
                          });
+
+// Every hostile compare, and the issue's anchors whose perimeter overflows, drawn in both
+// layouts: the picture stays well-formed and no number in it is infinite or not a number (the
+// caption may say "infinite" in words).
+TEST(MatchSvg, HostileValuesNeverPutInfinityOrNaNIntoThePicture) {
+    std::vector<test::HostileCase> cases = test::hostileCases();
+    test::HostileCase overflow = test::baseCase("OverflowingAnchorsOfBothPrints");
+    overflow.reference.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+    overflow.probe.anchors = overflow.reference.anchors;
+    cases.push_back(overflow);
+    test::HostileCase huge = test::baseCase("HugeCoordinates");
+    test::scale(huge.reference, 1e200);
+    cases.push_back(huge);
+    const std::regex nonFinite(R"((^|[^a-z])(inf|nan)([^a-z]|$))", std::regex::icase);
+    for (const test::HostileCase& c : cases) {
+        const PrintView reference{c.reference.anchors.data(), c.reference.count(),
+                                  c.reference.records.data()};
+        const PrintView probe{c.probe.anchors.data(), c.probe.count(), c.probe.records.data()};
+        const Comparison match = comparePrints(c.settings, reference, probe);
+        for (const bool sideBySide : {false, true}) {
+            PictureOptions picture;
+            picture.title = c.name;
+            const std::string svg =
+                sideBySide ? sideBySideSvg(match, probe, picture) : matchSvg(match, picture);
+            const SvgDocument doc(svg);
+            EXPECT_TRUE(doc.wellFormed()) << c.name;
+            // Every attribute value, which is where the numbers are.
+            const std::regex attribute(R"re(="([^"]*)")re");
+            for (std::sregex_iterator it(svg.begin(), svg.end(), attribute), end; it != end; ++it) {
+                const std::string value = (*it)[1].str();
+                EXPECT_FALSE(std::regex_search(value, nonFinite))
+                    << c.name << (sideBySide ? " side by side: " : " aligned: ") << value;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace trel
