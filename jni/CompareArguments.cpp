@@ -1,5 +1,7 @@
 #include "jni/CompareArguments.h"
 
+#include "model/PairCode.h"
+
 namespace trel::jni {
 
 namespace {
@@ -7,9 +9,6 @@ namespace {
 constexpr std::int64_t kAnchorDoubles = 6;
 constexpr std::int64_t kRecordDoubles = 9;
 constexpr std::int64_t kAnchorElements = 3;
-// A pair code is probeIndex * 1000 + refIndex: it decodes only while refIndex < 1000, and the
-// reference's indices run up to refCount + 2.
-constexpr std::int32_t kMaxRefCount = 997;
 
 std::string str(std::int64_t n) {
     return std::to_string(n);
@@ -45,15 +44,22 @@ std::optional<std::string> checkElements(const char* name, std::int64_t length,
 std::optional<std::string> refusalReason(const CompareArguments& a) {
     if (auto reason = checkAnchors("refAnchors", a.refAnchors)) return reason;
     if (auto reason = checkCount("refCount", a.refCount)) return reason;
-    if (a.refCount > kMaxRefCount) {
-        return "refCount is " + str(a.refCount) +
-               ", needs at most 997 for the pair codes to decode";
+    // A pair code is probeIndex * 1000 + refIndex: it decodes only while refIndex < 1000, and
+    // the reference's indices run up to refCount + 2.
+    if (a.refCount > kMaxReferenceElements) {
+        return "refCount is " + str(a.refCount) + ", needs at most " + str(kMaxReferenceElements) +
+               " for the pair codes to decode";
     }
     if (auto reason = checkElements("refElements", a.refElements, "refCount", a.refCount)) {
         return reason;
     }
     if (auto reason = checkAnchors("probeAnchors", a.probeAnchors)) return reason;
     if (auto reason = checkCount("probeCount", a.probeCount)) return reason;
+    // Beyond this the codes of the probe's last elements no longer fit in 32 bits.
+    if (a.probeCount > kMaxProbeElements) {
+        return "probeCount is " + str(a.probeCount) + ", needs at most " + str(kMaxProbeElements) +
+               " for the pair codes to fit in 32 bits";
+    }
     if (auto reason = checkElements("probeElements", a.probeElements, "probeCount", a.probeCount)) {
         return reason;
     }

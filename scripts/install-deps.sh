@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libsqlite3-dev libcsv-dev
   libxml2-dev
+  libcairo2-dev librsvg2-dev fonts-dejavu-core
   openjdk-17-jdk-headless junit5
   "$@"
 )

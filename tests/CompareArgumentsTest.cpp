@@ -1,5 +1,7 @@
 #include "jni/CompareArguments.h"
 
+#include "model/PairCode.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,7 +23,8 @@ CompareArguments exactFit(std::int32_t refCount, std::int32_t probeCount) {
 }
 
 TEST(CompareArgumentsTest, ArraysThatFitExactlyAreServed) {
-    for (auto [refCount, probeCount] : {std::pair{0, 0}, {3, 3}, {997, 0}, {0, 500}}) {
+    for (auto [refCount, probeCount] :
+         {std::pair{0, 0}, {3, 3}, {997, 0}, {0, 500}, {997, kMaxProbeElements}}) {
         EXPECT_EQ(refusalReason(exactFit(refCount, probeCount)), std::nullopt)
             << refCount << " " << probeCount;
     }
@@ -76,14 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RefElementsWithoutTheAnchorRecords", with(kFit, &A::refElements, 27),
              "refElements holds 27 doubles, needs at least 54 doubles (9 x (refCount + 3) for "
              "refCount 3)"},
-        // 9 x (count + 3) is negative in 32 bits.
+        // The last element's codes, (probeCount + 2) * 1000 + refIndex, must fit in int32:
+        // from probe index 2147484 on they wrap to negative numbers. The arrays are large enough
+        // here, so that the limit alone refuses the call.
+        Case{"ProbeCountAtTheCodeLimitPlusOne",
+             withCounts(exactFit(3, kMaxProbeElements + 1), 3, kMaxProbeElements + 1),
+             "probeCount is 2147481, needs at most 2147480 for the pair codes to fit in 32 bits"},
+        Case{"ProbeCountWhoseCodesWrap", withCounts(exactFit(3, 2147490), 3, 2147490),
+             "probeCount is 2147490, needs at most 2147480 for the pair codes to fit in 32 bits"},
+        // 9 x (count + 3) is negative in 32 bits; the code limit refuses such a count first.
         Case{"ProbeCountMaxOverflows32Bits", withCounts(kFit, 3, INT_MAX),
-             "probeElements holds 54 doubles, needs at least 19327352850 doubles (9 x "
-             "(probeCount + 3) for probeCount 2147483647)"},
+             "probeCount is 2147483647, needs at most 2147480 for the pair codes to fit in 32 "
+             "bits"},
         // 9 x (count + 3) is 32 in 32 bits; pairCodes, large enough here, does not hide it.
         Case{"ProbeCountWrappingTo32", with(withCounts(kFit, 3, 477218589), &A::pairCodes, INT_MAX),
-             "probeElements holds 54 doubles, needs at least 4294967328 doubles (9 x "
-             "(probeCount + 3) for probeCount 477218589)"},
+             "probeCount is 477218589, needs at most 2147480 for the pair codes to fit in 32 "
+             "bits"},
         Case{"PairCodesNull", with(kFit, &A::pairCodes, kNullArray),
              "pairCodes is null, needs at least 6 entries (probeCount + 3 for probeCount 3)"},
         Case{"PairCodesShort", with(kFit, &A::pairCodes, 5),

@@ -14,6 +14,7 @@
 
 #include "identify/Identify.h"
 #include "tests/Prints.h"
+#include "tests/ScratchFolder.h"
 #include "tests/ToolRun.h"
 #include "tool/PrintFile.h"
 #include "tool/ProgressBar.h"
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::lines;
 using test::runWith;
+using test::ScratchFolder;
 using test::ToolRun;
 
 const fs::path kCatalogue = fs::path(TREL_EXAMPLES_DIR) / "catalogue";
@@ -47,23 +49,6 @@ std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A fresh folder for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::path(testing::TempDir()) / (std::string("trel-") + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 // The file name in the rank-1 row of the table.
 std::string firstRanked(const std::string& out) {

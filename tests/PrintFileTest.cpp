@@ -40,6 +40,18 @@ TEST(PrintFile, ReadsAnchorsAndElementsIntoTheNineDoubleLayout) {
                                                   -1, -2, -3, -4, -5, -6, -7, -8, -9}));
 }
 
+TEST(PrintFile, ReadsTheImageAsWrittenAndWithoutOneNone) {
+    const PrintReadResult with = parsePrint(
+        R"({"image": "photos/ana 07.jpg", "anchors": [[0, 0], [1, 0], [0, 1]], "elements": []})",
+        "p.json");
+    ASSERT_TRUE(with.print) << with.error;
+    EXPECT_EQ(with.image, "photos/ana 07.jpg");
+    const PrintReadResult without =
+        parsePrint(R"({"anchors": [[0, 0], [1, 0], [0, 1]], "elements": []})", "p.json");
+    ASSERT_TRUE(without.print) << without.error;
+    EXPECT_EQ(without.image, "");
+}
+
 TEST(PrintFile, ReadsAPrintWithoutElements) {
     const PrintReadResult result =
         parsePrint(R"({"anchors": [[0, 0], [1, 0], [0, 1]], "elements": []})", "p.json");
@@ -103,6 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"AnchorOfText", R"({"anchors": [[0, 0], [1, 0], [0, "1"]], "elements": []})",
                       "dir/p.json: anchor 2 must be a point [x, y]"},
         MalformedCase{"MissingElements", "{" + kAnchors + "}", R"(dir/p.json: missing "elements")"},
+        MalformedCase{"ImageNotAString",
+                      R"({"image": ["a.jpg"], )" + kAnchors + R"(, "elements": []})",
+                      "dir/p.json: image must be the path of a photograph (a non-empty string)"},
+        MalformedCase{"ImageEmpty", R"({"image": "", )" + kAnchors + R"(, "elements": []})",
+                      "dir/p.json: image must be the path of a photograph (a non-empty string)"},
+        MalformedCase{"ImageWithNul",
+                      R"({"image": "a\u0000.jpg", )" + kAnchors + R"(, "elements": []})",
+                      "dir/p.json: image must not contain a NUL character"},
         MalformedCase{"ElementsNotAList", "{" + kAnchors + R"(, "elements": {}})",
                       "dir/p.json: elements must be a list"},
         MalformedCase{"ElementNotAnObject", withElement1("[1, 2]"),
@@ -252,6 +272,30 @@ TEST_F(PrintFileOnDisk, WritesAndReadsBack) {
     std::remove(file.c_str());
 }
 
+// The image is written as given and read back relative to the print file's folder, so that it
+// opens from wherever the reader runs; an absolute path stays as it is.
+TEST_F(PrintFileOnDisk, ResolvesTheImageAgainstThePrintFilesFolder) {
+    PrintFile print;
+    print.anchors = {0, 0, 100, 0, 0, 100};
+    print.records = {10, 10, 20, 10, 15, 8, 15, 12, 0.5};
+    struct Case {
+        std::string written, read;
+    };
+    const std::string dir = testing::TempDir();
+    const std::string file = path("trel-with-image.json");
+    for (const Case& c : {Case{"photo \"1\".png", dir + "photo \"1\".png"},
+                          Case{"photos/../ana/07.jpg", dir + "ana/07.jpg"},
+                          Case{"/data/photos/07.jpg", "/data/photos/07.jpg"}}) {
+        const std::optional<std::string> error = writePrintFile(file, print, c.written);
+        ASSERT_FALSE(error) << *error;
+        const PrintReadResult back = readPrintFile(file);
+        ASSERT_TRUE(back.print) << back.error;
+        EXPECT_EQ(back.image, c.read);
+        EXPECT_EQ(back.print->records, print.records);
+    }
+    std::remove(file.c_str());
+}
+
 TEST_F(PrintFileOnDisk, RefusesToWriteNumbersJsonCannotHold) {
     PrintFile print;
     print.anchors = {0, 0, 100, 0, 0, 100};
@@ -270,7 +314,8 @@ TEST_F(PrintFileOnDisk, RefusesToWriteNumbersJsonCannotHold) {
 TEST_F(PrintFileOnDisk, FileThatCannotBeReadGivesOneLine) {
     const std::string missing = path("trel-no-such-file.json");
     EXPECT_EQ(readPrintFile(missing).error, missing + ": No such file or directory");
-    EXPECT_EQ(readPrintFile(testing::TempDir()).error, testing::TempDir() + ": Is a directory");
+    EXPECT_EQ(readPrintFile(testing::TempDir()).error,
+              testing::TempDir() + ": is a folder, not a regular file");
     EXPECT_EQ(writePrintFile(path("no-such-dir/p.json"), PrintFile{}),
               path("no-such-dir/p.json") + ": No such file or directory");
 }

@@ -2,41 +2,44 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "tool/FileText.h"
+#include "tool/PrintPair.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A pair code holds the reference index below 1000; the anchors take indices 0 to 2.
-constexpr std::int32_t kMaxReferenceElements = 997;
-
 CatalogueListing listFolder(const fs::path& folder) {
     std::error_code ec;
     std::vector<CatalogueEntry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& file = it->path();
+        // Subfolders are not prints. Everything else named *.json is an entry, so that a
+        // dangling link, a link loop or a FIFO is reported and counted when it is read.
         std::error_code typeError;
-        if (file.extension() != ".json" || !it->is_regular_file(typeError)) continue;
+        if (file.extension() != ".json" || it->is_directory(typeError)) continue;
         entries.push_back({file.filename().string(), file.string()});
     }
-    if (ec) return {std::nullopt, folder.string() + ": cannot list the folder: " + ec.message()};
+    if (ec) {
+        return {std::nullopt,
+                quotedPath(folder.string()) + ": cannot list the folder: " + ec.message()};
+    }
     std::sort(entries.begin(), entries.end(),
               [](const CatalogueEntry& a, const CatalogueEntry& b) { return a.name < b.name; });
     return {std::move(entries), {}};
 }
 
 CatalogueListing listFile(const fs::path& listPath) {
-    const std::string name = listPath.string();
-    std::ifstream in(listPath, std::ios::binary);
-    if (!in) return {std::nullopt, name + ": cannot open the catalogue list"};
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    const std::string name = quotedPath(listPath.string());
+    const FileText read = readRegularFile(listPath.string());
+    if (!read.text) return {std::nullopt, name + ": cannot read the catalogue list: " + read.error};
+    const nlohmann::json list = nlohmann::json::parse(*read.text, nullptr, false);
     if (list.is_discarded() || !list.is_array()) {
         return {std::nullopt, name + ": a catalogue list must be a JSON array of file paths"};
     }
@@ -59,7 +62,7 @@ CatalogueListing listFile(const fs::path& listPath) {
 CatalogueListing listCatalogue(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return listFolder(path);
-    if (!fs::exists(path, ec)) return {std::nullopt, path + ": no such folder or file"};
+    if (!fs::exists(path, ec)) return {std::nullopt, quotedPath(path) + ": no such folder or file"};
     return listFile(path);
 }
 
@@ -69,10 +72,8 @@ LoadedCatalogue loadCatalogue(const std::vector<CatalogueEntry>& entries) {
         PrintReadResult read = readPrintFile(entry.path);
         if (!read.print) {
             loaded.errors.push_back(read.error);
-        } else if (read.print->count() > kMaxReferenceElements) {
-            loaded.errors.push_back(entry.path + ": a reference print holds at most " +
-                                    std::to_string(kMaxReferenceElements) +
-                                    " elements, so that pair codes can name them");
+        } else if (auto tooLarge = referenceTooLarge(entry.path, read.print->count())) {
+            loaded.errors.push_back(*tooLarge);
         } else {
             loaded.entries.push_back(entry);
             loaded.prints.push_back(std::move(*read.print));

@@ -2,7 +2,8 @@
 // entries and reads them, keeping the prints that are usable and one error line for each one
 // that is not. Plain functions over the file system; safe on any thread.
 //
-// Folder: every regular file ending in ".json" directly in it, in byte order of the names.
+// Folder: every entry ending in ".json" directly in it but its subfolders, in byte order of the
+// names; an entry that is no regular file (a FIFO, a dangling link) is skipped when it is read.
 // List file: a JSON array of paths, in its order; relative paths start at the list's folder.
 #pragma once
 
@@ -33,9 +34,9 @@ struct LoadedCatalogue {
 // Lists the folder or the list file at `path`.
 CatalogueListing listCatalogue(const std::string& path);
 
-// Reads every entry. An entry is skipped, with its line, when its file cannot be read or
-// parsed, or when it holds more elements than a reference may (997, so that pair codes can
-// name them).
+// Reads every entry. An entry is skipped, with its line, when its file cannot be read (it is
+// not a regular file, or larger than the input limit) or parsed, or when it holds more elements
+// than a reference may (997, so that pair codes can name them).
 LoadedCatalogue loadCatalogue(const std::vector<CatalogueEntry>& entries);
 
 }  // namespace trel::tool

@@ -12,8 +12,11 @@
 
 #include "identify/Identify.h"
 #include "tool/CatalogueFiles.h"
+#include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
+#include "tool/PrintPair.h"
 #include "tool/ProgressBar.h"
+#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
@@ -50,19 +53,19 @@ void printTable(std::ostream& out, const std::vector<RankEntry>& shown,
     };
     std::vector<Row> rows{{"rank", "reference", "score", "pairs"}};
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        rows.push_back({std::to_string(i + 1), entries[shown[i].referenceIndex].name,
+        rows.push_back({std::to_string(i + 1), quotedPath(entries[shown[i].referenceIndex].name),
                         scoreText(shown[i].score), std::to_string(shown[i].pairCount)});
     }
     std::size_t rankWidth = 0, fileWidth = 0, scoreWidth = 0, pairsWidth = 0;
     for (const Row& row : rows) {
-        rankWidth = std::max(rankWidth, row.rank.size());
-        fileWidth = std::max(fileWidth, row.file.size());
-        scoreWidth = std::max(scoreWidth, row.score.size());
-        pairsWidth = std::max(pairsWidth, row.pairs.size());
+        rankWidth = std::max(rankWidth, displayWidth(row.rank));
+        fileWidth = std::max(fileWidth, displayWidth(row.file));
+        scoreWidth = std::max(scoreWidth, displayWidth(row.score));
+        pairsWidth = std::max(pairsWidth, displayWidth(row.pairs));
     }
     // Numbers right-aligned, the file name left-aligned.
     auto pad = [](const std::string& text, std::size_t width, bool right) {
-        const std::string fill(width - text.size(), ' ');
+        const std::string fill(width - displayWidth(text), ' ');
         return right ? fill + text : text + fill;
     };
     for (const Row& row : rows) {
@@ -71,17 +74,23 @@ void printTable(std::ostream& out, const std::vector<RankEntry>& shown,
     }
 }
 
+// A path as a JSON string: as it is when it is UTF-8, which JSON strings must be; otherwise as
+// the messages show it (quotedPath), so that the document stays valid JSON.
+nlohmann::ordered_json jsonPath(const std::string& path) {
+    return isValidUtf8(path) ? path : quotedPath(path);
+}
+
 void printJson(std::ostream& out, const IdentifyCommandOptions& options,
                const std::vector<RankEntry>& shown, const LoadedCatalogue& catalogue) {
-    out << "{\n  \"probe\": " << nlohmann::json(options.probePath).dump()
-        << ",\n  \"catalogue\": " << nlohmann::json(options.cataloguePath).dump()
+    out << "{\n  \"probe\": " << jsonPath(options.probePath).dump()
+        << ",\n  \"catalogue\": " << jsonPath(options.cataloguePath).dump()
         << ",\n  \"ranked\": " << catalogue.prints.size()
         << ",\n  \"skipped\": " << catalogue.errors.size() << ",\n  \"ranking\": [";
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const RankEntry& e = shown[i];
         const CatalogueEntry& entry = catalogue.entries[e.referenceIndex];
         nlohmann::ordered_json row = {
-            {"rank", i + 1}, {"reference", entry.name}, {"path", entry.path}};
+            {"rank", i + 1}, {"reference", jsonPath(entry.name)}, {"path", jsonPath(entry.path)}};
         // JSON has no infinity or not-a-number: a score without a number is null.
         row["score"] =
             std::isfinite(e.score) ? nlohmann::ordered_json(e.score) : nlohmann::ordered_json();
@@ -96,6 +105,10 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const PrintReadResult probe = readPrintFile(options.probePath);
     if (!probe.print) {
         err << probe.error << '\n';
+        return kExitBadInput;
+    }
+    if (auto tooLarge = probeTooLarge(options.probePath, probe.print->count())) {
+        err << *tooLarge << '\n';
         return kExitBadInput;
     }
     const CatalogueListing listing = listCatalogue(options.cataloguePath);
@@ -141,6 +154,8 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     } else {
         printTable(out, shown, catalogue.entries);
     }
+    // No summary for a ranking that did not get out: runTool reports the failed output.
+    if (!out.flush()) return kExitBadInput;
 
     char summary[160];
     std::snprintf(summary, sizeof summary, "ranked %zu references in %.2f s (%.0f per second)",
@@ -165,10 +180,12 @@ Command addIdentifyCommand(CLI::App& parent) {
                     "folder of reference print files (*.json), or a JSON list of their paths")
         ->required();
     app->add_option("--top,-n", options->top, "how many of the best to show; 0 shows all")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(aCount());
     app->add_flag("--json", options->json, "print the ranking as JSON, with the pair codes");
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(aCount());
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

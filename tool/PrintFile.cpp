@@ -1,14 +1,14 @@
 #include "tool/PrintFile.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <filesystem>
 #include <new>
 
 #include <nlohmann/json.hpp>
+
+#include "tool/FileText.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
@@ -17,11 +17,10 @@ using nlohmann::json;
 
 constexpr std::size_t kRecordSize = 9;
 
-// One line, whatever bytes the file or the parser's message held.
+// One line, whatever bytes the file name or the parser's message held.
 std::string errorLine(std::string_view fileName, std::string_view what) {
-    std::string line;
-    line.reserve(fileName.size() + 2 + what.size());
-    line.append(fileName).append(": ").append(what);
+    std::string line = quotedPath(fileName);
+    line.append(": ").append(what);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     }
@@ -72,8 +71,18 @@ std::optional<std::string> readElement(const json& element, double* record) {
 }
 
 // The print in `document`, or what is wrong with it (without the file name).
-std::optional<std::string> readDocument(const json& document, PrintFile& print) {
+std::optional<std::string> readDocument(const json& document, PrintFile& print,
+                                        std::string& image) {
     if (!document.is_object()) return "must be a JSON object with \"anchors\" and \"elements\"";
+
+    if (const auto it = document.find("image"); it != document.end()) {
+        if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
+            return "image must be the path of a photograph (a non-empty string)";
+        }
+        image = it->get<std::string>();
+        // A path cannot hold a NUL byte: the name would open some other file.
+        if (image.find('\0') != std::string::npos) return "image must not contain a NUL character";
+    }
 
     const auto anchors = document.find("anchors");
     if (anchors == document.end()) return "missing \"anchors\"";
@@ -125,21 +134,17 @@ void appendAxis(std::string& out, const double* ends) {
     out.push_back(']');
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 }  // namespace
 
 PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
     try {
         const json document = json::parse(text.begin(), text.end());
         PrintFile print;
-        if (auto problem = readDocument(document, print)) {
+        std::string image;
+        if (auto problem = readDocument(document, print, image)) {
             return {std::nullopt, errorLine(fileName, *problem)};
         }
-        return {std::move(print), {}};
+        return {std::move(print), {}, std::move(image)};
     } catch (const json::exception& e) {
         return {std::nullopt, errorLine(fileName, "not valid JSON: " +
                                                       std::string(withoutExceptionTag(e.what())))};
@@ -149,19 +154,26 @@ PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
 }
 
 PrintReadResult readPrintFile(const std::string& path) {
-    errno = 0;
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return {std::nullopt, errorLine(path, std::strerror(errno))};
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-    if (std::ferror(file.get())) return {std::nullopt, errorLine(path, std::strerror(errno))};
-    return parsePrint(text, path);
+    const FileText file = readRegularFile(path);
+    if (!file.text) return {std::nullopt, errorLine(path, file.error)};
+    PrintReadResult result = parsePrint(*file.text, path);
+    if (!result.image.empty()) {
+        // An absolute image path replaces the folder; a relative one is taken within it.
+        result.image =
+            (std::filesystem::path(path).parent_path() / result.image).lexically_normal().string();
+    }
+    return result;
 }
 
-std::string formatPrint(const PrintFile& print) {
-    std::string out = "{\n  \"anchors\": [";
+std::string formatPrint(const PrintFile& print, std::string_view image) {
+    std::string out = "{\n";
+    if (!image.empty()) {
+        // Bytes that are not UTF-8 cannot be JSON text: they are replaced, not thrown on.
+        out.append("  \"image\": ")
+            .append(json(std::string(image)).dump(-1, ' ', false, json::error_handler_t::replace))
+            .append(",\n");
+    }
+    out.append("  \"anchors\": [");
     for (std::size_t i = 0; i < 3; ++i) {
         if (i > 0) out.append(", ");
         appendPoint(out, &print.anchors[2 * i]);
@@ -183,7 +195,8 @@ std::string formatPrint(const PrintFile& print) {
     return out;
 }
 
-std::optional<std::string> writePrintFile(const std::string& path, const PrintFile& print) {
+std::optional<std::string> writePrintFile(const std::string& path, const PrintFile& print,
+                                          std::string_view image) {
     for (double x : print.anchors) {
         if (!std::isfinite(x)) return errorLine(path, "anchors must be finite numbers");
     }
@@ -193,13 +206,8 @@ std::optional<std::string> writePrintFile(const std::string& path, const PrintFi
                                        ": JSON cannot hold a number that is not finite");
         }
     }
-    const std::string text = formatPrint(print);
-    errno = 0;
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return errorLine(path, std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    // fclose flushes: its failure is a failed write too.
-    if (std::fclose(file.release()) != 0 || !written) return errorLine(path, std::strerror(errno));
+    if (auto error = writeWholeFile(path, formatPrint(print, image)))
+        return errorLine(path, *error);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // Reading never throws and never crashes on any bytes: a malformed file gives one error line.
 //
 //   {
+//     "image": "photo.jpg",
 //     "anchors": [[x, y], [x, y], [x, y]],
 //     "elements": [
 //       {"axis1": [[x, y], [x, y]], "axis2": [[x, y], [x, y]], "value": v},
@@ -10,7 +11,9 @@
 //     ]
 //   }
 //
-// Elements are numbered from 0 in file order; other keys are ignored.
+// Elements are numbered from 0 in file order; other keys are ignored. "image" is optional: the
+// photograph the print was measured on, a path relative to the print file's folder (or
+// absolute); the coordinates are then that image's pixels, x to the right and y down.
 #pragma once
 
 #include <array>
@@ -38,21 +41,29 @@ inline constexpr std::size_t kMaxElements = std::numeric_limits<std::int32_t>::m
 struct PrintReadResult {
     std::optional<PrintFile> print;  // set iff the file is well formed
     std::string error;               // otherwise one line: "FILE: element 4: axis2 must be ..."
+    // The photograph the file names, empty when it names none. parsePrint gives it as written;
+    // readPrintFile resolves a relative one against the print file's folder, so that it opens
+    // from the current directory.
+    std::string image = {};
 };
 
-// Parses `text` as a print; `fileName` only labels the error line.
+// Parses `text` as a print; `fileName` only labels the error line (through quotedPath).
 PrintReadResult parsePrint(std::string_view text, std::string_view fileName);
 
-// Reads and parses the file at `path`; the error line names `path` as given.
+// Reads and parses the file at `path`; the error line names `path` as quotedPath shows it.
+// Only a regular file of at most kMaxInputFileBytes is read (see readRegularFile): a FIFO, a
+// device or a larger file is refused with its line before any byte is read.
 PrintReadResult readPrintFile(const std::string& path);
 
-// The print as JSON in the format above, one element per line. Numbers are written in their
-// shortest form that reads back to the same double.
+// The print as JSON in the format above, one element per line, with "image" first when `image`
+// is not empty (written as given: relative to the folder the file will be in). Numbers are
+// written in their shortest form that reads back to the same double.
 // REQUIRES: every number is finite (JSON has no infinity or not-a-number).
-std::string formatPrint(const PrintFile& print);
+std::string formatPrint(const PrintFile& print, std::string_view image = {});
 
-// Writes formatPrint(print) to `path`. Returns nothing on success, else the error line; a print
-// holding a number that is not finite is refused and nothing is written.
-std::optional<std::string> writePrintFile(const std::string& path, const PrintFile& print);
+// Writes formatPrint(print, image) to `path`. Returns nothing on success, else the error line; a
+// print holding a number that is not finite is refused and nothing is written.
+std::optional<std::string> writePrintFile(const std::string& path, const PrintFile& print,
+                                          std::string_view image = {});
 
 }  // namespace trel::tool

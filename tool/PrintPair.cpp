@@ -1,14 +1,21 @@
 #include "tool/PrintPair.h"
 
-#include <cstdint>
+#include "model/PairCode.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 
-namespace {
-// A pair code holds the reference index below 1000, and the reference's largest index is its
-// element count + 2 (the anchors come first).
-constexpr std::int32_t kMaxReferenceElements = 997;
-}  // namespace
+std::optional<std::string> referenceTooLarge(const std::string& path, std::int32_t count) {
+    if (count <= kMaxReferenceElements) return std::nullopt;
+    return quotedPath(path) + ": a reference print holds at most " +
+           std::to_string(kMaxReferenceElements) + " elements, so that pair codes can name them";
+}
+
+std::optional<std::string> probeTooLarge(const std::string& path, std::int32_t count) {
+    if (count <= kMaxProbeElements) return std::nullopt;
+    return quotedPath(path) + ": a probe print holds at most " + std::to_string(kMaxProbeElements) +
+           " elements, so that its pair codes fit in 32 bits";
+}
 
 std::optional<PrintPair> readPrintPair(const std::string& referencePath,
                                        const std::string& probePath, std::ostream& err) {
@@ -22,12 +29,15 @@ std::optional<PrintPair> readPrintPair(const std::string& referencePath,
         err << probe.error << '\n';
         return std::nullopt;
     }
-    if (reference.print->count() > kMaxReferenceElements) {
-        err << referencePath << ": a reference print holds at most " << kMaxReferenceElements
-            << " elements, so that pair codes can name them\n";
+    std::optional<std::string> tooLarge =
+        referenceTooLarge(referencePath, reference.print->count());
+    if (!tooLarge) tooLarge = probeTooLarge(probePath, probe.print->count());
+    if (tooLarge) {
+        err << *tooLarge << '\n';
         return std::nullopt;
     }
-    return PrintPair{std::move(*reference.print), std::move(*probe.print)};
+    return PrintPair{std::move(*reference.print), std::move(*probe.print),
+                     std::move(reference.image), std::move(probe.image)};
 }
 
 }  // namespace trel::tool

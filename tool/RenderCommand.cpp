@@ -1,49 +1,94 @@
 #include "tool/RenderCommand.h"
 
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
+#include "render/Photograph.h"
+#include "render/PngPicture.h"
+#include "tool/FileText.h"
+#include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
+#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
 namespace {
 
+namespace fs = std::filesystem;
+
+enum class Layout { Automatic, Aligned, SideBySide };
+
 struct RenderOptions {
     std::string referencePath;
     std::string probePath;
     std::string outputPath;
+    Layout layout = Layout::Automatic;
+    double width = 0;
     MatchSettings settings;
 };
 
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The photograph at `path` for the picture: embedded in a PNG's SVG, linked from an SVG file.
+std::optional<Photo> photoFor(const std::string& path, bool png, const std::string& outputPath,
+                              std::ostream& err) {
+    if (path.empty()) return Photo{};
+    const PhotographRead read =
+        png ? embeddedPhotograph(path)
+            : linkedPhotograph(path, fs::path(outputPath).parent_path().string());
+    if (!read.photo) {
+        err << quotedPath(path) << ": " << read.error << " (the print's photograph)\n";
+        return std::nullopt;
+    }
+    return read.photo;
+}
+
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    const bool png = endsWith(options.outputPath, ".png") || endsWith(options.outputPath, ".PNG");
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
     const PrintFile& r = prints->reference;
     const PrintFile& p = prints->probe;
+    const PrintView probeView{p.anchors.data(), p.count(), p.records.data()};
     const Comparison match =
-        comparePrints(options.settings, {r.anchors.data(), r.count(), r.records.data()},
-                      {p.anchors.data(), p.count(), p.records.data()});
-    const std::string title =
-        "reference " + std::filesystem::path(options.referencePath).filename().string() +
-        ", probe " + std::filesystem::path(options.probePath).filename().string();
+        comparePrints(options.settings, {r.anchors.data(), r.count(), r.records.data()}, probeView);
 
-    std::ofstream file(options.outputPath, std::ios::binary | std::ios::trunc);
-    file << matchSvg(match, title);
-    file.close();
-    if (!file) {
-        err << options.outputPath << ": cannot write the picture\n";
+    // Side by side needs the probe's photograph to say more than the aligned picture does.
+    const bool sideBySide = options.layout == Layout::SideBySide ||
+                            (options.layout == Layout::Automatic && !prints->probeImage.empty() &&
+                             !prints->referenceImage.empty());
+    PictureOptions picture;
+    picture.title = "reference " + quotedPath(fs::path(options.referencePath).filename().string()) +
+                    ", probe " + quotedPath(fs::path(options.probePath).filename().string());
+    picture.width = options.width;
+    const std::optional<Photo> referencePhoto =
+        photoFor(prints->referenceImage, png, options.outputPath, err);
+    const std::optional<Photo> probePhoto =
+        sideBySide ? photoFor(prints->probeImage, png, options.outputPath, err) : Photo{};
+    if (!referencePhoto || !probePhoto) return kExitBadInput;
+    picture.referencePhoto = *referencePhoto;
+    picture.probePhoto = *probePhoto;
+    const std::string svg =
+        sideBySide ? sideBySideSvg(match, probeView, picture) : matchSvg(match, picture);
+
+    const std::optional<std::string> error =
+        png ? writeSvgAsPng(svg, options.outputPath) : writeWholeFile(options.outputPath, svg);
+    if (error) {
+        err << quotedPath(options.outputPath) << ": cannot write the picture: " << *error << '\n';
         return kExitBadInput;
     }
     out << "score " << match.score << ", " << match.pairs.size() << " pairs; wrote "
-        << options.outputPath << '\n';
+        << quotedPath(options.outputPath) << '\n';
     return kExitSuccess;
 }
 
@@ -52,11 +97,27 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
 Command addRenderCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
         "render",
-        "Draw a comparison as SVG: both prints aligned, the anchors, the pairs, the score");
+        "Draw a comparison as SVG or PNG: both prints, on their photographs where they name "
+        "one, every element numbered as the pair codes number it, the pairs, the score");
     auto options = std::make_shared<RenderOptions>();
     app->add_option("REF", options->referencePath, "reference print (JSON)")->required();
     app->add_option("PROBE", options->probePath, "probe print (JSON)")->required();
-    app->add_option("-o,--output", options->outputPath, "the SVG file to write")->required();
+    app->add_option("-o,--output", options->outputPath,
+                    "the picture to write: NAME.png is rasterised, the photographs included; any "
+                    "other name is SVG, which links the photographs relative to its folder")
+        ->required();
+    const std::map<std::string, Layout> layouts = {{"aligned", Layout::Aligned},
+                                                   {"side-by-side", Layout::SideBySide}};
+    app->add_option("--layout", options->layout,
+                    "aligned: the probe moved onto the reference (on the reference's "
+                    "photograph); side-by-side: probe | reference, pair lines crossing. "
+                    "Default: side-by-side when both prints name a photograph")
+        ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case));
+    app->add_option("--width", options->width,
+                    "width of the picture in pixels; default the photographs' own pixels, "
+                    "or 800 without photographs")
+        ->check(aNumber())
+        ->check(CLI::Range(16.0, static_cast<double>(kMaxPicturePixels)));
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

@@ -1,9 +1,11 @@
 #include "tool/Tool.h"
 
+#include <optional>
 #include <vector>
 
 #include "tool/CompareCommand.h"
 #include "tool/IdentifyCommand.h"
+#include "tool/Output.h"
 #include "tool/RenderCommand.h"
 #include "tool/SynthCommand.h"
 
@@ -19,16 +21,19 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         addRenderCommand(app),
         addSynthCommand(app),
     };
+    int status = kExitBadInput;
     try {
         app.parse(argc, argv);
+        for (const Command& command : commands) {
+            if (command.app->parsed()) status = command.run(out, err);
+        }
     } catch (const CLI::ParseError& e) {
         // --help is a "parse error" with exit code 0.
-        return app.exit(e, out, err) == 0 ? kExitSuccess : kExitBadInput;
+        status = app.exit(e, out, err) == 0 ? kExitSuccess : kExitBadInput;
     }
-    for (const Command& command : commands) {
-        if (command.app->parsed()) return command.run(out, err);
-    }
-    return kExitBadInput;  // unreachable: one subcommand is required
+    // Whatever the command did, output that did not all go out is no success.
+    if (const std::optional<int> failed = outputFailure(out, err)) return *failed;
+    return status;
 }
 
 }  // namespace trel::tool

@@ -1,5 +1,6 @@
 // The trel-compare command line: parses the arguments, runs the chosen subcommand and returns
-// the process's exit status (2 for a bad command line or an unusable input file).
+// the process's exit status (2 for a bad command line, an unusable input file or output that
+// could not be written; see outputFailure for a pipe whose reader has gone).
 #pragma once
 
 #include <ostream>

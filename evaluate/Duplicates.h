@@ -1,0 +1,55 @@
+// The duplicate search: every encounter compared with every encounter of another individual,
+// in both directions, keeping the pairs that score below a limit in either. Such a pair is
+// likely one animal entered under two names.
+//
+// Work goes by rows (evaluate/Shards.h): row i identifies encounter i, as the probe, against
+// every encounter of another individual on the kept workers of an Identifier. A pair {a, b}
+// (a < b) found below the limit in row i is completed with the other direction, compared once
+// more, and belongs to row a if a's own direction is below the limit, else to row b. So each
+// pair comes from exactly one row, whichever rows run where, and a shard's pairs are complete
+// without any other shard's. Call from one thread at a time per Identifier.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+#include "evaluate/Gallery.h"
+#include "evaluate/Shards.h"
+#include "identify/Identify.h"
+#include "model/MatchSettings.h"
+
+namespace trel::evaluate {
+
+struct DuplicatePair {
+    std::size_t a, b;  // gallery positions, a < b, of two different individuals
+    double scoreAB;    // encounter a as the probe against b as the reference
+    double scoreBA;    // b as the probe against a
+};
+
+struct DuplicateOptions {
+    double below = 0;      // a pair is kept iff scoreAB < below or scoreBA < below
+    Shard shard;           // the rows of this shard only; by default all rows
+    unsigned threads = 0;  // workers of the Identifier taking part; 0: all
+    // Called on the calling thread with the comparisons finished and their total so far (it
+    // grows once, at the end, by the comparisons that complete the pairs found).
+    std::function<void(std::size_t done, std::size_t total)> progress;
+    // Once requested, no further row starts; the pairs of the rows done are still completed.
+    std::stop_token stop;
+};
+
+struct DuplicateSearch {
+    std::vector<DuplicatePair> pairs;  // by a, then b
+    std::size_t rows = 0;              // rows of the shard
+    std::size_t rowsDone = 0;          // == rows unless stopped
+    std::size_t comparisons = 0;       // made, the completing ones included
+    bool stopped() const { return rowsDone < rows; }
+};
+
+// REQUIRES: the views are as large as they state; shard.index < shard.count.
+DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& settings,
+                               const Gallery& gallery, const DuplicateOptions& options);
+
+}  // namespace trel::evaluate

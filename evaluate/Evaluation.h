@@ -1,0 +1,56 @@
+// Running an evaluation: labelled probes identified against a catalogue, or the catalogue's own
+// encounters each identified against all the others (leave-one-out), giving each probe's
+// outcome. The identifications run on the kept workers of one Identifier, one probe at a time;
+// the outcomes are the same for every number of threads. Call from one thread at a time per
+// Identifier.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+#include "evaluate/Gallery.h"
+#include "evaluate/ProbeOutcome.h"
+#include "identify/Identify.h"
+#include "model/MatchSettings.h"
+#include "model/Print.h"
+
+namespace trel::evaluate {
+
+struct LabelledProbe {
+    PrintView print;
+    std::optional<std::size_t> individual;  // its true individual; none: not in the catalogue
+};
+
+struct EvaluateOptions {
+    unsigned threads = 0;  // workers of the Identifier taking part; 0: all
+    // Called on the calling thread with the comparisons finished and their total, as identify
+    // calls its own progress.
+    std::function<void(std::size_t done, std::size_t total)> progress;
+    // Once requested, no further comparison starts; the probes not wholly compared get no
+    // outcome.
+    std::stop_token stop;
+};
+
+// REQUIRES: every probe's individual (when set) is below gallery.individualCount; the views
+// are as large as they state. Returns one outcome per probe in probe order, fewer iff stopped.
+std::vector<ProbeOutcome> evaluateProbes(Identifier& identifier, const MatchSettings& settings,
+                                         const Gallery& gallery,
+                                         std::span<const LabelledProbe> probes,
+                                         const EvaluateOptions& options = {});
+
+struct LeaveOneOut {
+    std::vector<std::size_t> probes;     // the encounters used as probes, ascending
+    std::vector<ProbeOutcome> outcomes;  // outcomes[i] of encounter probes[i]
+};
+
+// Every encounter of an individual with at least two encounters, identified against every
+// other encounter of the gallery (never against itself). Encounters of individuals seen once
+// stay in the catalogue for the others to be compared with.
+LeaveOneOut evaluateLeaveOneOut(Identifier& identifier, const MatchSettings& settings,
+                                const Gallery& gallery, const EvaluateOptions& options = {});
+
+}  // namespace trel::evaluate

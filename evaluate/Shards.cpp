@@ -1,0 +1,70 @@
+#include "evaluate/Shards.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <numeric>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+
+namespace trel::evaluate {
+namespace {
+
+std::optional<std::size_t> parseCount(std::string_view text) {
+    std::size_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<Shard> parseShard(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::optional<std::size_t> index = parseCount(text.substr(0, slash));
+    const std::optional<std::size_t> count = parseCount(text.substr(slash + 1));
+    if (!index || !count || *index < 1 || *index > *count) return std::nullopt;
+    return Shard{*index - 1, *count};
+}
+
+std::vector<std::uint64_t> rowCosts(std::span<const std::int32_t> elements,
+                                    std::span<const std::size_t> individualOf) {
+    // Each element count with the three anchors that every comparison adds.
+    auto weight = [&](std::size_t i) { return static_cast<std::uint64_t>(elements[i]) + 3; };
+    std::uint64_t all = 0;
+    std::unordered_map<std::size_t, std::uint64_t> ofIndividual;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        all += weight(i);
+        ofIndividual[individualOf[i]] += weight(i);
+    }
+    std::vector<std::uint64_t> costs(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        costs[i] = weight(i) * (all - ofIndividual[individualOf[i]]);
+    }
+    return costs;
+}
+
+std::vector<std::size_t> assignShards(std::span<const std::uint64_t> costs,
+                                      std::size_t shardCount) {
+    std::vector<std::size_t> order(costs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
+    // (load, shard), least on top: of equal loads the lowest shard.
+    using Load = std::pair<std::uint64_t, std::size_t>;
+    std::priority_queue<Load, std::vector<Load>, std::greater<>> loads;
+    for (std::size_t s = 0; s < shardCount; ++s) loads.push({0, s});
+    std::vector<std::size_t> shardOf(costs.size());
+    for (std::size_t row : order) {
+        const auto [load, shard] = loads.top();
+        loads.pop();
+        shardOf[row] = shard;
+        loads.push({load + costs[row], shard});
+    }
+    return shardOf;
+}
+
+}  // namespace trel::evaluate

@@ -1,0 +1,37 @@
+// Synthetic photographs of prints, so that examples and tests have pictures without shipping
+// real ones: each element a dark, soft-edged blotch on a mottled skin-like background, each
+// anchor a small pale ring with a dot. Coordinates are the image's pixels (x right, y down).
+// The same print and seed give the same pixels (the texture is a hash of the seed and the
+// pixel, not a random sequence). Pure functions but for the file written; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/Print.h"
+
+namespace trel {
+
+// Where a print sits in its photograph: the whole-pixel shift that keeps every point of the
+// print at least `margin` pixels inside the image's top and left edges, and the image size
+// that keeps them as far inside the other two.
+struct PhotoFrame {
+    double shiftX, shiftY;  // added to every x and y; >= 0, whole numbers
+    int width, height;      // pixels
+};
+
+// REQUIRES: every anchor and record coordinate is finite; margin >= 0.
+PhotoFrame photoFrame(const Print& print, double margin);
+
+// The print moved by (dx, dy): anchors and axis ends, never the values. Coordinates are
+// rounded to hundredths, as the synthetic prints are, so that a file shows them as such.
+Print shifted(const Print& print, double dx, double dy);
+
+// Draws the photograph of `print` and writes it as PNG to `path`. Returns nothing on success,
+// else what went wrong, without the path.
+// REQUIRES: 0 < width, height <= 16384.
+std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Print& print,
+                                               int width, int height, std::uint64_t seed);
+
+}  // namespace trel

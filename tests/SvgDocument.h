@@ -1,0 +1,66 @@
+// An SVG text parsed as XML, with XPath over the SVG namespace (prefix "s"), for the tests of
+// pictures.
+#pragma once
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trel::test {
+
+class SvgDocument {
+public:
+    explicit SvgDocument(const std::string& text)
+        : doc_(xmlReadMemory(text.data(), static_cast<int>(text.size()), "picture.svg", nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+               xmlFreeDoc) {}
+
+    bool wellFormed() const { return doc_ != nullptr; }
+
+    int count(const std::string& path) const {
+        const auto result = evaluate(path);
+        return result && result->nodesetval ? result->nodesetval->nodeNr : 0;
+    }
+
+    // The string value of the first node found (an attribute's value, an element's text).
+    std::string text(const std::string& path) const {
+        const auto result = evaluate(path);
+        if (!result) return {};
+        xmlChar* value = xmlXPathCastToString(result.get());
+        std::string out(reinterpret_cast<const char*>(value));
+        xmlFree(value);
+        return out;
+    }
+
+    // The string values of every node found, in document order.
+    std::vector<std::string> texts(const std::string& path) const {
+        std::vector<std::string> out;
+        const auto result = evaluate(path);
+        if (!result || !result->nodesetval) return out;
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlChar* value = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
+            out.emplace_back(reinterpret_cast<const char*>(value));
+            xmlFree(value);
+        }
+        return out;
+    }
+
+private:
+    using Result = std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)>;
+
+    Result evaluate(const std::string& path) const {
+        if (!doc_) return {nullptr, xmlXPathFreeObject};
+        std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
+            xmlXPathNewContext(doc_.get()), xmlXPathFreeContext);
+        xmlXPathRegisterNs(context.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+        return {xmlXPathEvalExpression(BAD_CAST path.c_str(), context.get()), xmlXPathFreeObject};
+    }
+
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc_;
+};
+
+}  // namespace trel::test
