@@ -15,31 +15,17 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/Csv.h"
 #include "catalogue/Sqlite.h"
 #include "model/PairCode.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/ScratchFolder.h"
 
 namespace trel::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::path(testing::TempDir()) /
-                (std::string("trel-catalogue-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using test::ScratchFolder;
 
 std::string readBytes(const std::string& path) {
     if (!fs::is_regular_file(path)) return "(not a file)";
@@ -94,8 +80,8 @@ Catalogue created(const std::string& path) {
 }
 
 TEST(CatalogueStore, GivesBackEveryEncounterExactlyInPathOrder) {
-    ScratchFolder scratch;
-    const std::string file = scratch.file("cat.sqlite");
+    const ScratchFolder scratch;
+    const std::string file = (scratch / "cat.sqlite");
     SynthOptions options;
     options.individuals = 40;
     const SyntheticCatalogue synthetic = synthesize(options);
@@ -144,8 +130,8 @@ TEST(CatalogueStore, GivesBackEveryEncounterExactlyInPathOrder) {
 }
 
 TEST(CatalogueStore, RefusedWriteLeavesTheFileByteIdentical) {
-    ScratchFolder scratch;
-    const std::string file = scratch.file("cat.sqlite");
+    const ScratchFolder scratch;
+    const std::string file = (scratch / "cat.sqlite");
     Catalogue catalogue = created(file);
     ASSERT_TRUE(catalogue.add(std::vector{encounter("a", "a.json", awkwardPrint())}).value);
     const std::string before = readBytes(file);
@@ -183,8 +169,8 @@ TEST(CatalogueStore, RefusedWriteLeavesTheFileByteIdentical) {
 }
 
 TEST(CatalogueStore, RemovesEncountersAndIndividuals) {
-    ScratchFolder scratch;
-    Catalogue catalogue = created(scratch.file("cat.sqlite"));
+    const ScratchFolder scratch;
+    Catalogue catalogue = created((scratch / "cat.sqlite"));
     Encounter withMetadata = encounter("a", "a/0.json", awkwardPrint());
     withMetadata.metadata = {{"side", "left"}};
     ASSERT_TRUE(catalogue
@@ -208,21 +194,21 @@ TEST(CatalogueStore, RemovesEncountersAndIndividuals) {
 }
 
 TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
-    ScratchFolder scratch;
-    const std::string text = scratch.file("notes.txt");
+    const ScratchFolder scratch;
+    const std::string text = (scratch / "notes.txt");
     std::ofstream(text) << "these are notes, not a catalogue\n";
-    const std::string other = scratch.file("other.sqlite");
+    const std::string other = (scratch / "other.sqlite");
     {
         sqlite::Database db(other, sqlite::Access::ReadWriteCreate);
         db.execute("CREATE TABLE t (x INTEGER)");
     }
-    const std::string newer = scratch.file("newer.sqlite");
+    const std::string newer = (scratch / "newer.sqlite");
     {
         created(newer);
         sqlite::Database db(newer, sqlite::Access::ReadWrite);
         db.execute("PRAGMA user_version = 2");
     }
-    const std::string empty = scratch.file("empty.sqlite");
+    const std::string empty = (scratch / "empty.sqlite");
     std::ofstream{empty};
 
     struct Case {
@@ -238,10 +224,10 @@ TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
         {newer, OpenMode::ReadOnly,
          newer + ": made by a newer trel-compare (schema 2; this one reads 1)"},
         {empty, OpenMode::ReadOnly, empty + ": not a catalogue (an empty SQLite file)"},
-        {scratch.file("missing.sqlite"), OpenMode::ReadOnly,
-         scratch.file("missing.sqlite") + ": no such catalogue file"},
-        {scratch.file(""), OpenMode::Create,
-         scratch.file("") + ": not a catalogue (not a regular file)"},
+        {(scratch / "missing.sqlite"), OpenMode::ReadOnly,
+         (scratch / "missing.sqlite") + ": no such catalogue file"},
+        {(scratch / ""), OpenMode::Create,
+         (scratch / "") + ": not a catalogue (not a regular file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -255,7 +241,7 @@ TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
     EXPECT_TRUE(Catalogue::open(empty, OpenMode::Create).value);
     EXPECT_TRUE(hasSqliteHeader(empty));
     EXPECT_FALSE(hasSqliteHeader(text));
-    EXPECT_FALSE(hasSqliteHeader(scratch.file("")));
+    EXPECT_FALSE(hasSqliteHeader((scratch / "")));
 }
 
 TEST(CatalogueStore, EncounterRules) {
@@ -302,6 +288,29 @@ TEST(CatalogueStore, EncounterRules) {
         SCOPED_TRACE(c.encounter.path);
         EXPECT_EQ(encounterProblem(c.encounter), c.problem);
     }
+}
+
+TEST(Csv, QuotesOnlyWhatMustBeQuotedAndReadsItBack) {
+    const std::vector<std::string> fields = {
+        "plain", "with, comma", "say \"hi\"", " spaced ", "two\nlines", "", "tab\there"};
+    EXPECT_EQ(csvRecord(fields),
+              "plain,\"with, comma\",\"say \"\"hi\"\"\", spaced ,\"two\nlines\",,tab\there\n");
+    EXPECT_EQ(
+        csvRecord(fields, '\t'),
+        "plain\twith, comma\t\"say \"\"hi\"\"\"\t spaced \t\"two\nlines\"\t\t\"tab\there\"\n");
+    const Result<std::vector<CsvRow>> back =
+        parseCsv(csvRecord(fields) + csvRecord({"a", "b"}), "x.csv");
+    ASSERT_TRUE(back.value) << back.error;
+    EXPECT_EQ(*back.value, (std::vector<CsvRow>{fields, {"a", "b"}}));
+    // A spreadsheet's byte order mark and line ends.
+    const Result<std::vector<CsvRow>> excel =
+        parseCsv("\xEF\xBB\xBFpath,id\r\na.json,x\r\n", "m.csv");
+    ASSERT_TRUE(excel.value) << excel.error;
+    EXPECT_EQ(*excel.value, (std::vector<CsvRow>{{"path", "id"}, {"a.json", "x"}}));
+    // An unmatched quote is an error, not a silently different field.
+    const Result<std::vector<CsvRow>> broken = parseCsv("path,id\n\"a.json,x\n", "m.csv");
+    EXPECT_FALSE(broken.value);
+    EXPECT_EQ(broken.error.rfind("m.csv: not valid CSV after record 1: ", 0), 0u) << broken.error;
 }
 
 }  // namespace

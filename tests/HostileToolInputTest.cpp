@@ -99,7 +99,8 @@ TEST(HostileNames, TheTableShowsEveryNameQuotedOnItsRow) {
         all += row + "\n";
     }
     for (const std::string& name : {kNewlineName, kEscapeName, kLatin1Name}) {
-        EXPECT_NE(all.find(" " + quotedPath(name) + " "), std::string::npos) << quotedPath(name);
+        const std::string encounter = quotedPath(folder / name);
+        EXPECT_NE(all.find(" " + encounter + " "), std::string::npos) << encounter;
     }
 }
 
@@ -112,11 +113,13 @@ TEST(HostileNames, JsonStaysValidAndKeepsEveryUtf8NameExact) {
     const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << run.out;
     std::vector<std::string> names;
-    for (const nlohmann::json& row : json.at("ranking")) names.push_back(row.at("reference"));
+    for (const nlohmann::json& row : json.at("probes").at(0).at("ranking")) {
+        names.push_back(row.at("encounter"));
+    }
     std::sort(names.begin(), names.end());
     // A name that is not UTF-8 cannot be a JSON string: it is written as the table shows it.
-    std::vector<std::string> expected = {kIndividual00, kNewlineName, kEscapeName,
-                                         quotedPath(kLatin1Name)};
+    std::vector<std::string> expected = {folder / kIndividual00, folder / kNewlineName,
+                                         folder / kEscapeName, quotedPath(folder / kLatin1Name)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
@@ -145,7 +148,7 @@ TEST(HostileNames, ErrorLinesShowEveryPathQuoted) {
     EXPECT_EQ(err[2], quotedPath(folder / "large\r.json") +
                           ": a reference print holds at most 997 elements, so that pair codes can "
                           "name them");
-    EXPECT_NE(err[3].find("skipped 3 unusable files"), std::string::npos) << err[3];
+    EXPECT_NE(err[3].find("skipped 3 unusable catalogue files"), std::string::npos) << err[3];
 
     // The catalogue as a list file, and a list that is not one.
     std::ofstream(folder / "list\n.json") << "[\"" << kIndividual00 << "\", \"gone\\n.json\"]";
@@ -179,7 +182,8 @@ TEST(CatalogueFolder, LinksThatLeadNowhereAndFifosAreSkippedAndCounted) {
     EXPECT_EQ(err[0], folder / "dangling.json" + ": No such file or directory");
     EXPECT_EQ(err[1], folder / "loop.json" + ": Too many levels of symbolic links");
     EXPECT_EQ(err[2], folder / "pipe.json" + ": is a FIFO, not a regular file");
-    EXPECT_TRUE(std::regex_search(err[3], std::regex("^ranked 1 references .*; skipped 3 ")))
+    EXPECT_TRUE(std::regex_search(
+        err[3], std::regex("^ranked 1 probe against 1 references .*; skipped 3 ")))
         << err[3];
 }
 
@@ -262,6 +266,32 @@ TEST(SynthFolder, ASecondRunLeavesNoStaleFiles) {
                                         "references/ind-000.json", "references/ind-001.json",
                                         "references/ind-002.json", "truth.json"}));
     EXPECT_EQ(nlohmann::json::parse(std::ifstream(folder / "catalogue/truth.json")).size(), 1u);
+}
+
+// Anchors that are valid JSON but whose triangle's perimeter overflows made the normalisation 0
+// and every pairing a perfect 0, ranked first. The score is NaN now, ranked after every number.
+TEST(HostileAnchors, AReferenceWhoseTriangleCannotNormaliseRanksLastAsNaN) {
+    ScratchFolder folder;
+    const fs::path references = folder.path() / "references";
+    fs::create_directory(references);
+    fs::copy_file(kReferences / kIndividual00, references / kIndividual00);
+    fs::copy_file(kReferences / "ind-000.json", references / "ind-000.json");
+    // The probe itself, its anchors so far apart that the perimeter is infinite.
+    PrintFile overflowing = *readPrintFile(kProbe00).print;
+    overflowing.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+    const std::string overflow = (references / "overflow.json").string();
+    ASSERT_FALSE(writePrintFile(overflow, overflowing));
+    ASSERT_FALSE(writePrintFile(folder / "probe.json", overflowing));
+
+    const ToolRun run =
+        runWith({"identify", folder / "probe.json", references.string(), "--top", "0", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json ranking = nlohmann::json::parse(run.out).at("probes").at(0).at("ranking");
+    ASSERT_EQ(ranking.size(), 3u);
+    EXPECT_EQ(ranking.back().at("encounter"), overflow);
+    EXPECT_TRUE(ranking.back().at("score").is_null());
+    const ToolRun compared = runWith({"compare", overflow, folder / "probe.json"});
+    EXPECT_EQ(lines(compared.out).at(0), "score: nan");
 }
 
 // The tool's limits on pair codes, reached without a print of two million elements.
