@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "match/Compatibility.h"
 #include "match/ElementRange.h"
 #include "match/ReferenceIndex.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
-#include "tests/Prints.h"
-#include "tests/RandomPrints.h"
+#include "tests/support/Prints.h"
+#include "tests/support/RandomPrints.h"
 
 namespace trel {
 namespace {
@@ -52,7 +53,8 @@ struct Counted {
     std::vector<int>* calls;
     bool operator()(std::int32_t j) const {
         ++(*calls)[static_cast<std::size_t>(j)];
-        return probe->isCompatible(reference->elts[static_cast<std::size_t>(j)]);
+        return isCompatible(*probe, reference->elts[static_cast<std::size_t>(j)],
+                            MatchSettings::current());
     }
     bool mayMatch(const ElementRange& range) const {
         return !bounded || mayBeCompatible(*probe, range, MatchSettings::current());
@@ -65,9 +67,10 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
     for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
         const test::RandomCompare c = test::randomCompare(seed, 6, 80);
         MatchSettings::current() = c.settings;
-        FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
-                              c.reference.count());
-        FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
+        FingerPrint reference(MatchSettings::current(), c.reference.anchors.data(),
+                              c.reference.records.data(), c.reference.count());
+        FingerPrint probe(MatchSettings::current(), c.probe.anchors.data(), c.probe.records.data(),
+                          c.probe.count());
         reference.addAnchors();
         probe.addAnchors();
         const ReferenceIndex index(reference);
@@ -87,7 +90,8 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
             // The print's own limit, and limits exactly at some candidate's distance.
             const Point& q = reference.elts[random.below(reference.elts.size())].center;
             const double dx = q.x - positions[n].x, dy = q.y - positions[n].y;
-            for (double limit : {probe.anchorSpread(), dx * dx + dy * dy, 1e12}) {
+            for (double limit :
+                 {anchorSpread(probe, MatchSettings::current()), dx * dx + dy * dy, 1e12}) {
                 for (bool bounded : {true, false}) {
                     std::vector<int> calls(reference.elts.size(), 0);
                     Counted compatible{&shape, &reference, bounded, &calls};
