@@ -361,20 +361,22 @@ std::vector<std::array<std::int32_t, 3>> lowestTriples(const TieCase& t, double*
     AlignmentScorer scorer(settings, probe, reference);
     std::vector<std::array<std::int32_t, 3>> found;
     *lowest = kInf;
-    auto centre = [](const FingerPrint& print, std::int32_t i) {
-        return print.elts[static_cast<std::size_t>(i)].center;
+    // The centres of pair n's probe and reference elements.
+    auto from = [&](std::int32_t n) {
+        return probe.elts[static_cast<std::size_t>(t.pairs[static_cast<std::size_t>(n)].probeIndex)]
+            .center;
+    };
+    auto to = [&](std::int32_t n) {
+        return reference
+            .elts[static_cast<std::size_t>(t.pairs[static_cast<std::size_t>(n)].refIndex)]
+            .center;
     };
     const std::int32_t k = static_cast<std::int32_t>(t.pairs.size());
     for (std::int32_t a = 0; a < k; ++a) {
         for (std::int32_t b = a + 1; b < k; ++b) {
             for (std::int32_t c = b + 1; c < k; ++c) {
                 AffineTransform tr;
-                if (!estimateAffine(centre(probe, t.pairs[a].probeIndex),
-                                    centre(probe, t.pairs[b].probeIndex),
-                                    centre(probe, t.pairs[c].probeIndex),
-                                    centre(reference, t.pairs[a].refIndex),
-                                    centre(reference, t.pairs[b].refIndex),
-                                    centre(reference, t.pairs[c].refIndex), &tr)) {
+                if (!estimateAffine(from(a), from(b), from(c), to(a), to(b), to(c), &tr)) {
                     continue;
                 }
                 const double score = scorer.scoreUnder(tr);
