@@ -7,6 +7,7 @@
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
 #include "tool/RenderCommand.h"
+#include "tool/ReviewCommand.h"
 #include "tool/SynthCommand.h"
 
 namespace trel::tool {
@@ -16,10 +17,8 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.name("trel-compare");
     app.require_subcommand(1);
     const std::vector<Command> commands = {
-        addCompareCommand(app),
-        addIdentifyCommand(app),
-        addRenderCommand(app),
-        addSynthCommand(app),
+        addCompareCommand(app), addIdentifyCommand(app), addRenderCommand(app),
+        addReviewCommand(app),  addSynthCommand(app),
     };
     int status = kExitBadInput;
     try {
