@@ -15,6 +15,7 @@
 
 #include "catalogue/Sqlite.h"
 #include "model/PairCode.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -59,8 +60,8 @@ CREATE TABLE metadata (
 
 // One line, whatever bytes the path or SQLite's message held.
 std::string errorLine(std::string_view path, std::string_view what) {
-    std::string line;
-    line.append(path).append(": ").append(what);
+    std::string line = tool::quotedPath(path);
+    line.append(": ").append(what);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     }
@@ -210,7 +211,10 @@ std::string encounterProblem(const Encounter& encounter) {
             return "\"" + key + "\" is the encounter's own field, not a metadata key";
         }
     }
-    const Print& print = encounter.print;
+    return printProblem(encounter.print);
+}
+
+std::string printProblem(const Print& print) {
     if (print.records.size() % kRecordSize != 0) return "the print's records are cut short";
     if (print.count() > kMaxReferenceElements) {
         return "a reference print holds at most " + std::to_string(kMaxReferenceElements) +

@@ -124,4 +124,7 @@ bool hasSqliteHeader(const std::string& path);
 // callers that check a batch before they write it.
 std::string encounterProblem(const Encounter& encounter);
 
+// The part of encounterProblem that concerns the print alone.
+std::string printProblem(const Print& print);
+
 }  // namespace trel::catalogue

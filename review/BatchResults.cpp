@@ -1,7 +1,5 @@
 #include "review/BatchResults.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/Csv.h"
 #include "tool/QuotedPath.h"
 
 namespace trel::review {
@@ -17,42 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-using Fields = std::vector<std::string>;
-
-struct CsvRead {
-    std::optional<std::vector<Fields>> records;
-    std::string error;  // without the file name
-};
-
-// RFC 4180 through libcsv's strict parser; spaces belong to the fields.
-CsvRead readCsv(std::string_view text) {
-    struct Collector {
-        std::vector<Fields> records;
-        Fields record;
-    } collector;
-    auto onField = [](void* field, std::size_t size, void* data) {
-        static_cast<Collector*>(data)->record.emplace_back(static_cast<const char*>(field), size);
-    };
-    auto onRecord = [](int, void* data) {
-        auto* c = static_cast<Collector*>(data);
-        c->records.push_back(std::move(c->record));
-        c->record.clear();
-    };
-    csv_parser parser{};
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
-        return {std::nullopt, "out of memory"};
-    csv_set_space_func(&parser, [](unsigned char) { return 0; });
-    const bool parsed = csv_parse(&parser, text.data(), text.size(), onField, onRecord,
-                                  &collector) == text.size() &&
-                        csv_fini(&parser, onField, onRecord, &collector) == 0;
-    const std::string error = parsed ? "" : csv_strerror(csv_error(&parser));
-    csv_free(&parser);
-    if (!parsed) {
-        return {std::nullopt, "not valid CSV after record " +
-                                  std::to_string(collector.records.size()) + ": " + error};
-    }
-    return {std::move(collector.records), {}};
-}
+using Fields = catalogue::CsvRow;
 
 // A whole number from 1 (rank) or from 0 (pairs), as written.
 template <class T>
@@ -76,14 +40,12 @@ std::optional<double> decimal(std::string_view text) {
 constexpr const char* kRequired[] = {"probe", "rank", "individual", "encounter", "score", "pairs"};
 
 ResultsRead csvResults(std::string_view text, const std::string& file) {
-    CsvRead csv = readCsv(text);
-    if (!csv.records) return {std::nullopt, file + ": " + csv.error};
-    // Blank lines are no rows.
-    std::erase_if(*csv.records,
-                  [](const Fields& r) { return r.empty() || (r.size() == 1 && r[0].empty()); });
-    if (csv.records->empty()) return {std::nullopt, file + ": no header row"};
+    catalogue::Result<std::vector<Fields>> csv = catalogue::parseCsv(text, file);
+    if (!csv.value) return {std::nullopt, csv.error};
+    const std::vector<Fields>& records = *csv.value;
+    if (records.empty()) return {std::nullopt, file + ": no header row"};
     std::map<std::string, std::size_t> column;
-    const Fields& header = csv.records->front();
+    const Fields& header = records.front();
     for (std::size_t i = 0; i < header.size(); ++i) column.emplace(header[i], i);
     for (const char* name : kRequired) {
         if (!column.contains(name)) {
@@ -94,8 +56,8 @@ ResultsRead csvResults(std::string_view text, const std::string& file) {
     const auto margin = column.find("margin");
 
     std::vector<ResultRow> rows;
-    for (std::size_t r = 1; r < csv.records->size(); ++r) {
-        const Fields& f = (*csv.records)[r];
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const Fields& f = records[r];
         const std::string where = file + ": row " + std::to_string(r + 1);
         if (f.size() != header.size()) {
             return {std::nullopt, where + " has " + std::to_string(f.size()) +

@@ -18,28 +18,13 @@
 #include "catalogue/Sqlite.h"
 #include "model/PairCode.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/ScratchFolder.h"
 
 namespace trel::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::path(testing::TempDir()) /
-                (std::string("trel-catalogue-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using test::ScratchFolder;
 
 std::string readBytes(const std::string& path) {
     if (!fs::is_regular_file(path)) return "(not a file)";
@@ -94,8 +79,8 @@ Catalogue created(const std::string& path) {
 }
 
 TEST(CatalogueStore, GivesBackEveryEncounterExactlyInPathOrder) {
-    ScratchFolder scratch;
-    const std::string file = scratch.file("cat.sqlite");
+    const ScratchFolder scratch;
+    const std::string file = (scratch / "cat.sqlite");
     SynthOptions options;
     options.individuals = 40;
     const SyntheticCatalogue synthetic = synthesize(options);
@@ -144,8 +129,8 @@ TEST(CatalogueStore, GivesBackEveryEncounterExactlyInPathOrder) {
 }
 
 TEST(CatalogueStore, RefusedWriteLeavesTheFileByteIdentical) {
-    ScratchFolder scratch;
-    const std::string file = scratch.file("cat.sqlite");
+    const ScratchFolder scratch;
+    const std::string file = (scratch / "cat.sqlite");
     Catalogue catalogue = created(file);
     ASSERT_TRUE(catalogue.add(std::vector{encounter("a", "a.json", awkwardPrint())}).value);
     const std::string before = readBytes(file);
@@ -183,8 +168,8 @@ TEST(CatalogueStore, RefusedWriteLeavesTheFileByteIdentical) {
 }
 
 TEST(CatalogueStore, RemovesEncountersAndIndividuals) {
-    ScratchFolder scratch;
-    Catalogue catalogue = created(scratch.file("cat.sqlite"));
+    const ScratchFolder scratch;
+    Catalogue catalogue = created((scratch / "cat.sqlite"));
     Encounter withMetadata = encounter("a", "a/0.json", awkwardPrint());
     withMetadata.metadata = {{"side", "left"}};
     ASSERT_TRUE(catalogue
@@ -208,21 +193,21 @@ TEST(CatalogueStore, RemovesEncountersAndIndividuals) {
 }
 
 TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
-    ScratchFolder scratch;
-    const std::string text = scratch.file("notes.txt");
+    const ScratchFolder scratch;
+    const std::string text = (scratch / "notes.txt");
     std::ofstream(text) << "these are notes, not a catalogue\n";
-    const std::string other = scratch.file("other.sqlite");
+    const std::string other = (scratch / "other.sqlite");
     {
         sqlite::Database db(other, sqlite::Access::ReadWriteCreate);
         db.execute("CREATE TABLE t (x INTEGER)");
     }
-    const std::string newer = scratch.file("newer.sqlite");
+    const std::string newer = (scratch / "newer.sqlite");
     {
         created(newer);
         sqlite::Database db(newer, sqlite::Access::ReadWrite);
         db.execute("PRAGMA user_version = 2");
     }
-    const std::string empty = scratch.file("empty.sqlite");
+    const std::string empty = (scratch / "empty.sqlite");
     std::ofstream{empty};
 
     struct Case {
@@ -238,10 +223,10 @@ TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
         {newer, OpenMode::ReadOnly,
          newer + ": made by a newer trel-compare (schema 2; this one reads 1)"},
         {empty, OpenMode::ReadOnly, empty + ": not a catalogue (an empty SQLite file)"},
-        {scratch.file("missing.sqlite"), OpenMode::ReadOnly,
-         scratch.file("missing.sqlite") + ": no such catalogue file"},
-        {scratch.file(""), OpenMode::Create,
-         scratch.file("") + ": not a catalogue (not a regular file)"},
+        {(scratch / "missing.sqlite"), OpenMode::ReadOnly,
+         (scratch / "missing.sqlite") + ": no such catalogue file"},
+        {(scratch / ""), OpenMode::Create,
+         (scratch / "") + ": not a catalogue (not a regular file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -255,7 +240,7 @@ TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
     EXPECT_TRUE(Catalogue::open(empty, OpenMode::Create).value);
     EXPECT_TRUE(hasSqliteHeader(empty));
     EXPECT_FALSE(hasSqliteHeader(text));
-    EXPECT_FALSE(hasSqliteHeader(scratch.file("")));
+    EXPECT_FALSE(hasSqliteHeader((scratch / "")));
 }
 
 TEST(CatalogueStore, EncounterRules) {

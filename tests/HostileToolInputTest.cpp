@@ -99,7 +99,8 @@ TEST(HostileNames, TheTableShowsEveryNameQuotedOnItsRow) {
         all += row + "\n";
     }
     for (const std::string& name : {kNewlineName, kEscapeName, kLatin1Name}) {
-        EXPECT_NE(all.find(" " + quotedPath(name) + " "), std::string::npos) << quotedPath(name);
+        const std::string encounter = quotedPath(folder / name);
+        EXPECT_NE(all.find(" " + encounter + " "), std::string::npos) << encounter;
     }
 }
 
@@ -112,11 +113,13 @@ TEST(HostileNames, JsonStaysValidAndKeepsEveryUtf8NameExact) {
     const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << run.out;
     std::vector<std::string> names;
-    for (const nlohmann::json& row : json.at("ranking")) names.push_back(row.at("reference"));
+    for (const nlohmann::json& row : json.at("probes").at(0).at("ranking")) {
+        names.push_back(row.at("encounter"));
+    }
     std::sort(names.begin(), names.end());
     // A name that is not UTF-8 cannot be a JSON string: it is written as the table shows it.
-    std::vector<std::string> expected = {kIndividual00, kNewlineName, kEscapeName,
-                                         quotedPath(kLatin1Name)};
+    std::vector<std::string> expected = {folder / kIndividual00, folder / kNewlineName,
+                                         folder / kEscapeName, quotedPath(folder / kLatin1Name)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
@@ -145,7 +148,7 @@ TEST(HostileNames, ErrorLinesShowEveryPathQuoted) {
     EXPECT_EQ(err[2], quotedPath(folder / "large\r.json") +
                           ": a reference print holds at most 997 elements, so that pair codes can "
                           "name them");
-    EXPECT_NE(err[3].find("skipped 3 unusable files"), std::string::npos) << err[3];
+    EXPECT_NE(err[3].find("skipped 3 unusable catalogue files"), std::string::npos) << err[3];
 
     // The catalogue as a list file, and a list that is not one.
     std::ofstream(folder / "list\n.json") << "[\"" << kIndividual00 << "\", \"gone\\n.json\"]";
@@ -179,7 +182,8 @@ TEST(CatalogueFolder, LinksThatLeadNowhereAndFifosAreSkippedAndCounted) {
     EXPECT_EQ(err[0], folder / "dangling.json" + ": No such file or directory");
     EXPECT_EQ(err[1], folder / "loop.json" + ": Too many levels of symbolic links");
     EXPECT_EQ(err[2], folder / "pipe.json" + ": is a FIFO, not a regular file");
-    EXPECT_TRUE(std::regex_search(err[3], std::regex("^ranked 1 references .*; skipped 3 ")))
+    EXPECT_TRUE(std::regex_search(
+        err[3], std::regex("^ranked 1 probe against 1 references .*; skipped 3 ")))
         << err[3];
 }
 

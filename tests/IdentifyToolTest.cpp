@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/Csv.h"
 #include "identify/Identify.h"
 #include "tests/Prints.h"
 #include "tests/ScratchFolder.h"
@@ -50,40 +51,66 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The file name in the rank-1 row of the table.
-std::string firstRanked(const std::string& out) {
-    const std::vector<std::string> rows = lines(out);
-    if (rows.size() < 2) return {};
-    std::istringstream row(rows[1]);
-    std::string rank, file;
-    row >> rank >> file;
-    return rank == "1" ? file : std::string();
+// The rows of CSV output, the header first.
+std::vector<catalogue::CsvRow> csvRows(const std::string& out) {
+    catalogue::Result<std::vector<catalogue::CsvRow>> rows = catalogue::parseCsv(out, "stdout");
+    EXPECT_TRUE(rows.value) << rows.error;
+    return rows.value.value_or(std::vector<catalogue::CsvRow>{});
 }
+
+const catalogue::CsvRow kHeader = {"probe", "rank",  "individual", "encounter",
+                                   "score", "pairs", "margin"};
 
 TEST(Identify, ShippedProbesRankTheirIndividualsFirst) {
     const std::vector<Truth> truth = shippedTruth();
     ASSERT_FALSE(truth.empty());
-    for (const Truth& t : truth) {
-        const ToolRun run = runWith({"identify", t.probe, kReferences});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(firstRanked(run.out), t.individual) << run.out;
-        const std::vector<std::string> rows = lines(run.out);
-        ASSERT_EQ(rows.size(), 11u) << run.out;  // the header and the default ten
-        EXPECT_TRUE(std::regex_match(rows[0], std::regex("rank +reference +score +pairs")))
-            << rows[0];
-        for (const std::string& row : rows) EXPECT_EQ(row.size(), rows[0].size()) << row;
-        EXPECT_TRUE(std::regex_match(
-            run.err, std::regex("ranked 200 references in [0-9.]+ s \\([0-9]+ per second\\)\n")))
-            << run.err;
+    std::vector<std::string> args = {"identify"};
+    for (const Truth& t : truth) args.push_back(t.probe);
+    args.insert(args.end(), {kReferences, "--format", "csv"});
+    const ToolRun run = runWith(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<catalogue::CsvRow> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 1 + 10 * truth.size()) << run.out;  // the header, ten per probe
+    EXPECT_EQ(rows[0], kHeader);
+    for (std::size_t p = 0; p < truth.size(); ++p) {
+        const catalogue::CsvRow& best = rows[1 + 10 * p];
+        EXPECT_EQ(best[0], truth[p].probe);
+        EXPECT_EQ(best[1], "1");
+        EXPECT_EQ(best[2], fs::path(truth[p].individual).stem().string());
+        EXPECT_EQ(best[3], (fs::path(kReferences) / truth[p].individual).string());
+        EXPECT_FALSE(best[6].empty());                  // the margin on the first row
+        EXPECT_EQ(rows[2 + 10 * p][6], "") << run.out;  // and only there
     }
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("ranked 3 probes against 200 references in [0-9.]+ s \\([0-9]+ "
+                            "comparisons per second\\)\n")))
+        << run.err;
+}
+
+TEST(Identify, TheTableAlignsItsColumns) {
+    const Truth t = shippedTruth()[0];
+    const ToolRun run = runWith({"identify", t.probe, kReferences, "--top", "3"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> rows = lines(run.out);
+    ASSERT_EQ(rows.size(), 4u) << run.out;
+    EXPECT_TRUE(std::regex_match(
+        rows[0], std::regex("probe +rank +individual +encounter +score +pairs +margin")))
+        << rows[0];
+    // The score column ends where its header does, on every row.
+    const std::size_t scoreEnd = rows[0].find("score") + 5;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].find_first_of("0123456789", scoreEnd - 1), scoreEnd - 1) << rows[i];
+        EXPECT_EQ(rows[i][scoreEnd], ' ') << rows[i];
+    }
+    EXPECT_NE(rows[1].find(" " + fs::path(t.individual).stem().string() + " "), std::string::npos);
 }
 
 TEST(Identify, JsonHoldsTheLibrarysRankingAndTheThreadCountChangesNothing) {
     const Truth t = shippedTruth()[0];
     const ToolRun one = runWith({"identify", t.probe, kReferences, "--json", "--top", "3",
                                  "--threads", "1", "--mode", "1"});
-    const ToolRun many = runWith({"identify", t.probe, kReferences, "--json", "--top", "3",
-                                  "--threads", "5", "--mode", "1"});
+    const ToolRun many = runWith({"identify", t.probe, kReferences, "--format", "json", "--top",
+                                  "3", "--threads", "5", "--mode", "1"});
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(one.out, many.out);
 
@@ -103,19 +130,26 @@ TEST(Identify, JsonHoldsTheLibrarysRankingAndTheThreadCountChangesNothing) {
                  {probe.anchors.data(), probe.count(), probe.records.data()}, views);
 
     const nlohmann::json json = nlohmann::json::parse(one.out);
-    EXPECT_EQ(json.at("ranked"), 200);
+    EXPECT_EQ(json.at("catalogue"), kReferences);
+    EXPECT_EQ(json.at("references"), 200);
+    EXPECT_EQ(json.at("individuals"), 200);
     EXPECT_EQ(json.at("skipped"), 0);
-    const nlohmann::json& ranking = json.at("ranking");
+    ASSERT_EQ(json.at("probes").size(), 1u);
+    EXPECT_EQ(json["probes"][0].at("probe"), t.probe);
+    const nlohmann::json& ranking = json["probes"][0].at("ranking");
     ASSERT_EQ(ranking.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         const RankEntry& e = expected.ranking[i];
         EXPECT_EQ(ranking[i].at("rank"), i + 1);
-        EXPECT_EQ(ranking[i].at("reference"), files[e.referenceIndex].filename().string());
+        EXPECT_EQ(ranking[i].at("encounter"), files[e.referenceIndex].string());
+        EXPECT_EQ(ranking[i].at("individual"), files[e.referenceIndex].stem().string());
         EXPECT_EQ(ranking[i].at("score").get<double>(), e.score);
         EXPECT_EQ(ranking[i].at("pairs"), e.pairCount);
         EXPECT_EQ(ranking[i].at("pairCodes").get<std::vector<std::int32_t>>(), e.pairCodes);
     }
-    EXPECT_EQ(ranking[0].at("reference"), t.individual);
+    EXPECT_EQ(ranking[0].at("margin").get<double>(),
+              expected.ranking[1].score / expected.ranking[0].score);
+    EXPECT_TRUE(ranking[1].at("margin").is_null());
 }
 
 TEST(Identify, UnusableCatalogueFilesAreReportedSkippedAndCounted) {
@@ -127,18 +161,20 @@ TEST(Identify, UnusableCatalogueFilesAreReportedSkippedAndCounted) {
     fs::copy_file(fs::path(kReferences) / t.individual, folder.path() / t.individual);
     std::ofstream(folder / "broken.json") << "{\"anchors\": [[0, 0], [1, 0], [0, 1]], \"elem";
     std::ofstream(folder / "notes.txt") << "not a print, and not a .json: not in the catalogue";
-    fs::create_directory(folder.path() / "folder.json");
+    fs::create_directory(folder.path() / "folder.json");  // an individual without encounters
 
-    const ToolRun run = runWith({"identify", t.probe, folder.path().string()});
+    const ToolRun run = runWith({"identify", t.probe, folder.path().string(), "--format", "csv"});
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> err = lines(run.err);
     ASSERT_EQ(err.size(), 2u) << run.err;
     EXPECT_EQ(err[0].rfind(folder / "broken.json" + ": not valid JSON: ", 0), 0u) << err[0];
-    EXPECT_TRUE(
-        std::regex_search(err[1], std::regex("^ranked 4 references .*; skipped 1 unusable files$")))
+    EXPECT_TRUE(std::regex_search(
+        err[1], std::regex("^ranked 1 probe against 4 references .*; skipped 1 unusable "
+                           "catalogue files$")))
         << err[1];
-    EXPECT_EQ(lines(run.out).size(), 5u) << run.out;
-    EXPECT_EQ(firstRanked(run.out), t.individual) << run.out;
+    const std::vector<catalogue::CsvRow> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 5u) << run.out;
+    EXPECT_EQ(rows[1][3], folder / t.individual) << run.out;
 }
 
 TEST(Identify, AListFileNamesTheCatalogueInItsOrder) {
@@ -149,13 +185,17 @@ TEST(Identify, AListFileNamesTheCatalogueInItsOrder) {
     std::ofstream(folder / "list.json")
         << nlohmann::json({"local.json", individual, "missing.json"}).dump();
 
-    const ToolRun run = runWith({"identify", t.probe, folder / "list.json", "--top", "0"});
+    const ToolRun run =
+        runWith({"identify", t.probe, folder / "list.json", "--top", "0", "--format", "csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(lines(run.err)[0], folder / "missing.json" + ": No such file or directory");
-    const std::vector<std::string> rows = lines(run.out);
+    const std::vector<catalogue::CsvRow> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 3u) << run.out;
-    EXPECT_EQ(firstRanked(run.out), individual);  // shown as listed
-    EXPECT_NE(rows[2].find(" local.json "), std::string::npos) << rows[2];
+    // Each listed file is its own individual, named as listed; the encounter as opened.
+    EXPECT_EQ(rows[1][2], individual.substr(0, individual.size() - 5));
+    EXPECT_EQ(rows[1][3], individual);
+    EXPECT_EQ(rows[2][2], "local");
+    EXPECT_EQ(rows[2][3], folder / "local.json");
 }
 
 struct BadIdentifyCase {
@@ -185,7 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadIdentifyCase{"UnreadableProbe",
                         {"no-such-probe.json", kReferences},
                         "no-such-probe.json: No such file or directory\n"},
-        BadIdentifyCase{"ProbeIsAFolder", {kReferences, kReferences}, kReferences + ": "},
+        BadIdentifyCase{"ProbeFolderWithoutPrints",
+                        {kCatalogue.string(), kReferences},
+                        (kCatalogue / "truth.json").string() + ": "},
+        BadIdentifyCase{"UnknownFormat",
+                        {kProbe00, kReferences, "--format", "xls"},
+                        "identify: --format must be table, csv, tsv, jsonl or json\n"},
+        BadIdentifyCase{"NewAboveNotANumber", {kProbe00, kReferences, "--new-above", "nan"}, ""},
+        BadIdentifyCase{
+            "ByNeitherEncounterNorIndividual", {kProbe00, kReferences, "--by", "site"}, ""},
         BadIdentifyCase{"NoCatalogue",
                         {kProbe00, "no-such-catalogue"},
                         "no-such-catalogue: no such folder or file\n"},
@@ -198,10 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadIdentifyCase{"ThreadsNegative", {kProbe00, kReferences, "--threads", "-2"}, ""}),
     trel::test::CaseName());
 
-TEST(ProgressBar, ShowsTheBarTheCountAndTheRate) {
-    EXPECT_EQ(progressLine(100, 200, 2.0), "[##########----------]  100/200  50 refs/s");
-    EXPECT_EQ(progressLine(7, 1000, 0.5), "[--------------------]     7/1000  14 refs/s");
-    EXPECT_EQ(progressLine(1000, 1000, 4.0), "[####################]  1000/1000  250 refs/s");
+TEST(ProgressBar, ShowsTheBarTheCountTheRateAndTheTimeLeft) {
+    EXPECT_EQ(progressLine("matching", 100, 200, 2.0),
+              "matching [##########----------]  100/200  50/s  ETA 0:02");
+    EXPECT_EQ(progressLine("loading", 7, 1000, 0.5),
+              "loading [--------------------]     7/1000  14/s  ETA 1:11");
+    EXPECT_EQ(progressLine("matching", 1000, 1000, 4.0),
+              "matching [####################]  1000/1000  250/s  ETA 0:00");
+    EXPECT_EQ(progressLine("matching", 1, 100000, 1.0),
+              "matching [--------------------]       1/100000  1/s  ETA 27:46:39");
+    EXPECT_EQ(progressLine("loading", 0, 10, 0.0),
+              "loading [--------------------]   0/10  0/s  ETA --:--");
     // Never on a string stream: tests and pipes get no bar.
     std::ostringstream notATerminal;
     EXPECT_FALSE(isTerminalStderr(notATerminal));

@@ -1,10 +1,12 @@
-// A fresh folder for one test, named after it and removed afterwards.
+// A fresh folder for one test, named after it and the process and removed afterwards. The
+// process id keeps apart two runs of the same test at once (two builds on one machine).
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace trel::test {
 
@@ -12,7 +14,8 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("trel-") + info->test_suite_name() + "-" + info->name();
+        std::string name = std::string("trel-") + std::to_string(::getpid()) + "-" +
+                           info->test_suite_name() + "-" + info->name();
         for (char& c : name) {
             if (c == '/') c = '-';  // parameterised tests are named "Suite/Case"
         }

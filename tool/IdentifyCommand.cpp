@@ -4,168 +4,209 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "identify/Identify.h"
-#include "tool/CatalogueFiles.h"
+#include "catalogue/References.h"
+#include "identify/Batch.h"
+#include "identify/ProbeWarnings.h"
+#include "model/PairCode.h"
+#include "tool/Interrupt.h"
 #include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
 #include "tool/ProgressBar.h"
 #include "tool/QuotedPath.h"
+#include "tool/RankingOutput.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
 namespace {
 
-// Some catalogue files were skipped; the rest is ranked.
+namespace fs = std::filesystem;
+
+// Some probe or catalogue files were unusable and left out; the rest is ranked.
 constexpr int kExitSkipped = 1;
 
 struct IdentifyCommandOptions {
-    std::string probePath;
-    std::string cataloguePath;
+    std::vector<std::string> paths;  // the probes, then the catalogue
     std::size_t top = 10;
+    std::string format = "table";
     bool json = false;
+    std::string by = "encounter";
+    double newAbove = 0;
+    CLI::Option* newAboveOption = nullptr;
     unsigned threads = 0;
     MatchSettings settings;
 };
 
-PrintView viewOf(const PrintFile& print) {
-    return {print.anchors.data(), print.count(), print.records.data()};
+struct Probe {
+    std::string name;  // the path as given, or the folder joined with the file name
+    PrintFile print;
+};
+
+// The probe files named: a file as it is, a folder as its *.json files in name order.
+std::vector<std::string> probeFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (!fs::is_directory(path, ec)) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<std::string> inFolder;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->path().extension() == ".json" && it->is_regular_file(typeError)) {
+                inFolder.push_back((fs::path(path) / it->path().filename()).string());
+            }
+        }
+        std::sort(inFolder.begin(), inFolder.end());
+        // A folder that cannot be listed or holds no probe reads as itself, and so fails
+        // with its own line.
+        if (ec || inFolder.empty()) inFolder.push_back(path);
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    return files;
 }
 
-std::string scoreText(double score) {
-    if (std::isnan(score)) return "nan";
-    if (std::isinf(score)) return score > 0 ? "inf" : "-inf";
-    char text[48];
-    std::snprintf(text, sizeof text, "%.4f", score);
-    return text;
-}
-
-void printTable(std::ostream& out, const std::vector<RankEntry>& shown,
-                const std::vector<CatalogueEntry>& entries) {
-    struct Row {
-        std::string rank, file, score, pairs;
-    };
-    std::vector<Row> rows{{"rank", "reference", "score", "pairs"}};
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        rows.push_back({std::to_string(i + 1), quotedPath(entries[shown[i].referenceIndex].name),
-                        scoreText(shown[i].score), std::to_string(shown[i].pairCount)});
+// Reads the probes; one line on `err` for each unusable one and each warning.
+std::vector<Probe> readProbes(const std::vector<std::string>& files, std::ostream& err,
+                              std::size_t& unusable) {
+    std::vector<Probe> probes;
+    for (const std::string& file : files) {
+        PrintReadResult read = readPrintFile(file);
+        if (!read.print) {
+            err << read.error << '\n';
+            ++unusable;
+            continue;
+        }
+        if (auto tooLarge = probeTooLarge(file, read.print->count())) {
+            err << *tooLarge << '\n';
+            ++unusable;
+            continue;
+        }
+        Probe probe{file, std::move(*read.print)};
+        const PrintView view{probe.print.anchors.data(), probe.print.count(),
+                             probe.print.records.data()};
+        for (const std::string& warning : probeWarnings(view)) {
+            err << quotedPath(file) << ": warning: " << warning << '\n';
+        }
+        probes.push_back(std::move(probe));
     }
-    std::size_t rankWidth = 0, fileWidth = 0, scoreWidth = 0, pairsWidth = 0;
-    for (const Row& row : rows) {
-        rankWidth = std::max(rankWidth, displayWidth(row.rank));
-        fileWidth = std::max(fileWidth, displayWidth(row.file));
-        scoreWidth = std::max(scoreWidth, displayWidth(row.score));
-        pairsWidth = std::max(pairsWidth, displayWidth(row.pairs));
-    }
-    // Numbers right-aligned, the file name left-aligned.
-    auto pad = [](const std::string& text, std::size_t width, bool right) {
-        const std::string fill(width - displayWidth(text), ' ');
-        return right ? fill + text : text + fill;
-    };
-    for (const Row& row : rows) {
-        out << pad(row.rank, rankWidth, true) << "  " << pad(row.file, fileWidth, false) << "  "
-            << pad(row.score, scoreWidth, true) << "  " << pad(row.pairs, pairsWidth, true) << '\n';
-    }
-}
-
-// A path as a JSON string: as it is when it is UTF-8, which JSON strings must be; otherwise as
-// the messages show it (quotedPath), so that the document stays valid JSON.
-nlohmann::ordered_json jsonPath(const std::string& path) {
-    return isValidUtf8(path) ? path : quotedPath(path);
-}
-
-void printJson(std::ostream& out, const IdentifyCommandOptions& options,
-               const std::vector<RankEntry>& shown, const LoadedCatalogue& catalogue) {
-    out << "{\n  \"probe\": " << jsonPath(options.probePath).dump()
-        << ",\n  \"catalogue\": " << jsonPath(options.cataloguePath).dump()
-        << ",\n  \"ranked\": " << catalogue.prints.size()
-        << ",\n  \"skipped\": " << catalogue.errors.size() << ",\n  \"ranking\": [";
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const RankEntry& e = shown[i];
-        const CatalogueEntry& entry = catalogue.entries[e.referenceIndex];
-        nlohmann::ordered_json row = {
-            {"rank", i + 1}, {"reference", jsonPath(entry.name)}, {"path", jsonPath(entry.path)}};
-        // JSON has no infinity or not-a-number: a score without a number is null.
-        row["score"] =
-            std::isfinite(e.score) ? nlohmann::ordered_json(e.score) : nlohmann::ordered_json();
-        row["pairs"] = e.pairCount;
-        row["pairCodes"] = e.pairCodes;
-        out << (i == 0 ? "\n    " : ",\n    ") << row.dump();
-    }
-    out << (shown.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    return probes;
 }
 
 int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::ostream& err) {
-    const PrintReadResult probe = readPrintFile(options.probePath);
-    if (!probe.print) {
-        err << probe.error << '\n';
+    const std::optional<OutputFormat> format =
+        options.json ? OutputFormat::Json : outputFormatNamed(options.format);
+    if (!format) {
+        err << "identify: --format must be table, csv, tsv, jsonl or json\n";
         return kExitBadInput;
     }
-    if (auto tooLarge = probeTooLarge(options.probePath, probe.print->count())) {
-        err << *tooLarge << '\n';
-        return kExitBadInput;
-    }
-    const CatalogueListing listing = listCatalogue(options.cataloguePath);
-    if (!listing.entries) {
-        err << listing.error << '\n';
-        return kExitBadInput;
-    }
-    const LoadedCatalogue catalogue = loadCatalogue(*listing.entries);
-    for (const std::string& line : catalogue.errors) err << line << '\n';
+    const std::string& cataloguePath = options.paths.back();
+    const std::vector<std::string> probeArguments(options.paths.begin(), options.paths.end() - 1);
 
-    std::vector<PrintView> views;
-    views.reserve(catalogue.prints.size());
-    for (const PrintFile& print : catalogue.prints) views.push_back(viewOf(print));
+    std::size_t unusableProbes = 0;
+    const std::vector<Probe> probes = readProbes(probeFiles(probeArguments), err, unusableProbes);
+    if (probes.empty()) return kExitBadInput;
 
-    IdentifyOptions identifyOptions;
-    identifyOptions.threads = options.threads;
+    const InterruptCatcher catcher;
+    std::stop_source stop;
     std::unique_ptr<ProgressBar> bar;
-    if (isTerminalStderr(err)) {
-        bar = std::make_unique<ProgressBar>(err);
-        identifyOptions.progress = [&bar](std::size_t done, std::size_t total) {
-            bar->update(done, total);
-        };
-    }
+    if (isTerminalStderr(err)) bar = std::make_unique<ProgressBar>(err);
+    // Called on this thread while files are read and references compared: the one place
+    // where an interrupt turns into a stop request.
+    auto report = [&](std::size_t done, std::size_t total) {
+        if (InterruptCatcher::interrupted()) stop.request_stop();
+        if (bar) bar->update(done, total);
+    };
+
     const auto start = std::chrono::steady_clock::now();
-    Identification result;
-    try {
-        result = identify(options.settings, viewOf(*probe.print), views, identifyOptions);
-    } catch (const std::exception& e) {
-        if (bar) bar->finish();
-        err << "identify: " << e.what() << '\n';
+    if (bar) bar->start("loading ");
+    const catalogue::Result<catalogue::LoadedReferences> loaded =
+        catalogue::loadReferences(cataloguePath, report, stop.get_token());
+    if (bar) bar->finish();
+    if (!loaded.value) {
+        err << loaded.error << '\n';
         return kExitBadInput;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (bar) bar->finish();
-
-    const std::size_t shownCount =
-        options.top == 0 ? result.ranking.size() : std::min(options.top, result.ranking.size());
-    const std::vector<RankEntry> shown(
-        result.ranking.begin(), result.ranking.begin() + static_cast<std::ptrdiff_t>(shownCount));
-    if (options.json) {
-        printJson(out, options, shown, catalogue);
-    } else {
-        printTable(out, shown, catalogue.entries);
+    const catalogue::References& references = loaded.value->references;
+    for (const std::string& line : references.skipped) err << line << '\n';
+    for (const std::string& line : references.notes) err << line << '\n';
+    if (loaded.value->stopped) {
+        err << "interrupted while loading the catalogue; nothing ranked\n";
+        return kExitInterrupted;
     }
-    // No summary for a ranking that did not get out: runTool reports the failed output.
+
+    const std::vector<PrintView> views = references.views();
+    BatchIdentifier identifier(views, references.individualOf, options.threads);
+    RowOptions rowOptions;
+    rowOptions.top = options.top;
+    rowOptions.byIndividual = options.by == "individual";
+    RankingOutput output(out, *format,
+                         options.newAboveOption->count() != 0
+                             ? std::optional<double>(options.newAbove)
+                             : std::nullopt);
+    output.begin(cataloguePath, references);
+
+    if (bar) bar->start("matching");
+    const std::size_t perProbe = views.size();
+    const std::size_t total = perProbe * probes.size();
+    std::size_t ranked = 0;
+    for (const Probe& probe : probes) {
+        if (stop.stop_requested()) break;
+        IdentifyOptions run;
+        run.threads = options.threads;
+        run.stop = stop.get_token();
+        const std::size_t before = ranked * perProbe;
+        run.progress = [&](std::size_t done, std::size_t) { report(before + done, total); };
+        std::optional<ProbeRows> rows;
+        try {
+            rows = identifier.rank(
+                options.settings,
+                {probe.print.anchors.data(), probe.print.count(), probe.print.records.data()},
+                rowOptions, run);
+        } catch (const std::exception& e) {
+            if (bar) bar->finish();
+            output.finish();
+            err << "identify: " << e.what() << '\n';
+            return kExitBadInput;
+        }
+        if (!rows) break;  // stopped part-way: this probe's ranking is left out whole
+        output.probe(probe.name, *rows, references);
+        ++ranked;
+    }
+    if (bar) bar->finish();
+    output.finish();
+    // No summary for rows that did not get out: runTool reports the failed output.
     if (!out.flush()) return kExitBadInput;
 
-    char summary[160];
-    std::snprintf(summary, sizeof summary, "ranked %zu references in %.2f s (%.0f per second)",
-                  catalogue.prints.size(), seconds,
-                  seconds > 0 ? static_cast<double>(catalogue.prints.size()) / seconds : 0.0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double comparisons = static_cast<double>(ranked * perProbe);
+    char summary[200];
+    std::snprintf(summary, sizeof summary,
+                  "ranked %zu probe%s against %zu references in %.2f s (%.0f comparisons per "
+                  "second)",
+                  ranked, ranked == 1 ? "" : "s", perProbe, seconds,
+                  seconds > 0 ? comparisons / seconds : 0.0);
     err << summary;
-    if (!catalogue.errors.empty())
-        err << "; skipped " << catalogue.errors.size() << " unusable files";
+    if (!references.skipped.empty()) {
+        err << "; skipped " << references.skipped.size() << " unusable catalogue files";
+    }
+    if (unusableProbes != 0) err << "; skipped " << unusableProbes << " unusable probes";
     err << '\n';
-    return catalogue.errors.empty() ? kExitSuccess : kExitSkipped;
+    if (ranked < probes.size()) {
+        err << "interrupted: " << ranked << " of " << probes.size()
+            << " probes ranked and written\n";
+        return kExitInterrupted;
+    }
+    return references.skipped.empty() && unusableProbes == 0 ? kExitSuccess : kExitSkipped;
 }
 
 }  // namespace
@@ -173,16 +214,30 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
 Command addIdentifyCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
         "identify",
-        "Rank every reference of a catalogue against a probe, best (lowest score) first");
+        "Rank every reference of a catalogue against each probe, best (lowest score) first");
     auto options = std::make_shared<IdentifyCommandOptions>();
-    app->add_option("PROBE", options->probePath, "probe print (JSON)")->required();
-    app->add_option("CATALOGUE", options->cataloguePath,
-                    "folder of reference print files (*.json), or a JSON list of their paths")
-        ->required();
-    app->add_option("--top,-n", options->top, "how many of the best to show; 0 shows all")
+    app->add_option("PROBE... CATALOGUE", options->paths,
+                    "probe print files or folders of them, then the catalogue: a catalogue "
+                    "file, a folder of print files (flat, or one subfolder per individual), or "
+                    "a JSON list of their paths")
+        ->required()
+        ->expected(2, -1);
+    app->add_option("--top,-n", options->top, "rows per probe; 0 shows all")
         ->capture_default_str()
         ->check(aCount());
-    app->add_flag("--json", options->json, "print the ranking as JSON, with the pair codes");
+    app->add_option("--format", options->format, "table, csv, tsv, jsonl or json")
+        ->capture_default_str();
+    app->add_flag("--json", options->json, "the same as --format json");
+    app->add_option("--by", options->by,
+                    "encounter: one row per encounter; individual: one row per individual, "
+                    "its best encounter")
+        ->check(CLI::IsMember({"encounter", "individual"}))
+        ->capture_default_str();
+    options->newAboveOption =
+        app->add_option(
+               "--new-above", options->newAbove,
+               "add a decision column: new when the probe's best score is above this, else match")
+            ->check(aNumber());
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());

@@ -1,5 +1,6 @@
-// A one-line progress bar on a terminal: a bar, the count and the rate, redrawn in place at
-// most a few times a second and erased when done. For one thread.
+// A one-line progress bar on a terminal: what is being done, a bar, the count, the rate and
+// the time left, redrawn in place at most a few times a second and erased when done. For one
+// thread.
 #pragma once
 
 #include <chrono>
@@ -14,12 +15,16 @@ namespace trel::tool {
 bool isTerminalStderr(const std::ostream& stream);
 
 // The bar's text for `done` of `total` after `seconds`, e.g.
-// "[##########----------]  100/200  50 refs/s".
-std::string progressLine(std::size_t done, std::size_t total, double seconds);
+// "matching [##########----------]  100/200  50/s  ETA 0:02"; the time left is the rate so
+// far carried on to the end ("--:--" before there is a rate).
+std::string progressLine(const std::string& label, std::size_t done, std::size_t total,
+                         double seconds);
 
 class ProgressBar {
 public:
     explicit ProgressBar(std::ostream& out);
+    // Begins a stage: the label is shown and the rate and time left count from now.
+    void start(std::string label);
     // Redraws the line unless it was drawn less than a tenth of a second ago; the last update
     // (done == total) is always drawn.
     void update(std::size_t done, std::size_t total);
@@ -29,6 +34,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     std::ostream& out_;
+    std::string label_;
     Clock::time_point start_, lastDraw_;
     bool drawn_ = false;
 };

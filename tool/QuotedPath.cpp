@@ -117,4 +117,8 @@ std::size_t displayWidth(std::string_view text) {
     return width;
 }
 
+std::string utf8OrQuoted(std::string_view text) {
+    return isValidUtf8(text) ? std::string(text) : quotedPath(text);
+}
+
 }  // namespace trel::tool

@@ -17,6 +17,10 @@ namespace trel::tool {
 // DEL, and \u{HHHH} for the other characters above: "a\nb.json", "ind-\xff.json".
 std::string quotedPath(std::string_view text);
 
+// `text` as it is when it is valid UTF-8, as JSON strings and CSV readers want it; otherwise
+// quotedPath(text), so that a document stays valid whatever bytes a name holds.
+std::string utf8OrQuoted(std::string_view text);
+
 // True iff `text` is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view text);
 

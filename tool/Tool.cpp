@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "tool/CatalogueCommand.h"
 #include "tool/CompareCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
@@ -17,8 +18,8 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.name("trel-compare");
     app.require_subcommand(1);
     const std::vector<Command> commands = {
-        addCompareCommand(app), addIdentifyCommand(app), addRenderCommand(app),
-        addReviewCommand(app),  addSynthCommand(app),
+        addCompareCommand(app), addIdentifyCommand(app), addCatalogueCommand(app),
+        addRenderCommand(app),  addReviewCommand(app),   addSynthCommand(app),
     };
     int status = kExitBadInput;
     try {

@@ -1,0 +1,21 @@
+// Export: a catalogue file back to a folder of print files, each at its encounter path under
+// the folder, and a manifest (manifest.csv: path, individual, image and one column per
+// metadata key) that imports them again as they were. The prints are written in the shortest
+// form that reads back to the same doubles, so export then import gives the same bits.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "catalogue/Catalogue.h"
+
+namespace trel::catalogue {
+
+// The manifest's name in an exported folder.
+inline constexpr const char* kManifestName = "manifest.csv";
+
+// Writes every encounter of the catalogue at `cataloguePath` under `folder`, which must be
+// missing or empty: an export never overwrites a file. Returns the number of print files.
+Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std::string& folder);
+
+}  // namespace trel::catalogue

@@ -1,0 +1,239 @@
+#include "catalogue/Sources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/Csv.h"
+#include "tool/FileText.h"
+#include "tool/PrintFile.h"
+#include "tool/QuotedPath.h"
+
+namespace trel::catalogue {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything named *.json but a folder, so that a dangling link, a link loop or a FIFO is
+// reported when it is read rather than passed over.
+bool isPrintFile(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.path().extension() == ".json" && !entry.is_directory(ec);
+}
+
+bool isFolder(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.is_directory(ec);
+}
+
+// The entries of `folder`, or the line saying why it cannot be listed.
+Result<std::vector<fs::directory_entry>> entriesOf(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(*it);
+    }
+    if (ec) {
+        return {std::nullopt,
+                tool::quotedPath(folder.string()) + ": cannot list the folder: " + ec.message()};
+    }
+    return {std::move(entries), {}};
+}
+
+void sortByPath(std::vector<SourceFile>& files) {
+    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) {
+        return a.encounter.path < b.encounter.path;
+    });
+}
+
+SourceFile sourceFile(const fs::path& file, std::string individual, std::string path) {
+    SourceFile source;
+    source.file = file.string();
+    source.encounter.individual = std::move(individual);
+    source.encounter.path = std::move(path);
+    return source;
+}
+
+}  // namespace
+
+Result<SourceListing> listFolder(const std::string& root) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        return {std::nullopt, tool::quotedPath(root) + ": no such folder"};
+    Result<std::vector<fs::directory_entry>> top = entriesOf(root);
+    if (!top.value) return {std::nullopt, top.error};
+
+    SourceListing listing;
+    for (const fs::directory_entry& entry : *top.value) {
+        const std::string name = entry.path().filename().string();
+        if (isPrintFile(entry)) {
+            listing.files.push_back(sourceFile(entry.path(), entry.path().stem().string(), name));
+            continue;
+        }
+        if (!isFolder(entry) || name.front() == '.') continue;
+        Result<std::vector<fs::directory_entry>> inner = entriesOf(entry.path());
+        if (!inner.value) return {std::nullopt, inner.error};
+        for (const fs::directory_entry& file : *inner.value) {
+            const std::string fileName = file.path().filename().string();
+            if (isPrintFile(file)) {
+                listing.files.push_back(sourceFile(file.path(), name, name + "/" + fileName));
+            } else if (isFolder(file) && fileName.front() != '.') {
+                listing.notes.push_back(tool::quotedPath(file.path().string()) +
+                                        ": passed over: an individual's encounters sit "
+                                        "directly in its folder");
+            }
+        }
+    }
+    sortByPath(listing.files);
+    std::sort(listing.notes.begin(), listing.notes.end());
+    return {std::move(listing), {}};
+}
+
+Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath) {
+    const std::string manifest = tool::quotedPath(manifestPath);
+    const tool::FileText read = tool::readRegularFile(manifestPath);
+    if (!read.text) return {std::nullopt, manifest + ": cannot read the manifest: " + read.error};
+    Result<std::vector<CsvRow>> rows = parseCsv(*read.text, manifest);
+    if (!rows.value) return {std::nullopt, rows.error};
+    if (rows.value->empty()) {
+        return {std::nullopt, manifest +
+                                  ": the manifest is empty; its first row names the "
+                                  "columns, \"path\" and \"individual\" among them"};
+    }
+
+    const CsvRow& header = rows.value->front();
+    std::map<std::string, std::size_t> columns;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (header[i].empty()) {
+            return {std::nullopt, manifest + ": column " + std::to_string(i + 1) + " has no name"};
+        }
+        if (!columns.emplace(header[i], i).second) {
+            return {std::nullopt, manifest + ": column \"" + header[i] + "\" is named twice"};
+        }
+    }
+    for (const char* required : {"path", "individual"}) {
+        if (!columns.contains(required)) {
+            return {std::nullopt,
+                    manifest + ": the header has no \"" + std::string(required) + "\" column"};
+        }
+    }
+
+    SourceListing listing;
+    std::set<std::string> listed;
+    for (std::size_t r = 1; r < rows.value->size(); ++r) {
+        const CsvRow& row = (*rows.value)[r];
+        const std::string where = manifest + ": row " + std::to_string(r + 1);
+        if (row.size() != header.size()) {
+            return {std::nullopt, where + " has " + std::to_string(row.size()) +
+                                      " fields; the header has " + std::to_string(header.size())};
+        }
+        SourceFile source = sourceFile(fs::path(root) / row[columns["path"]],
+                                       row[columns["individual"]], row[columns["path"]]);
+        for (const auto& [name, index] : columns) {
+            if (name == "path" || name == "individual" || row[index].empty()) continue;
+            if (name == "image") {
+                source.encounter.image = row[index];
+            } else {
+                source.encounter.metadata.emplace(name, row[index]);
+            }
+        }
+        // The print is not read yet: check what the row itself says.
+        if (std::string problem = encounterProblem(source.encounter); !problem.empty()) {
+            return {std::nullopt, where + ": " + problem};
+        }
+        listed.insert(source.encounter.path);
+        listing.files.push_back(std::move(source));
+    }
+
+    // Print files that the manifest leaves out are not imported; say how many.
+    Result<SourceListing> folder = listFolder(root);
+    if (!folder.value) return {std::nullopt, folder.error};
+    const auto unlisted = std::count_if(
+        folder.value->files.begin(), folder.value->files.end(),
+        [&](const SourceFile& file) { return !listed.contains(file.encounter.path); });
+    if (unlisted != 0) {
+        listing.notes.push_back(tool::quotedPath(root) + ": " + std::to_string(unlisted) +
+                                " print files are not in the manifest and are left out");
+    }
+    return {std::move(listing), {}};
+}
+
+Result<SourceListing> listPathList(const std::string& listPath) {
+    const std::string list = tool::quotedPath(listPath);
+    const tool::FileText read = tool::readRegularFile(listPath);
+    if (!read.text) return {std::nullopt, list + ": cannot read the catalogue list: " + read.error};
+    const nlohmann::json paths = nlohmann::json::parse(*read.text, nullptr, false);
+    if (paths.is_discarded() || !paths.is_array()) {
+        return {std::nullopt, list + ": a catalogue list must be a JSON array of file paths"};
+    }
+    SourceListing listing;
+    const fs::path folder = fs::path(listPath).parent_path();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!paths[i].is_string()) {
+            return {std::nullopt,
+                    list + ": entry " + std::to_string(i) + " of the list is not a path"};
+        }
+        const std::string listed = paths[i].get<std::string>();
+        const fs::path file(listed);
+        const fs::path opened = file.is_absolute() ? file : folder / file;
+        std::string individual = listed;
+        if (individual.ends_with(".json")) individual.resize(individual.size() - 5);
+        listing.files.push_back(sourceFile(opened, individual, opened.string()));
+    }
+    return {std::move(listing), {}};
+}
+
+ReadSources readSources(const std::vector<SourceFile>& files,
+                        const std::function<void(std::size_t, std::size_t)>& progress,
+                        std::stop_token stop) {
+    ReadSources read;
+    read.encounters.reserve(files.size());
+    for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
+        const SourceFile& source = files[i];
+        // Parsed here rather than by readPrintFile, which resolves the photograph's path
+        // against the working directory: the encounter's is kept relative to the source.
+        const tool::FileText text = tool::readRegularFile(source.file);
+        tool::PrintReadResult parsed;
+        if (!text.text) {
+            parsed.error = tool::quotedPath(source.file) + ": " + text.error;
+        } else {
+            parsed = tool::parsePrint(*text.text, source.file);
+        }
+        if (!parsed.print) {
+            read.errors.push_back(parsed.error);
+        } else {
+            Encounter encounter = source.encounter;
+            encounter.print.anchors = parsed.print->anchors;
+            encounter.print.records = std::move(parsed.print->records);
+            if (!parsed.image.empty() && !encounter.image) {
+                encounter.image = imageBesideEncounter(encounter.path, parsed.image);
+            }
+            if (std::string problem = printProblem(encounter.print); !problem.empty()) {
+                read.errors.push_back(tool::quotedPath(source.file) + ": " + problem);
+            } else {
+                read.encounters.push_back(std::move(encounter));
+            }
+        }
+        if (progress) progress(i + 1, files.size());
+    }
+    return read;
+}
+
+std::string imageBesideEncounter(const std::string& encounterPath, const std::string& image) {
+    const fs::path written(image);
+    if (written.is_absolute()) return image;
+    return (fs::path(encounterPath).parent_path() / written).lexically_normal().string();
+}
+
+std::string imageFromEncounter(const std::string& encounterPath, const std::string& image) {
+    const fs::path stored(image);
+    const fs::path folder = fs::path(encounterPath).parent_path();
+    if (stored.is_absolute() || folder.empty()) return image;
+    return stored.lexically_relative(folder).string();
+}
+
+}  // namespace trel::catalogue

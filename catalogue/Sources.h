@@ -1,0 +1,73 @@
+// Where encounters come from when they are not in a catalogue file yet: a folder of print
+// files, a manifest naming them, or a JSON list of paths. Listing finds the files and what
+// each one is; reading parses them into encounters. Plain functions over the file system;
+// safe on any thread.
+//
+// A folder holds its individuals in either layout, or both at once:
+//   flat             ROOT/ind-001.json              individual "ind-001" (the file's stem)
+//   one per animal   ROOT/Ana 07/enc-0.json         individual "Ana 07" (the folder's name)
+// Only entries ending in ".json" count (any but a folder, so that a link to nowhere is
+// reported when it is read); folders whose names start with '.' are passed over, and
+// a folder inside an individual's folder is reported in a note, never silently skipped. The
+// encounter path is the file's path relative to ROOT ("ind-001.json", "Ana 07/enc-0.json").
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+
+namespace trel::catalogue {
+
+struct SourceFile {
+    std::string file;     // as opened
+    Encounter encounter;  // everything but the print, which reading fills in
+};
+
+struct SourceListing {
+    std::vector<SourceFile> files;   // in byte order of the encounter paths
+    std::vector<std::string> notes;  // one line for each folder or file passed over
+};
+
+// Lists the folder at `root` in the layouts above.
+Result<SourceListing> listFolder(const std::string& root);
+
+// Lists the encounters a manifest names. The manifest is CSV with a header row holding the
+// columns "path" (relative to `root`, '/'-separated) and "individual"; an "image" column
+// gives the photograph's path, and every further column is metadata (an empty cell is no
+// value). Print files under `root` that the manifest does not name are counted in a note.
+Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath);
+
+// Lists a JSON array of print file paths, in its order; relative paths start at the list's
+// folder. Each entry is its own individual, named by the path as listed without ".json";
+// the encounter path is the file's path as opened.
+Result<SourceListing> listPathList(const std::string& listPath);
+
+struct ReadSources {
+    std::vector<Encounter> encounters;  // the usable ones, in listing order
+    std::vector<std::string> errors;    // one line per unusable file, in listing order
+};
+
+// A print file may name its photograph, relative to the file's folder; an encounter keeps it
+// relative to the folder its path starts from (or absolute), as a manifest's "image" column
+// gives it. These two turn one into the other: "Ana 07/enc-0.json" with "photos/a.jpg" in the
+// file is "Ana 07/photos/a.jpg" in the encounter.
+std::string imageBesideEncounter(const std::string& encounterPath, const std::string& image);
+std::string imageFromEncounter(const std::string& encounterPath, const std::string& image);
+
+// Reads every listed file into its encounter (with the photograph the file names, unless the
+// listing gave one). A file is unusable, with its line, when it
+// cannot be read or parsed or its print breaks the store's rules (printProblem), such as a
+// print of more elements than a reference may hold. `progress`, if set, is called
+// after each file with the count read so far; a stop request ends the reading early (the
+// result then holds the files read so far).
+ReadSources readSources(
+    const std::vector<SourceFile>& files,
+    const std::function<void(std::size_t done, std::size_t total)>& progress = {},
+    std::stop_token stop = {});
+
+}  // namespace trel::catalogue

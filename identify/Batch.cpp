@@ -1,0 +1,43 @@
+#include "identify/Batch.h"
+
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+namespace trel {
+
+ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> individualOf,
+                 const RowOptions& options) {
+    ProbeRows out;
+    if (options.byIndividual) {
+        // The ranking is best first, so an individual's first entry is its best encounter.
+        std::unordered_set<std::size_t> seen;
+        for (RankEntry& entry : ranking) {
+            if (seen.insert(individualOf[entry.referenceIndex]).second) {
+                out.rows.push_back(std::move(entry));
+            }
+        }
+    } else {
+        out.rows = std::move(ranking);
+    }
+    if (out.rows.size() >= 2) out.margin = out.rows[1].score / out.rows[0].score;
+    if (options.top != 0 && out.rows.size() > options.top) out.rows.resize(options.top);
+    return out;
+}
+
+bool isNewIndividual(double best, double newAbove) {
+    return !(best <= newAbove);
+}
+
+BatchIdentifier::BatchIdentifier(std::span<const PrintView> catalogue,
+                                 std::span<const std::size_t> individualOf, unsigned threads)
+    : catalogue_(catalogue), individualOf_(individualOf), identifier_(threads) {}
+
+std::optional<ProbeRows> BatchIdentifier::rank(const MatchSettings& settings, PrintView probe,
+                                               const RowOptions& rows, const IdentifyOptions& run) {
+    Identification result = identifier_.identify(settings, probe, catalogue_, run);
+    if (result.stopped) return std::nullopt;
+    return rowsOf(std::move(result.ranking), individualOf_, rows);
+}
+
+}  // namespace trel

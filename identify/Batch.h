@@ -1,0 +1,65 @@
+// Batch identification: probe after probe against one catalogue, on one Identifier whose
+// workers are started once and kept, and each probe's ranking cut to the rows a person reads:
+// the best N encounters, or the best N individuals, each by its best encounter. Every row is
+// exactly the RankEntry of identify(), so its score and pairs are those of a direct compare.
+//
+// A BatchIdentifier is for one thread at a time; the catalogue it looks at must outlive it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "identify/Identify.h"
+#include "identify/Ranking.h"
+#include "model/MatchSettings.h"
+#include "model/Print.h"
+
+namespace trel {
+
+struct RowOptions {
+    std::size_t top = 10;       // rows per probe; 0 keeps them all
+    bool byIndividual = false;  // one row per individual: the best of its encounters
+};
+
+struct ProbeRows {
+    std::vector<RankEntry> rows;  // best first
+    // The runner-up's score divided by the best's, over the rows before the cut (so that
+    // --top 1 still has it); unset with fewer than two rows. +inf when only the best is 0;
+    // not a number when neither score is a number.
+    std::optional<double> margin;
+};
+
+// Cuts `ranking` (best first, as identify() gives it) to the rows of `options`.
+// individualOf[i] names the individual of catalogue entry i by any number that tells
+// individuals apart. REQUIRES: individualOf covers every referenceIndex of the ranking.
+ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> individualOf,
+                 const RowOptions& options);
+
+// Returns true iff a probe whose best score is `best` is a new individual under the
+// threshold: its best score is above `newAbove`, or is not a number.
+bool isNewIndividual(double best, double newAbove);
+
+class BatchIdentifier {
+public:
+    // `catalogue[i]` belongs to individual `individualOf[i]`; `threads` workers (0: one per
+    // hardware thread). REQUIRES: the two spans are equally long and outlive this object.
+    BatchIdentifier(std::span<const PrintView> catalogue, std::span<const std::size_t> individualOf,
+                    unsigned threads = 0);
+
+    std::size_t size() const { return catalogue_.size(); }
+
+    // Ranks `probe` against the whole catalogue. `run` carries the progress of this probe's
+    // comparisons and the stop request; returns nothing iff the stop left some reference
+    // uncompared (a partial ranking is never passed off as a whole one).
+    std::optional<ProbeRows> rank(const MatchSettings& settings, PrintView probe,
+                                  const RowOptions& rows, const IdentifyOptions& run = {});
+
+private:
+    std::span<const PrintView> catalogue_;
+    std::span<const std::size_t> individualOf_;
+    Identifier identifier_;
+};
+
+}  // namespace trel

@@ -1,0 +1,228 @@
+#include "tool/CatalogueCommand.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Export.h"
+#include "catalogue/Import.h"
+#include "tool/PrintFile.h"
+#include "tool/QuotedPath.h"
+
+namespace trel::tool {
+namespace {
+
+using catalogue::Catalogue;
+using catalogue::OpenMode;
+using catalogue::Result;
+
+// Some print files were unusable and left out (--skip-bad); the rest is imported.
+constexpr int kExitSkipped = 1;
+
+struct CatalogueCommandOptions {
+    std::string catalogue;
+    // import
+    std::string source;
+    std::string manifest;
+    bool skipBad = false;
+    // list
+    bool json = false;
+    // add
+    std::string print;
+    std::string individual;
+    std::vector<std::string> meta;
+    std::string image;
+    std::string as;
+    // remove
+    std::string encounter;
+    // export
+    std::string folder;
+};
+
+int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    catalogue::ImportOptions options;
+    if (!o.manifest.empty()) options.manifest = o.manifest;
+    options.skipBad = o.skipBad;
+    const Result<catalogue::ImportReport> report =
+        catalogue::importCatalogue(o.source, o.catalogue, options);
+    if (!report.value) {
+        err << report.error << '\n';
+        return kExitBadInput;
+    }
+    for (const std::string& line : report.value->notes) err << line << '\n';
+    for (const std::string& line : report.value->skipped) err << line << '\n';
+    out << "imported " << report.value->added << " encounters into " << quotedPath(o.catalogue);
+    if (!report.value->skipped.empty()) {
+        out << "; skipped " << report.value->skipped.size() << " unusable print files";
+    }
+    out << '\n';
+    return report.value->skipped.empty() ? kExitSuccess : kExitSkipped;
+}
+
+int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadOnly);
+    if (!opened.value) {
+        err << opened.error << '\n';
+        return kExitBadInput;
+    }
+    const Result<std::vector<catalogue::Individual>> individuals = opened.value->individuals();
+    if (!individuals.value) {
+        err << individuals.error << '\n';
+        return kExitBadInput;
+    }
+    if (o.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const catalogue::Individual& i : *individuals.value) {
+            list.push_back(
+                {{"individual", utf8OrQuoted(i.name)}, {"encounters", i.encounterCount}});
+        }
+        out << list.dump(2) << '\n';
+        return kExitSuccess;
+    }
+    std::size_t width = std::string("individual").size();
+    std::size_t encounters = 0;
+    for (const catalogue::Individual& i : *individuals.value) {
+        width = std::max(width, displayWidth(quotedPath(i.name)));
+        encounters += i.encounterCount;
+    }
+    out << "individual" << std::string(width - 10, ' ') << "  encounters\n";
+    for (const catalogue::Individual& i : *individuals.value) {
+        const std::string count = std::to_string(i.encounterCount);
+        const std::string name = quotedPath(i.name);
+        out << name << std::string(width - displayWidth(name), ' ') << "  "
+            << std::string(10 - std::min<std::size_t>(10, count.size()), ' ') << count << '\n';
+    }
+    err << individuals.value->size() << " individuals, " << encounters << " encounters\n";
+    return kExitSuccess;
+}
+
+int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    catalogue::Encounter encounter;
+    encounter.individual = o.individual;
+    encounter.path = !o.as.empty()
+                         ? o.as
+                         : o.individual + "/" + std::filesystem::path(o.print).filename().string();
+    if (!o.image.empty()) encounter.image = o.image;
+    for (const std::string& pair : o.meta) {
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string::npos) {
+            err << "catalogue add: --meta " << quotedPath(pair) << ": must be key=value\n";
+            return kExitBadInput;
+        }
+        encounter.metadata[pair.substr(0, equals)] = pair.substr(equals + 1);
+    }
+    PrintReadResult read = readPrintFile(o.print);
+    if (!read.print) {
+        err << read.error << '\n';
+        return kExitBadInput;
+    }
+    encounter.print.anchors = read.print->anchors;
+    encounter.print.records = std::move(read.print->records);
+
+    Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadWrite);
+    if (!opened.value) {
+        err << opened.error << '\n';
+        return kExitBadInput;
+    }
+    const Result<std::vector<std::int64_t>> added =
+        opened.value->add(std::vector<catalogue::Encounter>{encounter});
+    if (!added.value) {
+        err << added.error << '\n';
+        return kExitBadInput;
+    }
+    out << "added " << quotedPath(encounter.path) << " to " << quotedPath(encounter.individual)
+        << '\n';
+    return kExitSuccess;
+}
+
+int runRemove(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    if (o.encounter.empty() == o.individual.empty()) {
+        err << "catalogue remove: give --encounter PATH or --individual NAME\n";
+        return kExitBadInput;
+    }
+    Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadWrite);
+    if (!opened.value) {
+        err << opened.error << '\n';
+        return kExitBadInput;
+    }
+    const Result<std::size_t> removed = !o.encounter.empty()
+                                            ? opened.value->removeEncounter(o.encounter)
+                                            : opened.value->removeIndividual(o.individual);
+    if (!removed.value) {
+        err << removed.error << '\n';
+        return kExitBadInput;
+    }
+    out << "removed " << *removed.value << " encounter" << (*removed.value == 1 ? "" : "s") << '\n';
+    return kExitSuccess;
+}
+
+int runExport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    const Result<std::size_t> written = catalogue::exportCatalogue(o.catalogue, o.folder);
+    if (!written.value) {
+        err << written.error << '\n';
+        return kExitBadInput;
+    }
+    out << "exported " << *written.value << " encounters to " << quotedPath(o.folder) << '\n';
+    return kExitSuccess;
+}
+
+}  // namespace
+
+Command addCatalogueCommand(CLI::App& parent) {
+    CLI::App* app = parent.add_subcommand(
+        "catalogue", "Build and keep a catalogue file: individuals, their encounters and prints");
+    app->require_subcommand(1);
+    auto o = std::make_shared<CatalogueCommandOptions>();
+
+    CLI::App* import = app->add_subcommand(
+        "import", "Add the print files of a folder (flat, or one subfolder per individual)");
+    import->add_option("SOURCE", o->source, "folder of print files")->required();
+    import->add_option("-o,--output", o->catalogue, "catalogue file; created if missing")
+        ->required();
+    import->add_option("--manifest", o->manifest,
+                       "CSV naming the encounters: path (relative to SOURCE), individual, "
+                       "optional image, further columns kept as metadata");
+    import->add_flag("--skip-bad", o->skipBad,
+                     "leave unusable print files out, each reported, instead of refusing");
+
+    CLI::App* list = app->add_subcommand("list", "The individuals and their encounter counts");
+    list->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
+    list->add_flag("--json", o->json, "as a JSON array");
+
+    CLI::App* add = app->add_subcommand("add", "Add one print as an encounter of an individual");
+    add->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
+    add->add_option("PRINT", o->print, "print file (JSON)")->required();
+    add->add_option("--individual", o->individual, "the individual it shows")->required();
+    add->add_option("--meta", o->meta, "metadata key=value; may be repeated");
+    add->add_option("--image", o->image, "the photograph's path");
+    add->add_option("--as", o->as,
+                    "encounter path in the catalogue (default INDIVIDUAL/<print file name>)");
+
+    CLI::App* remove = app->add_subcommand("remove", "Remove an encounter or an individual");
+    remove->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
+    CLI::Option* encounter =
+        remove->add_option("--encounter", o->encounter, "the encounter's path in the catalogue");
+    CLI::Option* individual = remove->add_option("--individual", o->individual,
+                                                 "the individual, with all its encounters");
+    encounter->excludes(individual);
+
+    CLI::App* exportTo =
+        app->add_subcommand("export", "Write the catalogue back as a folder of print files");
+    exportTo->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
+    exportTo->add_option("-o,--output", o->folder, "new or empty folder")->required();
+
+    return {app, [=](std::ostream& out, std::ostream& err) {
+                if (import->parsed()) return runImport(*o, out, err);
+                if (list->parsed()) return runList(*o, out, err);
+                if (add->parsed()) return runAdd(*o, out, err);
+                if (remove->parsed()) return runRemove(*o, out, err);
+                return runExport(*o, out, err);
+            }};
+}
+
+}  // namespace trel::tool
