@@ -386,9 +386,9 @@ TEST_F(SiteFixture, ReviewCommandReviewsABatchFromTheCatalogueFile) {
     const test::ToolRun noImages = test::runWith(
         {"review", folder / "results.csv", "-o", folder / "site", "--catalogue", catalogue});
     std::set<std::string> encounters;
-    for (const ResultRow& row : *parseResults(batchRun.out, "results.csv").rows) {
-        encounters.insert(row.encounter);
-    }
+    const ResultsRead results = parseResults(batchRun.out, "results.csv");
+    ASSERT_TRUE(results.rows) << results.error;
+    for (const ResultRow& row : *results.rows) encounters.insert(row.encounter);
     EXPECT_EQ(noImages.status, 1);
     EXPECT_EQ(test::lines(noImages.err).front(),
               std::to_string(encounters.size()) + " of the catalogue's photographs are not under " +
