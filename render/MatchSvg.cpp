@@ -330,9 +330,10 @@ std::string matchSvg(const Comparison& match, const PictureOptions& options) {
     if (bounds.empty()) bounds = {0, 0, 1, 1};
     const double extent = std::max({bounds.width(), bounds.height(), 1e-9});
     const bool photo = options.referencePhoto.present();
-    const Canvas canvas(bounds, (photo ? 0.02 : 0.05) * extent, options, photo, scoreLine(match),
-                        "reference, probe aligned, pairs");
     const Style style{extent / 500, extent / 60, extent / 55};
+    // Room for the numbers of the outermost elements, which stand beside them.
+    const Canvas canvas(bounds, 2.5 * style.label, options, photo, scoreLine(match),
+                        "reference, probe aligned, pairs");
 
     const PairedSets paired = pairedSets(match);
     const Photo none;
@@ -388,9 +389,9 @@ std::string sideBySideSvg(const Comparison& match, PrintView probe, const Pictur
     picture.add(probePlace.scale * left.width() + gap + rightScale * right.width(), height);
 
     const bool photos = options.probePhoto.present() || options.referencePhoto.present();
-    const Canvas canvas(picture, 0.02 * picture.width(), options, photos, scoreLine(match),
-                        "probe (left), reference (right), pairs");
     const Style style{height / 400, height / 60, height / 45};
+    const Canvas canvas(picture, 2.5 * style.label, options, photos, scoreLine(match),
+                        "probe (left), reference (right), pairs");
 
     const PairedSets paired = pairedSets(match);
     std::ostringstream svg;
