@@ -69,7 +69,10 @@ std::string errorLine(std::string_view path, std::string_view what) {
 }
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append(1, '"').append(text).append(1, '"');
+    return quoted;
 }
 
 bool hasControlCharacter(std::string_view text) {

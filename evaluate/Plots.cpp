@@ -116,11 +116,11 @@ plot::Chart scoresChart(const Summary& summary, std::size_t bins) {
 
     if (summary.threshold) {
         const ThresholdChoice& t = *summary.threshold;
-        chart.rules.push_back({t.threshold,
-                               "threshold " + format("%.4g", t.threshold) + ": false acceptance " +
-                                   percent(t.falseAcceptance) + ", false rejection " +
-                                   percent(t.falseRejection),
-                               kThresholdColour});
+        const std::string threshold = "threshold " + format("%.4g", t.threshold);
+        chart.rules.push_back({t.threshold, threshold, kThresholdColour});
+        chart.notes.push_back(threshold + " (new above it): false acceptance " +
+                              percent(t.falseAcceptance) + ", false rejection " +
+                              percent(t.falseRejection) + " on these probes");
     }
     auto zero = [](double s) { return s == 0; };
     auto unscored = [](double s) { return !std::isfinite(s); };

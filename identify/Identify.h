@@ -42,7 +42,8 @@ struct Identification {
 // Compares `probe` with every print of `catalogue` under `settings` and ranks the results.
 // Memory beyond the catalogue and the result: one comparison's prints per thread.
 // REQUIRES: every view is as large as it states; reference counts are at most
-// kMaxReferenceElements for the pair codes to decode. An exception of a comparison (a negative
+// kMaxReferenceElements for the pair codes to decode, the probe's at most kMaxProbeElements
+// for them to fit in int32. An exception of a comparison (a negative
 // count: std::length_error) stops the run and is rethrown here.
 Identification identify(const MatchSettings& settings, PrintView probe,
                         std::span<const PrintView> catalogue, const IdentifyOptions& options = {});

@@ -19,7 +19,9 @@
 //                                  ascending refIndex order, both indices counting the three
 //                                  anchors first (index j + 3 is record j); 0 is the pair of
 //                                  anchor 0 with anchor 0. Every later entry is -1.
-//   result    the score: lower is better, 0 a perfect fit, +infinity when nothing paired.
+//   result    the score: lower is better, 0 a perfect fit, +infinity when nothing paired, NaN
+//             when the reference anchors' triangle cannot normalise it (its perimeter is 0,
+//             infinite, NaN or too small to divide by), with one line on stderr.
 //
 // A call that the arrays cannot serve (a null array, anchors shorter than 6, a negative count,
 // refCount above 997, an element array shorter than 9 * (count + 3), pairCodes shorter than
@@ -44,6 +46,8 @@
 #include "jni/CompareArguments.h"
 #include "match/CompareArrays.h"
 #include "model/MatchSettings.h"
+#include "model/Normalisation.h"
+#include "model/Point.h"
 
 static_assert(sizeof(jint) == sizeof(std::int32_t) && sizeof(jdouble) == sizeof(double));
 
@@ -56,6 +60,19 @@ constexpr jdouble kNoScore = std::numeric_limits<jdouble>::quiet_NaN();
 jdouble refuse(const char* what, const char* detail) {
     std::fprintf(stderr, "trel_compare: compareTwo %s: %s\n", what, detail);
     return kNoScore;
+}
+
+// A served call whose reference anchors cannot normalise a score returns NaN (match/
+// ComparePrints.h); the line says why, as a refusal's does.
+void warnIfUnnormalised(const jdouble* anchors) {
+    const Point a0{anchors[0], anchors[1]}, a1{anchors[2], anchors[3]}, a2{anchors[4], anchors[5]};
+    if (normalises(normalisationOf(a0, a1, a2))) return;
+    const double perimeter =
+        (distanceBetween(a0, a1) + distanceBetween(a0, a2)) + distanceBetween(a1, a2);
+    std::fprintf(stderr,
+                 "trel_compare: compareTwo scored NaN: the reference anchors' triangle has "
+                 "perimeter %g, which cannot normalise a score\n",
+                 perimeter);
 }
 
 std::int64_t lengthOf(JNIEnv* env, jarray array) {
@@ -107,6 +124,7 @@ jdouble compareTwo(JNIEnv* env, const CompareCall& call) {
                           reinterpret_cast<std::int32_t*>(pairCodes.data()),
                           static_cast<std::int32_t>(arguments.pairCodes))
                 .score;
+        warnIfUnnormalised(refAnchors.data());
     } catch (const std::bad_alloc&) {
         score = refuse("failed", "out of memory");
     }

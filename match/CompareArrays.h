@@ -26,7 +26,9 @@ struct PrintArrays {
 };
 
 struct CompareResult {
-    double score;            // lower is better, 0 a perfect fit, +inf without pairs
+    double score;            // as comparePrints: lower is better, 0 a perfect fit, +inf
+                             // without pairs, NaN when the reference's anchors cannot
+                             // normalise it
     std::int32_t pairCount;  // codes written to the start of pairCodes
 };
 
@@ -36,7 +38,8 @@ struct CompareResult {
 // Throws std::bad_alloc when memory runs out (std::length_error for a negative count), always
 // before it has written into any of the caller's arrays.
 // REQUIRES: the arrays are as large as stated above; counts are 0 or more; reference.count is
-// at most kMaxReferenceElements for the codes to decode.
+// at most kMaxReferenceElements for the codes to decode, probe.count at most
+// kMaxProbeElements for them to fit in int32 (model/PairCode.h).
 CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
                             std::int32_t* pairCodes, std::int32_t codeCapacity);
 

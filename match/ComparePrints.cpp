@@ -1,9 +1,11 @@
 #include "match/ComparePrints.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "match/Compare.h"
 #include "model/FingerPrint.h"
+#include "model/Normalisation.h"
 
 namespace trel {
 namespace {
@@ -39,7 +41,11 @@ Comparison comparePrints(const MatchSettings& settings, PrintView referenceView,
     Compare::compareTwo(reference, probe, pairs.data(), &pairCount);
     pairs.resize(static_cast<std::size_t>(pairCount));
 
-    Comparison out{probe.score, std::move(pairs), writeBackBuffer(referenceView),
+    // A reference triangle that cannot normalise leaves no number a caller could trust: 0, a
+    // perfect fit, for an overflowing perimeter. Not a number ranks after every score.
+    const double score =
+        normalises(reference.normFactor) ? probe.score : std::numeric_limits<double>::quiet_NaN();
+    Comparison out{score, std::move(pairs), writeBackBuffer(referenceView),
                    writeBackBuffer(probeView)};
     reference.writeBack(out.reference.data());
     probe.writeBack(out.probe.data());

@@ -15,7 +15,8 @@
 namespace trel {
 
 struct Comparison {
-    double score;                   // lower is better, 0 a perfect fit, +inf without pairs
+    double score;                   // lower is better, 0 a perfect fit, +inf without pairs; NaN
+                                    // when the reference's anchors cannot normalise it
     std::vector<MatchPair> pairs;   // ascending refIndex; indices count the 3 anchors first
     std::vector<double> reference;  // writeBackSize(reference.count) doubles: the aligned
                                     // records, anchor records 0..2 first
@@ -27,6 +28,9 @@ struct Comparison {
 // the result holds, in its first eight doubles, the axis ends of element k of that print
 // (anchor k for k < 3, input record k - 3 after), and in its ninth what the input's record k
 // held there (0 beyond the input), exactly as compareArrays leaves a writeBackBuffer.
+// The score is NaN (the positive quiet NaN) whenever the reference's anchor triangle cannot
+// normalise it (model/Normalisation.h: its perimeter is 0, infinite, not a number or too small
+// to divide by); the pairs and the records are those of the compare as it ran.
 // Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
 // REQUIRES: the views are as large as they state.
 Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe);

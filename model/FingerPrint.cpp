@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "model/Normalisation.h"
+
 namespace trel {
 
 namespace {
@@ -27,10 +29,7 @@ FingerPrint::FingerPrint(const double* anchorArray, const double* elements, std:
         e.value = record[8];
         e.setCentreAndShape();
     }
-    const double d01 = distanceBetween(anchors[0], anchors[1]);
-    const double d02 = distanceBetween(anchors[0], anchors[2]);
-    const double d12 = distanceBetween(anchors[1], anchors[2]);
-    normFactor = 10000.0 / ((d01 + d02) + d12);
+    normFactor = normalisationOf(anchors[0], anchors[1], anchors[2]);
 }
 
 const Element& FingerPrint::getElt(std::int32_t i) const {

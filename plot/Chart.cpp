@@ -183,11 +183,14 @@ std::string toSvg(const Chart& chart) {
 
     for (const Rule& r : chart.rules) {
         const double x = project(chart.x, r.x, f.left, f.width);
+        // The label on the side of the line with more room.
+        const bool left = x > f.left + f.width / 2;
         svg << "<g class=\"rule\"><line x1=\"" << number(x) << "\" y1=\"" << number(f.top)
             << "\" x2=\"" << number(x) << "\" y2=\"" << number(frameBottom) << "\" stroke=\""
             << escaped(r.colour) << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>"
-            << "<text x=\"" << number(x + 4) << "\" y=\"" << number(f.top + 14) << "\" fill=\""
-            << escaped(r.colour) << "\">" << escaped(r.label) << "</text></g>\n";
+            << "<text x=\"" << number(left ? x - 4 : x + 4) << "\" y=\"" << number(f.top + 14)
+            << "\" text-anchor=\"" << (left ? "end" : "start") << "\" fill=\"" << escaped(r.colour)
+            << "\">" << escaped(r.label) << "</text></g>\n";
     }
     for (const Marker& m : chart.markers) {
         const auto [x, y] = toPicture(chart, m.x, m.y);

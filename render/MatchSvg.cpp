@@ -61,8 +61,18 @@ std::int32_t recordCount(const std::vector<double>& records) {
     return static_cast<std::int32_t>(records.size() / kRecordSize);
 }
 
-bool finiteRecord(const double* r) {
-    return std::all_of(r, r + 8, [](double x) { return std::isfinite(x); });
+// Coordinates beyond this, and those that are not finite, are left out of a picture: nothing
+// measured on an image lies there, and the frame's sums and scales of them would overflow.
+constexpr double kDrawableLimit = 1e15;
+// The smallest width or height a panel is scaled from; below it the scale could overflow.
+constexpr double kSmallestExtent = 1e-9;
+
+bool drawable(double x) {
+    return std::abs(x) <= kDrawableLimit;
+}
+
+bool drawableRecord(const double* r) {
+    return std::all_of(r, r + 8, drawable);
 }
 
 struct Bounds {
@@ -76,7 +86,7 @@ struct Bounds {
     void add(const std::vector<double>& records) {
         for (std::int32_t i = 0; i < recordCount(records); ++i) {
             const double* r = record(records, i);
-            if (!finiteRecord(r)) continue;
+            if (!drawableRecord(r)) continue;
             for (std::size_t k = 0; k < 8; k += 2) add(r[k], r[k + 1]);
         }
     }
@@ -159,7 +169,7 @@ void drawPrint(std::ostream& svg, const DrawnPrint& print, const Style& style) {
     const std::int32_t count = recordCount(print.records);
     for (std::int32_t i = kAnchorCount; i < count; ++i) {
         const double* r = record(print.records, i);
-        if (!finiteRecord(r)) continue;
+        if (!drawableRecord(r)) continue;
         const Ellipse e = ellipseFromAxes(r);
         svg << "<ellipse data-index=\"" << i << "\" cx=\"" << number(e.cx) << "\" cy=\""
             << number(e.cy) << "\" rx=\"" << number(e.rx) << "\" ry=\"" << number(e.ry)
@@ -175,7 +185,7 @@ void drawPrint(std::ostream& svg, const DrawnPrint& print, const Style& style) {
         << number(1.5 * stroke) << "\" fill=\"none\">\n";
     for (std::int32_t i = 0; i < kAnchorCount && i < count; ++i) {
         const double* r = record(print.records, i);
-        if (!std::isfinite(r[0]) || !std::isfinite(r[1])) continue;
+        if (!drawable(r[0]) || !drawable(r[1])) continue;
         svg << "<path data-index=\"" << i << "\" d=\"M" << number(r[0] - mark) << ' '
             << number(r[1] - mark) << 'L' << number(r[0] + mark) << ' ' << number(r[1] + mark)
             << 'M' << number(r[0] - mark) << ' ' << number(r[1] + mark) << 'L'
@@ -204,6 +214,7 @@ void drawPairs(std::ostream& svg, const Comparison& match, const std::vector<dou
         const std::int32_t code = encodePairCode(pair.probeIndex, pair.refIndex);
         const double* pe = record(probe, pair.probeIndex);
         const double* re = record(match.reference, pair.refIndex);
+        if (!drawableRecord(pe) || !drawableRecord(re)) continue;  // left out, as its elements
         svg << "<line data-code=\"" << code << "\" x1=\""
             << number(probePlace.x((pe[0] + pe[2]) / 2)) << "\" y1=\""
             << number(probePlace.y((pe[1] + pe[3]) / 2)) << "\" x2=\""
@@ -246,7 +257,7 @@ public:
           scoreLine_(std::move(scoreLine)),
           legend_(std::move(legend)),
           caption_(options.caption) {
-        extent_ = std::max({drawing.width(), drawing.height(), 1e-9});
+        extent_ = std::max({drawing.width(), drawing.height(), kSmallestExtent});
         x0_ = drawing.minX - margin;
         y0_ = drawing.minY - margin;
         width_ = drawing.width() + 2 * margin;
@@ -328,7 +339,7 @@ std::string matchSvg(const Comparison& match, const PictureOptions& options) {
     bounds.add(match.probe);
     bounds.add(options.referencePhoto);
     if (bounds.empty()) bounds = {0, 0, 1, 1};
-    const double extent = std::max({bounds.width(), bounds.height(), 1e-9});
+    const double extent = std::max({bounds.width(), bounds.height(), kSmallestExtent});
     const bool photo = options.referencePhoto.present();
     const Style style{extent / 500, extent / 60, extent / 55};
     // Room for the numbers of the outermost elements, which stand beside them.
@@ -367,9 +378,11 @@ std::string sideBySideSvg(const Comparison& match, PrintView probe, const Pictur
         if (photo.present()) {
             b.add(photo);
         } else if (!b.empty()) {
-            b.pad(0.05 * std::max({b.width(), b.height(), 1e-9}));
+            b.pad(0.05 * std::max({b.width(), b.height(), kSmallestExtent}));
         }
-        if (b.empty() || !(b.height() > 0) || !(b.width() > 0)) b = {0, 0, 1, 1};
+        if (b.empty() || !(b.height() >= kSmallestExtent) || !(b.width() >= kSmallestExtent)) {
+            b = {0, 0, 1, 1};
+        }
         return b;
     };
     const Bounds left = panel(measured, options.probePhoto);

@@ -15,7 +15,8 @@
 // <g id="reference"> or <g id="probe">, its transform (side by side: "translate(x y)
 // scale(s)") taking its own coordinates to the picture's. Paired elements are lightly filled so
 // that what found no partner stands out. Coordinates keep the prints' frame (y down, as in an
-// image); an element with a coordinate that is not finite is left out.
+// image); an element, an anchor or a pair with a coordinate that is not finite or lies beyond
+// +-1e15 is left out, so that no number in the picture is infinite or not a number.
 #pragma once
 
 #include <string>

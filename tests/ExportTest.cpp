@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jni-headers/FingerPrint.h"  // the export, as javac -h declares it
+#include "model/Normalisation.h"
 #include "tests/FakeJvm.h"
 #include "tests/HostileCases.h"
 
@@ -134,6 +135,40 @@ TEST_P(ExportHostileValues, GiveTheCoresBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportHostileValues, testing::ValuesIn(hostileCases()), CaseName());
+
+// A served call that scores NaN because the reference's triangle cannot normalise says so in
+// one line, as a refusal does; every other served call is silent.
+TEST(Export, AReferenceTriangleThatCannotNormaliseGivesNaNAndOneLine) {
+    for (const HostileCase& c : hostileCases()) {
+        SCOPED_TRACE(c.name);
+        ExportCall call(c);
+        testing::internal::CaptureStderr();
+        const double score = call.run(c);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const Point a0{c.reference.anchors[0], c.reference.anchors[1]};
+        const Point a1{c.reference.anchors[2], c.reference.anchors[3]};
+        const Point a2{c.reference.anchors[4], c.reference.anchors[5]};
+        if (normalises(normalisationOf(a0, a1, a2))) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_TRUE(std::isnan(score)) << score;
+        EXPECT_EQ(err.rfind("trel_compare: compareTwo scored NaN: the reference anchors' triangle "
+                            "has perimeter ",
+                            0),
+                  0u)
+            << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
+    HostileCase c = baseCase("overflow");
+    c.reference.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+    ExportCall call(c);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(std::isnan(call.run(c)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trel_compare: compareTwo scored NaN: the reference anchors' triangle has perimeter "
+              "inf, which cannot normalise a score\n");
+}
 
 // The JVM gives out the arrays in the order refAnchors, refElements, probeAnchors,
 // probeElements, pairCodes; whichever it fails, the ones before come back unchanged.

@@ -93,6 +93,13 @@ inline double* coordinate(PrintData& p, std::int32_t record, int position) {
     return &p.records[static_cast<std::size_t>(9 * record + position)];
 }
 
+// Moves every element (not the anchors) by dx along x.
+inline void shiftElements(PrintData& p, double dx) {
+    for (std::size_t i = 0; i < p.records.size(); ++i) {
+        if (i % 9 != 8 && i % 2 == 0) p.records[i] += dx;
+    }
+}
+
 inline void scale(PrintData& p, double factor) {
     for (double& a : p.anchors) a *= factor;
     for (std::size_t i = 0; i < p.records.size(); ++i) {
@@ -155,8 +162,19 @@ inline std::vector<HostileCase> hostileCases() {
         make("NegativeInfiniteSpreadFactorPairsNothing", none, setting(&S::spreadFactor, -kInf)),
         // inf x 0 is NaN: a pair at distance 0 fails the ratio test, whatever its sign.
         make("InfiniteRatioTestFactorPairsNothing", none, setting(&S::ratioTestFactor, kInf)),
-        make("NegativeInfiniteRatioTestFactorPairsNothing", none,
+        make("NegativeInfiniteRatioTestFactorPairsNothingAtDistanceZero", none,
              setting(&S::ratioTestFactor, -kInf)),
+        // But -inf x d, for any d > 0, passes against every second-nearest distance: with the
+        // probe's elements half a unit off their partners, everything the other tests let
+        // through pairs, even e0, which a rival as near as its partner makes ambiguous (the
+        // lower index wins). The anchors, at distance 0, still do not pair: two pairs, no triple
+        // to refine by.
+        make("NegativeInfiniteRatioTestFactorPairsEveryNonzeroDistance", {code(0, 0), code(4, 4)},
+             [](HostileCase& c) {
+                 c.settings.ratioTestFactor = -kInf;
+                 shiftElements(c.probe, 0.5);
+                 c.reference.ellipse(31, 30, 10, 4, 0);  // e0's rival, 0.5 away too
+             }),
 
         // An element with a NaN or infinite centre is never paired; the others are.
         make("NaNInAProbeFirstAxis", anchorsAnd({4}),
@@ -181,8 +199,12 @@ inline std::vector<HostileCase> hostileCases() {
              }),
 
         // Anchors that admit no alignment or no distance limit.
+        // A NaN reference anchor leaves no triangle to normalise the score by: NaN.
         make("NaNReferenceAnchorPairsNothing", none,
-             [](HostileCase& c) { c.reference.anchors[2] = kNaN; }),
+             [](HostileCase& c) {
+                 c.reference.anchors[2] = kNaN;
+                 c.nanScore = true;
+             }),
         // A NaN probe anchor fails the alignment, so the probe stays where it is. The distance
         // limit is the longest anchor side, taken as: side 0-1, unless 0-2 or then 1-2 is longer.
         // A NaN side 0-1 makes the limit NaN; a NaN in anchor 2 alone leaves side 0-1 to it.
@@ -209,16 +231,39 @@ inline std::vector<HostileCase> hostileCases() {
                  c.nanScore = true;
              }),
 
-        // Coordinates at the ends of the range: squares overflow to infinity or vanish to 0.
+        // Coordinates at the ends of the range: squares overflow to infinity or vanish to 0,
+        // and with them the perimeter of the reference's anchor triangle, which then cannot
+        // normalise the score: NaN.
         make("HugePrintsPairOnlyTheirAnchors", anchorsOnly,
              [](HostileCase& c) {
                  scale(c.reference, 1e300);
                  scale(c.probe, 1e300);
+                 c.nanScore = true;
              }),
         make("TinyPrintsPairNothing", none,
              [](HostileCase& c) {
                  scale(c.reference, 1e-300);
                  scale(c.probe, 1e-300);
+                 c.nanScore = true;
+             }),
+        // Reference anchors that are valid JSON but whose perimeter overflows: the normalisation
+        // 10000 / inf is 0, which made this pairing (mode 0: every element with its copy) a
+        // perfect 0. Anchors 1 and 2, at 1.5e308, overflow every distance and do not pair.
+        make("OverflowingReferencePerimeterGivesNaN",
+             {0, code(0, 0), code(1, 1), code(2, 2), code(3, 3), code(4, 4)},
+             [](HostileCase& c) {
+                 c.settings.mode = 0;
+                 c.reference.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+                 c.probe.anchors = c.reference.anchors;
+                 c.nanScore = true;
+             }),
+        // A perimeter so small that 10000 over it overflows to +inf; the distance limit, the
+        // square of a side, is 0: nothing pairs.
+        make("SubnormalReferencePerimeterGivesNaN", none,
+             [](HostileCase& c) {
+                 c.reference.anchors = {0, 0, 1e-310, 0, 0, 1e-310};
+                 c.probe.anchors = c.reference.anchors;
+                 c.nanScore = true;
              }),
 
         // Duplicates and zero-length axes.

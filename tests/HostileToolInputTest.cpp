@@ -268,6 +268,32 @@ TEST(SynthFolder, ASecondRunLeavesNoStaleFiles) {
     EXPECT_EQ(nlohmann::json::parse(std::ifstream(folder / "catalogue/truth.json")).size(), 1u);
 }
 
+// Anchors that are valid JSON but whose triangle's perimeter overflows made the normalisation 0
+// and every pairing a perfect 0, ranked first. The score is NaN now, ranked after every number.
+TEST(HostileAnchors, AReferenceWhoseTriangleCannotNormaliseRanksLastAsNaN) {
+    ScratchFolder folder;
+    const fs::path references = folder.path() / "references";
+    fs::create_directory(references);
+    fs::copy_file(kReferences / kIndividual00, references / kIndividual00);
+    fs::copy_file(kReferences / "ind-000.json", references / "ind-000.json");
+    // The probe itself, its anchors so far apart that the perimeter is infinite.
+    PrintFile overflowing = *readPrintFile(kProbe00).print;
+    overflowing.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+    const std::string overflow = (references / "overflow.json").string();
+    ASSERT_FALSE(writePrintFile(overflow, overflowing));
+    ASSERT_FALSE(writePrintFile(folder / "probe.json", overflowing));
+
+    const ToolRun run =
+        runWith({"identify", folder / "probe.json", references.string(), "--top", "0", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json ranking = nlohmann::json::parse(run.out).at("probes").at(0).at("ranking");
+    ASSERT_EQ(ranking.size(), 3u);
+    EXPECT_EQ(ranking.back().at("encounter"), overflow);
+    EXPECT_TRUE(ranking.back().at("score").is_null());
+    const ToolRun compared = runWith({"compare", overflow, folder / "probe.json"});
+    EXPECT_EQ(lines(compared.out).at(0), "score: nan");
+}
+
 // The tool's limits on pair codes, reached without a print of two million elements.
 TEST(PairCodeLimits, NameTheFileAndTheLimit) {
     EXPECT_EQ(referenceTooLarge("r.json", kMaxReferenceElements), std::nullopt);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "render/Ellipse.h"
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/HostileCases.h"
 #include "tests/Prints.h"
 
 namespace trel {
@@ -279,6 +281,42 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ElementNumbers,
                          [](const testing::TestParamInfo<Layout>& param) {
                              return param.param == Layout::Aligned ? "Aligned" : "SideBySide";
                          });
+
+// Every hostile compare, and the issue's anchors whose perimeter overflows, drawn in both
+// layouts: the picture stays well-formed and no number in it is infinite or not a number (the
+// caption may say "infinite" in words).
+TEST(MatchSvg, HostileValuesNeverPutInfinityOrNaNIntoThePicture) {
+    std::vector<test::HostileCase> cases = test::hostileCases();
+    test::HostileCase overflow = test::baseCase("OverflowingAnchorsOfBothPrints");
+    overflow.reference.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
+    overflow.probe.anchors = overflow.reference.anchors;
+    cases.push_back(overflow);
+    test::HostileCase huge = test::baseCase("HugeCoordinates");
+    test::scale(huge.reference, 1e200);
+    cases.push_back(huge);
+    const std::regex nonFinite(R"((^|[^a-z])(inf|nan)([^a-z]|$))", std::regex::icase);
+    for (const test::HostileCase& c : cases) {
+        const PrintView reference{c.reference.anchors.data(), c.reference.count(),
+                                  c.reference.records.data()};
+        const PrintView probe{c.probe.anchors.data(), c.probe.count(), c.probe.records.data()};
+        const Comparison match = comparePrints(c.settings, reference, probe);
+        for (const bool sideBySide : {false, true}) {
+            PictureOptions picture;
+            picture.title = c.name;
+            const std::string svg =
+                sideBySide ? sideBySideSvg(match, probe, picture) : matchSvg(match, picture);
+            const SvgDocument doc(svg);
+            EXPECT_TRUE(doc.wellFormed()) << c.name;
+            // Every attribute value, which is where the numbers are.
+            const std::regex attribute(R"re(="([^"]*)")re");
+            for (std::sregex_iterator it(svg.begin(), svg.end(), attribute), end; it != end; ++it) {
+                const std::string value = (*it)[1].str();
+                EXPECT_FALSE(std::regex_search(value, nonFinite))
+                    << c.name << (sideBySide ? " side by side: " : " aligned: ") << value;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace trel

@@ -164,9 +164,13 @@ TEST(EvaluationPlots, ScoresChartDrawsBothKindsAndTheThreshold) {
     }
     const auto [x, y] = plot::toPicture(chart, summary.threshold->threshold, 0);
     EXPECT_NEAR(std::stod(doc.text("//s:g[@class='rule']/s:line/@x1")), x, 0.005);
-    EXPECT_NE(doc.text("//s:g[@class='rule']/s:text").find("false acceptance 0.0%"),
-              std::string::npos);
-    EXPECT_EQ(doc.texts("//s:text[@class='note']").size(), 2u);  // the 0 and the infinite one
+    EXPECT_DOUBLE_EQ(summary.threshold->threshold, std::sqrt(2.0 * 90));
+    EXPECT_EQ(doc.text("//s:g[@class='rule']/s:text"), "threshold 13.42");
+    // The rates, then the score of 0 and the infinite one.
+    const std::vector<std::string> notes = doc.texts("//s:text[@class='note']");
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_NE(notes[0].find("false acceptance 0.0%, false rejection 20.0%"), std::string::npos)
+        << notes[0];
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "tool/CatalogueCommand.h"
 #include "tool/CompareCommand.h"
+#include "tool/DuplicatesCommand.h"
+#include "tool/EvaluateCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
 #include "tool/RenderCommand.h"
@@ -18,8 +20,9 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.name("trel-compare");
     app.require_subcommand(1);
     const std::vector<Command> commands = {
-        addCompareCommand(app), addIdentifyCommand(app), addCatalogueCommand(app),
-        addRenderCommand(app),  addReviewCommand(app),   addSynthCommand(app),
+        addCompareCommand(app),  addIdentifyCommand(app),   addCatalogueCommand(app),
+        addEvaluateCommand(app), addDuplicatesCommand(app), addRenderCommand(app),
+        addReviewCommand(app),   addSynthCommand(app),
     };
     int status = kExitBadInput;
     try {

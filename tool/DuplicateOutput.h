@@ -1,0 +1,38 @@
+// The pairs of a duplicate search written in the formats of identify, and read back from CSV
+// for the merge of a search's shards:
+//   table  aligned columns for a terminal (the default)
+//   csv    RFC 4180, header encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba
+//   tsv    the same columns, tab-separated, quoted the same way
+//   jsonl  one JSON object per pair, with the same keys
+// Scores are written in the shortest form that reads back to the same double ("inf" and "nan"
+// in CSV and TSV, null in JSON), so a part read back and written again is unchanged.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evaluate/DuplicateRows.h"
+
+namespace trel::tool {
+
+enum class DuplicateFormat { Table, Csv, Tsv, Jsonl };
+
+// Returns the format named `name` ("table", "csv", "tsv", "jsonl"), or nothing.
+std::optional<DuplicateFormat> duplicateFormatNamed(const std::string& name);
+
+void writeDuplicates(std::ostream& out, DuplicateFormat format,
+                     const std::vector<evaluate::DuplicateRow>& rows);
+
+struct DuplicateCsv {
+    std::optional<std::vector<evaluate::DuplicateRow>> rows;  // set iff `text` is such a file
+    std::string error;  // otherwise one line naming the file and the fault
+};
+
+// Reads what writeDuplicates wrote as CSV: the exact header, then rows of six fields whose
+// scores are numbers, "inf" or "nan".
+DuplicateCsv parseDuplicateCsv(std::string_view text, std::string_view fileName);
+
+}  // namespace trel::tool
