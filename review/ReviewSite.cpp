@@ -90,10 +90,10 @@ class PhotoShelf {
 public:
     explicit PhotoShelf(fs::path folder) : folder_(std::move(folder)) {}
 
-    // The photograph at `image` as a picture in pictures/ links it, copied on first use; or
-    // nothing, with a warning naming `whose`, when it cannot be shown.
-    std::optional<Photo> photo(const std::string& image, const std::string& whose,
-                               std::vector<std::string>& warnings) {
+    // The photograph at `image` as a picture in pictures/ links it, copied on first use; none
+    // ("" or one that cannot be shown, with a warning naming `whose`) is no photograph.
+    Photo photo(const std::string& image, const std::string& whose,
+                std::vector<std::string>& warnings) {
         if (image.empty()) return Photo{};
         std::error_code ec;
         const std::string key = fs::weakly_canonical(image, ec).string();
@@ -120,8 +120,8 @@ public:
                 shown = *read.photo;
             }
         }
-        shelved_.emplace(key, shown ? *shown : Photo{});
-        return shown ? shown : Photo{};
+        shelved_.emplace(key, shown.value_or(Photo{}));
+        return shown.value_or(Photo{});
     }
 
 private:
@@ -190,8 +190,8 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
     for (std::size_t p = 0; p < batch.size(); ++p) {
         const ProbeReview& probe = batch[p];
         const std::string probeName = quotedPath(probe.probe);
-        std::optional<Photo> probePhoto;
-        if (probe.print) probePhoto = shelf.photo(probe.print->image, probeName, report.warnings);
+        const Photo probePhoto =
+            probe.print ? shelf.photo(probe.print->image, probeName, report.warnings) : Photo{};
 
         ordered_json candidates = ordered_json::array();
         for (std::size_t c = 0; c < probe.candidates.size(); ++c) {
@@ -210,7 +210,7 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             if (problem.empty()) {
                 const std::string whose =
                     probeName + "'s candidate " + quotedPath(candidate.encounter);
-                const std::optional<Photo> referencePhoto = shelf.photo(
+                const Photo referencePhoto = shelf.photo(
                     candidate.reference->image, quotedPath(candidate.encounter), report.warnings);
                 const Comparison match = comparePrints(settings, candidate.reference->print.view(),
                                                        probe.print->print.view());
@@ -225,8 +225,8 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                                 " " + quotedPath(candidate.individual) + " (" +
                                 quotedPath(candidate.encounter) + ")";
                 picture.caption = false;  // the page shows the same beside the picture
-                picture.probePhoto = probePhoto.value_or(Photo{});
-                picture.referencePhoto = referencePhoto.value_or(Photo{});
+                picture.probePhoto = probePhoto;
+                picture.referencePhoto = referencePhoto;
                 const std::string stem = pictureStem(p, c);
                 const std::string side = "pictures/" + stem + ".svg";
                 const std::string aligned = "pictures/" + stem + "-aligned.svg";

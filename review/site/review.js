@@ -132,7 +132,6 @@
     document.getElementById("decide-match").lastChild.textContent =
       c ? " Match: " + c.individual : " Match";
     document.getElementById("decide-match").disabled = !c;
-    document.getElementById("decide-unsure").disabled = false;
   }
 
   function showDecision() {

@@ -194,13 +194,18 @@ def main():
                     check.true(thumbnail and os.path.isfile(local_path(
                         thumbnail[0].get_attribute("data"))),
                         "probe %d candidate %d has its picture" % (i, k))
-                check.true(os.path.isfile(local_path(
-                    driver.find_element(By.ID, "picture").get_attribute("data"))),
-                    "probe %d's first candidate is drawn large" % i)
-                press(driver, Keys.ARROW_DOWN)
-                check.true("#2 " + candidates[1]["individual"] in text(driver, "#facts"),
-                           "arrow down shows probe %d's second candidate" % i)
-                press(driver, Keys.ARROW_UP)
+                # Each candidate in turn, drawn large with its facts.
+                for k, row in enumerate(candidates):
+                    check.true("#%s %s" % (row["rank"], row["individual"])
+                               in text(driver, "#facts"),
+                               "probe %d candidate %d's facts" % (i, k))
+                    check.true(os.path.isfile(local_path(
+                        driver.find_element(By.ID, "picture").get_attribute("data"))),
+                        "probe %d candidate %d drawn large" % (i, k))
+                    press(driver, Keys.ARROW_DOWN)
+                for _ in candidates:
+                    press(driver, Keys.ARROW_UP)
+                check.true("#1 " in text(driver, "#facts"), "arrow up back to the best")
                 press(driver, Keys.ARROW_RIGHT)
             check.equal(text(driver, "#position"), "Probe %d of %d" % (len(probes), len(probes)),
                         "arrow right stops at the last probe")
