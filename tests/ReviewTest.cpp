@@ -19,8 +19,8 @@
 #include "match/ComparePrints.h"
 #include "review/BatchResults.h"
 #include "review/ReviewSite.h"
-#include "tests/ScratchFolder.h"
-#include "tests/ToolRun.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 
 namespace trel::review {
