@@ -193,6 +193,20 @@ TEST(Evaluate, NewAnimalsCountApartAndGiveBestWrongScores) {
         << ranks[1];
 }
 
+TEST(Evaluate, WarnsOfAProbeThatIsItselfInTheCatalogue) {
+    ScratchFolder scratch;
+    fs::copy(kSample / "references", scratch.path() / "catalogue");
+    fs::copy_file(kSample / "probes/probe-01.json", scratch.path() / "catalogue/probe-01.json");
+    const ToolRun run =
+        runWith({"evaluate", scratch / "catalogue", "--probes", (kSample / "probes").string(),
+                 "--truth", (kSample / "truth.json").string(), "-o", scratch / "o"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines(run.err)[0], (kSample / "probes/probe-01.json").string() +
+                                     ": warning: the same print as encounter " +
+                                     scratch / "catalogue/probe-01.json" +
+                                     " of the catalogue, which it will match");
+}
+
 // ---- duplicates -----------------------------------------------------------------------------
 
 // The sample's 200 individuals and its three probes as individuals of their own: planted
