@@ -46,12 +46,9 @@ void writeAll(const fs::path& folder, const std::vector<trel::Print>& prints,
               const std::string& stem) {
     fs::create_directories(folder);
     for (std::size_t i = 0; i < prints.size(); ++i) {
-        trel::tool::PrintFile file;
-        file.anchors = prints[i].anchors;
-        file.records = prints[i].records;
         char name[32];
         std::snprintf(name, sizeof name, "%s-%05zu.json", stem.c_str(), i);
-        if (auto error = trel::tool::writePrintFile((folder / name).string(), file)) {
+        if (auto error = trel::tool::writePrintFile((folder / name).string(), prints[i])) {
             std::fprintf(stderr, "%s\n", error->c_str());
             std::exit(1);
         }

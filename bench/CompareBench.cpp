@@ -23,9 +23,9 @@
 #include "bench/Workloads.h"
 #include "match/Affine.h"
 #include "match/AlignmentScorer.h"
-#include "match/Compare.h"
 #include "model/FingerPrint.h"
 #include "tests/reference/ReferenceMatcher.h"
+#include "tests/support/CompareOutcome.h"
 
 namespace trel::bench {
 namespace {
@@ -59,47 +59,22 @@ Workload workloadFor(const Case& workload) {
     return w;
 }
 
-// Everything a comparison leaves behind, to be compared bit for bit.
-struct Outcome {
-    std::vector<MatchPair> pairs;  // the whole buffer, past the count too
-    std::int32_t count = 0;
-    std::vector<Element> probe, reference;
-    double score = 0;
-    std::int32_t matchCount = 0;
+// A comparison's outcome with what it cost: the compare call alone is timed and counted.
+struct Timed {
+    test::Outcome outcome;
     double seconds = 0;
     std::uint64_t allocations = 0;
-
-    bool sameAs(const Outcome& o) const {
-        auto sameBytes = [](const auto& a, const auto& b) {
-            return a.size() == b.size() &&
-                   std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
-        };
-        return count == o.count && matchCount == o.matchCount &&
-               std::memcmp(&score, &o.score, sizeof score) == 0 && sameBytes(pairs, o.pairs) &&
-               sameBytes(probe, o.probe) && sameBytes(reference, o.reference);
-    }
 };
 
-Outcome compare(const Workload& w, bool fast) {
-    MatchSettings::current() = w.settings;
-    FingerPrint reference(w.reference.anchors.data(), w.reference.elements.data(),
-                          w.reference.count);
-    FingerPrint probe(w.probe.anchors.data(), w.probe.elements.data(), w.probe.count);
-    Outcome out;
-    out.pairs.resize(static_cast<std::size_t>(probe.count()) + kAnchorCount);
+Timed compare(const Workload& w, test::Path path) {
+    test::CompareRun run(w.settings, w.reference, w.probe);
+    Timed out;
     const std::uint64_t allocationsBefore = allocationCount();
     const auto start = std::chrono::steady_clock::now();
-    if (fast) {
-        Compare::compareTwo(reference, probe, out.pairs.data(), &out.count);
-    } else {
-        reference::compareTwo(reference, probe, out.pairs.data(), &out.count);
-    }
+    run.compare(path);
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out.allocations = allocationCount() - allocationsBefore;
-    out.probe = probe.elts;
-    out.reference = reference.elts;
-    out.score = probe.score;
-    out.matchCount = probe.matchCount;
+    out.outcome = run.outcome();
     return out;
 }
 
@@ -112,36 +87,28 @@ struct AnchorStage {
     std::vector<AffineTransform> triples;
 
     explicit AnchorStage(const Workload& w)
-        : reference(w.reference.anchors.data(), w.reference.elements.data(), w.reference.count),
-          probe(w.probe.anchors.data(), w.probe.elements.data(), w.probe.count) {
+        : reference(w.settings, w.reference.anchors.data(), w.reference.records.data(),
+                    w.reference.count()),
+          probe(w.settings, w.probe.anchors.data(), w.probe.records.data(), w.probe.count()) {
         reference.addAnchors();
         probe.addAnchors();
         const Point* f = probe.anchors;
         const Point* t = reference.anchors;
         AffineTransform alignment = AffineTransform::identity();
-        estimateAffine(f[0].x, f[0].y, f[1].x, f[1].y, f[2].x, f[2].y, t[0].x, t[0].y, t[1].x,
-                       t[1].y, t[2].x, t[2].y, &alignment);
-        probe.transformAll(&alignment);
+        estimateAffine(f[0], f[1], f[2], t[0], t[1], t[2], &alignment);
+        probe.transformAll(&alignment, w.settings);
         pairs.resize(static_cast<std::size_t>(probe.count()));
-        reference::scoreAgainst(probe, reference, pairs.data(), &k, -3);
+        reference::scoreAgainst(w.settings, probe, reference, pairs.data(), &k, -3);
         for (std::int32_t a = 0; a + 2 < k; ++a) {
             for (std::int32_t b = a + 1; b + 1 < k; ++b) {
                 for (std::int32_t c = b + 1; c < k; ++c) {
-                    const Point& p1 =
-                        probe.elts[static_cast<std::size_t>(pairs[a].probeIndex)].center;
-                    const Point& p2 =
-                        probe.elts[static_cast<std::size_t>(pairs[b].probeIndex)].center;
-                    const Point& p3 =
-                        probe.elts[static_cast<std::size_t>(pairs[c].probeIndex)].center;
-                    const Point& r1 =
-                        reference.elts[static_cast<std::size_t>(pairs[a].refIndex)].center;
-                    const Point& r2 =
-                        reference.elts[static_cast<std::size_t>(pairs[b].refIndex)].center;
-                    const Point& r3 =
-                        reference.elts[static_cast<std::size_t>(pairs[c].refIndex)].center;
                     AffineTransform tr;
-                    if (estimateAffine(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, r1.x, r1.y, r2.x, r2.y,
-                                       r3.x, r3.y, &tr)) {
+                    if (estimateAffine(probe.getElt(pairs[a].probeIndex).center,
+                                       probe.getElt(pairs[b].probeIndex).center,
+                                       probe.getElt(pairs[c].probeIndex).center,
+                                       reference.getElt(pairs[a].refIndex).center,
+                                       reference.getElt(pairs[b].refIndex).center,
+                                       reference.getElt(pairs[c].refIndex).center, &tr)) {
                         triples.push_back(tr);
                     }
                 }
@@ -152,18 +119,17 @@ struct AnchorStage {
 
 // Compares a sample of the triple scorings, score and pairs, fast against reference.
 bool sampledScoringsAgree(const Workload& w) {
-    MatchSettings::current() = w.settings;
     AnchorStage stage(w);
-    AlignmentScorer scorer(stage.probe, stage.reference);
+    AlignmentScorer scorer(w.settings, stage.probe, stage.reference);
     std::vector<MatchPair> fastPairs(stage.pairs.size()), referencePairs(stage.pairs.size());
     for (std::size_t i = 0; i < stage.triples.size(); i += kSampleEvery) {
         const double fastScore = scorer.scoreUnder(stage.triples[i]);
         const std::int32_t fastCount = scorer.lastPairs(fastPairs.data());
         FingerPrint candidate = stage.probe;
-        candidate.transformAll(&stage.triples[i]);
+        candidate.transformAll(&stage.triples[i], w.settings);
         std::int32_t referenceCount = 0;
         const double referenceScore = reference::scoreAgainst(
-            candidate, stage.reference, referencePairs.data(), &referenceCount, -3);
+            w.settings, candidate, stage.reference, referencePairs.data(), &referenceCount, -3);
         if (std::memcmp(&fastScore, &referenceScore, sizeof fastScore) != 0 ||
             fastCount != referenceCount ||
             std::memcmp(fastPairs.data(), referencePairs.data(),
@@ -186,7 +152,6 @@ std::map<std::string, Record> records;
 Record& recordFor(const Case& workload, const Workload& w) {
     Record& r = records[workload.name];
     if (r.triples == 0) {
-        MatchSettings::current() = w.settings;
         AnchorStage stage(w);
         r.k = stage.k;
         r.triples = static_cast<double>(stage.triples.size());
@@ -205,14 +170,15 @@ void setCounters(benchmark::State& state, const Record& r, std::uint64_t allocat
 void referenceBenchmark(benchmark::State& state, const Case& workload) {
     const Workload w = workloadFor(workload);
     Record& r = recordFor(workload, w);
-    Outcome last;
+    Timed last;
     for (auto _ : state) {
-        last = compare(w, false);
+        last = compare(w, test::Path::reference);
         state.SetIterationTime(last.seconds);
         r.referenceSeconds += last.seconds;
         ++r.referenceRuns;
         if (!r.checked) {
-            r.agree = compare(w, true).sameAs(last);
+            r.agree =
+                test::firstDifference(compare(w, test::Path::fast).outcome, last.outcome).empty();
             r.checked = true;
         }
     }
@@ -231,10 +197,10 @@ void fastBenchmark(benchmark::State& state, const Case& workload) {
         state.SkipWithError("fast and reference results differ");
         return;
     }
-    Outcome last;
+    Timed last;
     double total = 0;
     for (auto _ : state) {
-        last = compare(w, true);
+        last = compare(w, test::Path::fast);
         state.SetIterationTime(last.seconds);
         total += last.seconds;
     }

@@ -1,12 +1,13 @@
 #include "bench/Workloads.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
-#include <random>
 #include <utility>
 
 #include "model/Element.h"
+#include "tests/support/Random.h"
 
 namespace trel::bench {
 
@@ -16,19 +17,7 @@ constexpr double kFrame = 1000.0;        // the prints' frame is kFrame x kFrame
 constexpr double kMinSeparation = 10.0;  // keeps every element's nearest neighbour unambiguous
 constexpr double kJitter = 0.25;         // the matching probe's measurement noise
 
-// Uniform in [lo, hi) from the generator's bits, the same on every platform.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-    double uniform(double lo, double hi) {
-        return lo + (hi - lo) * static_cast<double>(engine_() >> 11) * 0x1p-53;
-    }
-    // Uniform in 0 .. n-1 (n > 0); the slight bias of the modulo does not matter here.
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
-
-private:
-    std::mt19937_64 engine_;
-};
+using test::Random;
 
 struct Ellipse {
     double cx, cy, first, second, radians, value;
@@ -52,22 +41,21 @@ std::vector<Ellipse> scatter(Random& random, std::int32_t count) {
 void appendRecord(std::vector<double>& out, const Ellipse& e) {
     const double ux = std::cos(e.radians), uy = std::sin(e.radians);
     const double h1 = e.first / 2, h2 = e.second / 2;
-    const double record[9] = {e.cx + ux * h1, e.cy + uy * h1, e.cx - ux * h1,
-                              e.cy - uy * h1, e.cx - uy * h2, e.cy + ux * h2,
-                              e.cx + uy * h2, e.cy - ux * h2, e.value};
-    out.insert(out.end(), record, record + 9);
+    const double record[kRecordSize] = {e.cx + ux * h1, e.cy + uy * h1, e.cx - ux * h1,
+                                        e.cy - uy * h1, e.cx - uy * h2, e.cy + ux * h2,
+                                        e.cx + uy * h2, e.cy - ux * h2, e.value};
+    out.insert(out.end(), record, record + kRecordSize);
 }
 
-PrintInput toInput(const std::vector<Ellipse>& ellipses, std::vector<double> anchors) {
-    PrintInput in;
-    in.anchors = std::move(anchors);
-    in.count = static_cast<std::int32_t>(ellipses.size());
-    for (const Ellipse& e : ellipses) appendRecord(in.elements, e);
-    in.elements.resize(in.elements.size() + 27, 0.0);
-    return in;
+Print toPrint(const std::vector<Ellipse>& ellipses,
+              const std::array<double, kAnchorDoubles>& anchors) {
+    Print print;
+    print.anchors = anchors;
+    for (const Ellipse& e : ellipses) appendRecord(print.records, e);
+    return print;
 }
 
-std::vector<double> anchorsFor(Random& random) {
+std::array<double, kAnchorDoubles> anchorsFor(Random& random) {
     return {150 + random.uniform(-20, 20), 120 + random.uniform(-20, 20),
             880 + random.uniform(-20, 20), 200 + random.uniform(-20, 20),
             480 + random.uniform(-20, 20), 900 + random.uniform(-20, 20)};
@@ -93,10 +81,10 @@ Workload makeWorkload(std::string name, std::int32_t probeCount, std::int32_t re
     w.name = std::move(name);
     w.settings.mode = 1;  // area, axis ratio and orientation: every test of compatibility
     const std::vector<Ellipse> refEllipses = scatter(random, referenceCount);
-    w.reference = toInput(refEllipses, anchorsFor(random));
+    w.reference = toPrint(refEllipses, anchorsFor(random));
 
     if (!matching) {
-        w.probe = toInput(scatter(random, probeCount), anchorsFor(random));
+        w.probe = toPrint(scatter(random, probeCount), anchorsFor(random));
         return w;
     }
     std::vector<std::int32_t> order(static_cast<std::size_t>(referenceCount));
@@ -104,21 +92,22 @@ Workload makeWorkload(std::string name, std::int32_t probeCount, std::int32_t re
     for (std::size_t i = order.size() - 1; i > 0; --i)
         std::swap(order[i], order[random.below(i + 1)]);
     const Motion motion;
-    PrintInput probe;
-    probe.count = probeCount;
+    Print probe;
     for (std::int32_t i = 0; i < probeCount; ++i) {
-        const double* record = &w.reference.elements[9 * static_cast<std::size_t>(order[i])];
-        for (int k = 0; k < 4; ++k) {
-            double x = record[2 * k], y = record[2 * k + 1];
+        const double* record =
+            &w.reference.records[kRecordSize * static_cast<std::size_t>(order[i])];
+        for (int k = 0; k < kAxisEndDoubles; k += 2) {
+            double x = record[k], y = record[k + 1];
             motion.apply(x, y);
-            probe.elements.push_back(x + random.uniform(-kJitter, kJitter));
-            probe.elements.push_back(y + random.uniform(-kJitter, kJitter));
+            probe.records.push_back(x + random.uniform(-kJitter, kJitter));
+            probe.records.push_back(y + random.uniform(-kJitter, kJitter));
         }
-        probe.elements.push_back(record[8]);
+        probe.records.push_back(record[kValueIndex]);
     }
-    probe.elements.resize(probe.elements.size() + 27, 0.0);
     probe.anchors = w.reference.anchors;
-    for (int k = 0; k < 3; ++k) motion.apply(probe.anchors[2 * k], probe.anchors[2 * k + 1]);
+    for (int k = 0; k < kAnchorCount; ++k) {
+        motion.apply(probe.anchors[2 * k], probe.anchors[2 * k + 1]);
+    }
     w.probe = std::move(probe);
     return w;
 }

@@ -1,4 +1,4 @@
-// Seeded synthetic prints for the benchmarks, in the Java array layout.
+// Seeded synthetic prints for the benchmarks (trel::Print, model/Print.h).
 //
 // A print is `count` elliptical elements scattered over a 1000 x 1000 frame, no two centres
 // closer than 10, each with a first axis of 8 to 20, an axis ratio of 0.3 to 1, a random
@@ -13,20 +13,15 @@
 #include <vector>
 
 #include "model/MatchSettings.h"
+#include "model/Print.h"
 
 namespace trel::bench {
-
-struct PrintInput {
-    std::vector<double> anchors;   // 6 doubles
-    std::vector<double> elements;  // 9 doubles per element, room for 3 more (the write-back)
-    std::int32_t count = 0;
-};
 
 struct Workload {
     std::string name;
     MatchSettings settings;
-    PrintInput reference;
-    PrintInput probe;
+    Print reference;
+    Print probe;
 };
 
 // REQUIRES: probeCount <= referenceCount when matching.

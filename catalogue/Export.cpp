@@ -72,11 +72,9 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
             return {std::nullopt, tool::quotedPath(file.parent_path().string()) +
                                       ": cannot make the folder: " + ec.message()};
         }
-        tool::PrintFile print;
-        print.anchors = e.print.anchors;
-        print.records = e.print.records;
         const std::string image = e.image ? imageFromEncounter(e.path, *e.image) : std::string();
-        if (std::optional<std::string> error = tool::writePrintFile(file.string(), print, image)) {
+        if (std::optional<std::string> error =
+                tool::writePrintFile(file.string(), e.print, image)) {
             return {std::nullopt, *error};
         }
     }

@@ -13,11 +13,19 @@
 
 #include "fuzz/HostileCall.h"
 #include "match/CompareArrays.h"
+#include "model/PairCode.h"
+#include "model/Print.h"
+#include "tests/support/Bits.h"
 
 namespace {
 
+using trel::kAnchorCount;
+using trel::kAxisEndDoubles;
+using trel::kRecordSize;
+using trel::kValueIndex;
+using trel::Print;
 using trel::fuzz::HostileBytes;
-using trel::fuzz::HostilePrint;
+using trel::test::sameBits;
 
 // Small prints: the triplet search is cubic in the pairs found, and throughput is coverage.
 constexpr std::int32_t kMaxReference = 20;
@@ -31,19 +39,12 @@ void check(bool ok, const char* what) {
     std::abort();
 }
 
-bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-// The element array as a caller hands it over: the input records, then three unwritten ones.
-std::vector<double> elementArray(const HostilePrint& print) {
+// The element array as a caller hands it over: the input records, then three unwritten ones
+// with values of their own.
+std::vector<double> elementArray(const Print& print) {
     std::vector<double> out(print.records);
-    for (int k = 0; k < 3; ++k) {
-        out.insert(out.end(), 8, kUnwritten);
+    for (int k = 0; k < kAnchorCount; ++k) {
+        out.insert(out.end(), kAxisEndDoubles, kUnwritten);
         out.push_back(1000 + k);
     }
     return out;
@@ -55,7 +56,7 @@ struct Outcome {
     std::vector<std::int32_t> codes;
 };
 
-Outcome run(const trel::MatchSettings& settings, const HostilePrint& ref, const HostilePrint& probe,
+Outcome run(const trel::MatchSettings& settings, const Print& ref, const Print& probe,
             std::int32_t capacity) {
     const std::vector<double> refAnchors(ref.anchors.begin(), ref.anchors.end());
     const std::vector<double> probeAnchors(probe.anchors.begin(), probe.anchors.end());
@@ -69,16 +70,17 @@ Outcome run(const trel::MatchSettings& settings, const HostilePrint& ref, const 
     return o;
 }
 
-void checkOutcome(const Outcome& o, const HostilePrint& ref, const HostilePrint& probe) {
+void checkOutcome(const Outcome& o, const Print& ref, const Print& probe) {
     const std::int32_t n = o.result.pairCount;
     const std::int32_t capacity = static_cast<std::int32_t>(o.codes.size());
-    check(n >= 0 && n <= capacity && n <= probe.count() + 3, "pair count out of range");
+    check(n >= 0 && n <= capacity && n <= probe.count() + kAnchorCount, "pair count out of range");
     std::int32_t lastRef = -1;
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t code = o.codes[static_cast<std::size_t>(i)];
-        const std::int32_t probeIndex = code / 1000, refIndex = code % 1000;
-        check(probeIndex >= 0 && probeIndex < probe.count() + 3, "probe index out of range");
-        check(refIndex >= 0 && refIndex < ref.count() + 3, "reference index out of range");
+        check(code >= 0, "a negative code");
+        const auto [probeIndex, refIndex] = trel::decodePairCode(code);
+        check(probeIndex < probe.count() + kAnchorCount, "probe index out of range");
+        check(refIndex < ref.count() + kAnchorCount, "reference index out of range");
         check(refIndex > lastRef, "codes not in strictly ascending reference order");
         lastRef = refIndex;
     }
@@ -89,27 +91,30 @@ void checkOutcome(const Outcome& o, const HostilePrint& ref, const HostilePrint&
           "no pair but the score is not +inf");
 
     const std::vector<double> refIn = elementArray(ref), probeIn = elementArray(probe);
-    for (std::size_t k = 0; k < refIn.size() / 9; ++k) {
-        check(sameBits(o.refElements[9 * k + 8], refIn[9 * k + 8]), "a reference value changed");
+    const auto at = [](std::size_t record, std::size_t k) { return kRecordSize * record + k; };
+    for (std::size_t k = 0; k < refIn.size() / kRecordSize; ++k) {
+        check(sameBits(o.refElements[at(k, kValueIndex)], refIn[at(k, kValueIndex)]),
+              "a reference value changed");
     }
-    for (std::size_t k = 0; k < probeIn.size() / 9; ++k) {
-        check(sameBits(o.probeElements[9 * k + 8], probeIn[9 * k + 8]), "a probe value changed");
+    for (std::size_t k = 0; k < probeIn.size() / kRecordSize; ++k) {
+        check(sameBits(o.probeElements[at(k, kValueIndex)], probeIn[at(k, kValueIndex)]),
+              "a probe value changed");
     }
     // The reference is never transformed: its anchors, then its records moved on by three.
-    for (std::size_t k = 0; k < 3; ++k) {
-        for (std::size_t j = 0; j < 4; ++j) {
-            check(sameBits(o.refElements[9 * k + 2 * j], ref.anchors[2 * k]) &&
-                      sameBits(o.refElements[9 * k + 2 * j + 1], ref.anchors[2 * k + 1]),
+    for (std::size_t k = 0; k < kAnchorCount; ++k) {
+        for (std::size_t j = 0; j < kAxisEndDoubles; j += 2) {
+            check(sameBits(o.refElements[at(k, j)], ref.anchors[2 * k]) &&
+                      sameBits(o.refElements[at(k, j + 1)], ref.anchors[2 * k + 1]),
                   "a reference anchor record is not its anchor four times");
             // One point four times, transformed alike.
-            check(sameBits(o.probeElements[9 * k + 2 * j], o.probeElements[9 * k]) &&
-                      sameBits(o.probeElements[9 * k + 2 * j + 1], o.probeElements[9 * k + 1]),
+            check(sameBits(o.probeElements[at(k, j)], o.probeElements[at(k, 0)]) &&
+                      sameBits(o.probeElements[at(k, j + 1)], o.probeElements[at(k, 1)]),
                   "a probe anchor record holds different points");
         }
     }
-    for (std::size_t r = 0; r < ref.records.size() / 9; ++r) {
-        for (std::size_t j = 0; j < 8; ++j) {
-            check(sameBits(o.refElements[9 * (r + 3) + j], ref.records[9 * r + j]),
+    for (std::size_t r = 0; r < ref.records.size() / kRecordSize; ++r) {
+        for (std::size_t j = 0; j < kAxisEndDoubles; ++j) {
+            check(sameBits(o.refElements[at(r + kAnchorCount, j)], ref.records[at(r, j)]),
                   "a reference record did not come back as it went in");
         }
     }
@@ -123,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t refCount = static_cast<std::int32_t>(in.byte() % (kMaxReference + 1));
     const std::int32_t probeCount = static_cast<std::int32_t>(in.byte() % (kMaxProbe + 1));
     const std::int32_t spareCodes = in.byte() % 4;
-    const HostilePrint ref = trel::fuzz::decodePrint(in, refCount, nullptr);
-    const HostilePrint probe = trel::fuzz::decodePrint(in, probeCount, &ref);
-    const std::int32_t capacity = probeCount + 3 + spareCodes;
+    const Print ref = trel::fuzz::decodePrint(in, refCount, nullptr);
+    const Print probe = trel::fuzz::decodePrint(in, probeCount, &ref);
+    const std::int32_t capacity = probeCount + kAnchorCount + spareCodes;
 
     const Outcome first = run(settings, ref, probe, capacity);
     checkOutcome(first, ref, probe);

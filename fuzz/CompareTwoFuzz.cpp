@@ -15,13 +15,23 @@
 #include "fuzz/HostileCall.h"
 #include "jni-headers/FingerPrint.h"  // the export, as javac -h declares it
 #include "match/CompareArrays.h"
-#include "tests/FakeJvm.h"
+#include "model/PairCode.h"
+#include "model/Print.h"
+#include "tests/support/Bits.h"
+#include "tests/support/FakeJniEnv.h"
 
 namespace {
 
+using trel::kAnchorCount;
+using trel::kAnchorDoubles;
+using trel::kMaxReferenceElements;
+using trel::kPairCodeBase;
+using trel::kRecordSize;
+using trel::kValueIndex;
+using trel::Print;
 using trel::fuzz::HostileBytes;
-using trel::fuzz::HostilePrint;
-using trel::test::FakeJvm;
+using trel::test::FakeJniEnv;
+using trel::test::sameBits;
 
 // Served calls stay small (the triplet search is cubic); lengths beyond these are refused.
 constexpr std::int32_t kMaxServedReference = 24;
@@ -38,15 +48,6 @@ void check(bool ok, const char* what) {
     std::abort();
 }
 
-bool sameBits(const void* a, const void* b, std::size_t bytes) {
-    return bytes == 0 || std::memcmp(a, b, bytes) == 0;
-}
-
-template <typename T>
-bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && sameBits(a.data(), b.data(), a.size() * sizeof(T));
-}
-
 // A count: small enough to serve most of the time, else one of the values at or beyond a limit.
 std::int32_t decodeCount(HostileBytes& in, std::int32_t servable) {
     const std::uint8_t kind = in.byte();
@@ -54,11 +55,11 @@ std::int32_t decodeCount(HostileBytes& in, std::int32_t servable) {
     constexpr std::int32_t edges[] = {-1,
                                       std::numeric_limits<std::int32_t>::min(),
                                       std::numeric_limits<std::int32_t>::max(),
-                                      996,
-                                      997,
-                                      998,
-                                      999,
-                                      1000,
+                                      kMaxReferenceElements - 1,
+                                      kMaxReferenceElements,
+                                      kMaxReferenceElements + 1,
+                                      kMaxReferenceElements + 2,
+                                      kPairCodeBase,
                                       238609291,  // 9 * (count + 3) just fits 31 bits
                                       238609292,  // ... and just does not
                                       477218589,  // 9 * (count + 3) wraps to 32
@@ -89,9 +90,9 @@ std::int64_t decodeLength(HostileBytes& in, std::int64_t needed, std::int64_t ca
 std::vector<double> filled(const std::vector<double>& source, std::int64_t length) {
     std::vector<double> out(static_cast<std::size_t>(length));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = i < source.size() ? source[i]
-                 : i % 9 == 8      ? 1000.0 + static_cast<double>(i / 9)
-                                   : kUnwritten;
+        out[i] = i < source.size()                ? source[i]
+                 : i % kRecordSize == kValueIndex ? 1000.0 + static_cast<double>(i / kRecordSize)
+                                                  : kUnwritten;
     }
     return out;
 }
@@ -108,11 +109,11 @@ bool servable(const Arrays& a, std::int32_t refCount, std::int32_t probeCount) {
         if (!p) return false;
     }
     const auto size = [](const auto& v) { return static_cast<std::int64_t>(v.size()); };
-    return size(a.refAnchors) >= 6 && size(a.probeAnchors) >= 6 && refCount >= 0 &&
-           refCount <= 997 && probeCount >= 0 &&
-           size(a.refElements) >= 9 * (std::int64_t{refCount} + 3) &&
-           size(a.probeElements) >= 9 * (std::int64_t{probeCount} + 3) &&
-           size(a.pairCodes) >= std::int64_t{probeCount} + 3;
+    return size(a.refAnchors) >= kAnchorDoubles && size(a.probeAnchors) >= kAnchorDoubles &&
+           refCount >= 0 && refCount <= kMaxReferenceElements && probeCount >= 0 &&
+           size(a.refElements) >= kRecordSize * (std::int64_t{refCount} + kAnchorCount) &&
+           size(a.probeElements) >= kRecordSize * (std::int64_t{probeCount} + kAnchorCount) &&
+           size(a.pairCodes) >= std::int64_t{probeCount} + kAnchorCount;
 }
 
 }  // namespace
@@ -129,27 +130,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto records = [](std::int32_t count, std::int32_t max) {
         return count < 0 ? 0 : count > max ? max : count;
     };
-    const HostilePrint ref =
-        trel::fuzz::decodePrint(in, records(refCount, kMaxServedReference), nullptr);
-    const HostilePrint probe =
-        trel::fuzz::decodePrint(in, records(probeCount, kMaxServedProbe), &ref);
+    const Print ref = trel::fuzz::decodePrint(in, records(refCount, kMaxServedReference), nullptr);
+    const Print probe = trel::fuzz::decodePrint(in, records(probeCount, kMaxServedProbe), &ref);
 
     const std::vector<double> refAnchors(ref.anchors.begin(), ref.anchors.end());
     const std::vector<double> probeAnchors(probe.anchors.begin(), probe.anchors.end());
     Arrays given;
-    given.refAnchors = filled(refAnchors, decodeLength(in, 6, 8));
-    given.refElements = filled(ref.records, decodeLength(in, 9 * (std::int64_t{refCount} + 3),
-                                                         9 * (kMaxServedReference + 3) + 8));
-    given.probeAnchors = filled(probeAnchors, decodeLength(in, 6, 8));
-    given.probeElements = filled(probe.records, decodeLength(in, 9 * (std::int64_t{probeCount} + 3),
-                                                             9 * (kMaxServedProbe + 3) + 8));
-    given.pairCodes.assign(static_cast<std::size_t>(
-                               decodeLength(in, std::int64_t{probeCount} + 3, kMaxServedProbe + 8)),
+    // Lengths up to two doubles (the anchors) or nearly a record (the elements) beyond need.
+    const auto elementsNeeded = [](std::int32_t count) {
+        return kRecordSize * (std::int64_t{count} + kAnchorCount);
+    };
+    given.refAnchors = filled(refAnchors, decodeLength(in, kAnchorDoubles, kAnchorDoubles + 2));
+    given.refElements = filled(ref.records, decodeLength(in, elementsNeeded(refCount),
+                                                         elementsNeeded(kMaxServedReference) + 8));
+    given.probeAnchors = filled(probeAnchors, decodeLength(in, kAnchorDoubles, kAnchorDoubles + 2));
+    given.probeElements = filled(probe.records, decodeLength(in, elementsNeeded(probeCount),
+                                                             elementsNeeded(kMaxServedProbe) + 8));
+    given.pairCodes.assign(static_cast<std::size_t>(decodeLength(
+                               in, std::int64_t{probeCount} + kAnchorCount, kMaxServedProbe + 8)),
                            kUnsetCode);
     // One input in sixteen passes null arrays.
     for (int k = 0; k < 5; ++k) given.present[k] = ((nulls >> k) & 1) == 0 || nulls < 240;
 
-    FakeJvm jvm;
+    FakeJniEnv jvm;
     const jdoubleArray refAnchorsArray =
         given.present[0] ? jvm.newDoubleArray(given.refAnchors) : nullptr;
     const jdoubleArray refElementsArray =
@@ -200,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s, {core.refAnchors.data(), refCount, core.refElements.data()},
         {core.probeAnchors.data(), probeCount, core.probeElements.data()}, core.pairCodes.data(),
         static_cast<std::int32_t>(core.pairCodes.size()));
-    check(sameBits(&score, &expected.score, sizeof score), "the score differs from the core's");
+    check(sameBits(score, expected.score), "the score differs from the core's");
     check(sameBits(out.refAnchors, given.refAnchors) &&
               sameBits(out.probeAnchors, given.probeAnchors),
           "an anchor array changed");

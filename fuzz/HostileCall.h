@@ -9,15 +9,9 @@
 
 #include "fuzz/HostileBytes.h"
 #include "model/MatchSettings.h"
+#include "model/Print.h"
 
 namespace trel::fuzz {
-
-struct HostilePrint {
-    std::array<double, 6> anchors{};
-    std::vector<double> records;  // nine doubles per element
-
-    std::int32_t count() const { return static_cast<std::int32_t>(records.size() / 9); }
-};
 
 inline MatchSettings decodeSettings(HostileBytes& in) {
     MatchSettings s;
@@ -32,12 +26,12 @@ inline MatchSettings decodeSettings(HostileBytes& in) {
 }
 
 // `count` records; those of kind "copy" come from `model` when it has any, moved by `shift`.
-inline HostilePrint decodePrint(HostileBytes& in, std::int32_t count, const HostilePrint* model) {
-    HostilePrint print;
+inline Print decodePrint(HostileBytes& in, std::int32_t count, const Print* model) {
+    Print print;
     const double shiftX = in.raw<std::int8_t>() / 4.0;
     const double shiftY = in.raw<std::int8_t>() / 4.0;
     if (model != nullptr && in.byte() < 192) {
-        for (int k = 0; k < 6; k += 2) {
+        for (int k = 0; k < kAnchorDoubles; k += 2) {
             print.anchors[k] = model->anchors[k] + shiftX;
             print.anchors[k + 1] = model->anchors[k + 1] + shiftY;
         }
@@ -46,19 +40,19 @@ inline HostilePrint decodePrint(HostileBytes& in, std::int32_t count, const Host
     }
 
     for (std::int32_t i = 0; i < count; ++i) {
-        std::array<double, 9> r{};
+        std::array<double, kRecordSize> r{};
         const std::uint8_t kind = in.byte();
         if (kind % 4 == 2 && model != nullptr && model->count() > 0) {
             // A copy of a model element, moved with the anchors and jittered a little.
             const double* m =
-                &model->records[9 * in.below(static_cast<std::uint32_t>(model->count()))];
+                &model->records[kRecordSize * in.below(static_cast<std::uint32_t>(model->count()))];
             const double jx = in.raw<std::int8_t>() / 64.0;
             const double jy = in.raw<std::int8_t>() / 64.0;
-            for (int k = 0; k < 8; k += 2) {
+            for (int k = 0; k < kAxisEndDoubles; k += 2) {
                 r[k] = m[k] + shiftX + jx;
                 r[k + 1] = m[k + 1] + shiftY + jy;
             }
-            r[8] = m[8] + in.raw<std::int8_t>() / 512.0;
+            r[kValueIndex] = m[kValueIndex] + in.raw<std::int8_t>() / 512.0;
         } else if (kind % 4 == 3) {
             for (double& x : r) x = in.number();
         } else {

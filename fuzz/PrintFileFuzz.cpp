@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "tests/support/Bits.h"
 #include "tool/PrintFile.h"
 
 namespace {
@@ -18,7 +19,7 @@ void check(bool ok, const char* what) {
     std::abort();
 }
 
-bool allFinite(const trel::tool::PrintFile& p) {
+bool allFinite(const trel::Print& p) {
     for (double x : p.anchors) {
         if (!std::isfinite(x)) return false;
     }
@@ -41,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const trel::tool::PrintFile& print = *result.print;
+    const trel::Print& print = *result.print;
     check(result.error.empty(), "a print came with an error");
-    check(print.records.size() == 9 * static_cast<std::size_t>(print.count()),
+    check(print.records.size() == trel::kRecordSize * static_cast<std::size_t>(print.count()),
           "the records are not whole elements");
     if (!allFinite(print)) return 0;
 
@@ -52,10 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(back.print.has_value(), "a written print does not read back");
     check(std::memcmp(back.print->anchors.data(), print.anchors.data(), sizeof print.anchors) == 0,
           "the anchors changed on the way through the writer");
-    check(
-        back.print->records.size() == print.records.size() &&
-            (print.records.empty() || std::memcmp(back.print->records.data(), print.records.data(),
-                                                  print.records.size() * sizeof(double)) == 0),
-        "the elements changed on the way through the writer");
+    check(trel::test::sameBits(back.print->records, print.records),
+          "the elements changed on the way through the writer");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "identify/WorkerPool.h"
 #include "match/ComparePrints.h"
 #include "model/PairCode.h"
 
@@ -47,65 +48,8 @@ unsigned orHardware(unsigned threads) {
 
 }  // namespace
 
-// Workers that sleep until a job is posted; each job names how many of them take part. Its
-// completion is the job's own business (Run::working).
-class Identifier::Pool {
-public:
-    explicit Pool(unsigned threads) {
-        workers_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, i] { serve(i); });
-    }
-
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-    }  // then workers_ joins, before the members it uses go
-
-    unsigned size() const { return static_cast<unsigned>(workers_.size()); }
-
-    // REQUIRES: the previous job has completed; `job` outlives this one.
-    void start(const std::function<void()>& job, unsigned takingPart) {
-        {
-            std::lock_guard lock(mutex_);
-            job_ = &job;
-            takingPart_ = takingPart;
-            ++generation_;
-        }
-        wake_.notify_all();
-    }
-
-    std::mutex oneCallAtATime;
-
-private:
-    void serve(unsigned index) {
-        std::uint64_t seen = 0;
-        for (;;) {
-            const std::function<void()>* job = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-                if (quit_) return;
-                seen = generation_;
-                if (index >= takingPart_) continue;
-                job = job_;
-            }
-            (*job)();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    const std::function<void()>* job_ = nullptr;
-    unsigned takingPart_ = 0;
-    std::uint64_t generation_ = 0;
-    bool quit_ = false;
-    std::vector<std::jthread> workers_;  // last, so that it is joined first
-};
-
-Identifier::Identifier(unsigned threads) : pool_(std::make_unique<Pool>(orHardware(threads))) {}
+Identifier::Identifier(unsigned threads)
+    : pool_(std::make_unique<WorkerPool>(orHardware(threads))) {}
 
 Identifier::~Identifier() = default;
 
@@ -116,7 +60,7 @@ unsigned Identifier::threads() const {
 Identification Identifier::identify(const MatchSettings& settings, PrintView probe,
                                     std::span<const PrintView> catalogue,
                                     const IdentifyOptions& options) {
-    std::lock_guard call(pool_->oneCallAtATime);
+    std::lock_guard call(oneCallAtATime_);
     const std::size_t total = catalogue.size();
     std::vector<std::optional<RankEntry>> entries(total);
     const unsigned cap = options.threads != 0 ? options.threads : pool_->size();

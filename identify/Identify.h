@@ -1,16 +1,17 @@
 // Identification: one probe compared with every reference of a catalogue, ranked best first.
 //
 // Each comparison is exactly comparePrints, so every entry equals what the Java call returns
-// for that pair. The work is spread over a pool of threads, each
-// comparing with its own thread's settings block; the ranking is the same for every number of
-// threads. The free function identify may be called from several threads at once: calls share
-// nothing. An Identifier keeps its threads between calls, for callers that identify many probes:
-// starting a thread here costs as much as several comparisons.
+// for that pair. The work is spread over a pool of threads (identify/WorkerPool.h), which share
+// nothing but the read-only prints; the ranking is the same for every number of threads. The free
+// function identify may be called from several threads at once: calls share nothing. An Identifier
+// keeps its threads between calls, for callers that identify many probes: starting a thread here
+// costs as much as several comparisons.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "model/Print.h"
 
 namespace trel {
+
+class WorkerPool;
 
 struct IdentifyOptions {
     // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs.
@@ -67,8 +70,8 @@ public:
                             const IdentifyOptions& options = {});
 
 private:
-    class Pool;
-    std::unique_ptr<Pool> pool_;
+    std::mutex oneCallAtATime_;
+    std::unique_ptr<WorkerPool> pool_;  // identify/WorkerPool.h
 };
 
 }  // namespace trel

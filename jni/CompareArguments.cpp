@@ -1,23 +1,21 @@
 #include "jni/CompareArguments.h"
 
 #include "model/PairCode.h"
+#include "model/Print.h"
 
 namespace trel::jni {
 
 namespace {
-
-constexpr std::int64_t kAnchorDoubles = 6;
-constexpr std::int64_t kRecordDoubles = 9;
-constexpr std::int64_t kAnchorElements = 3;
 
 std::string str(std::int64_t n) {
     return std::to_string(n);
 }
 
 std::optional<std::string> checkAnchors(const char* name, std::int64_t length) {
-    if (length == kNullArray) return std::string(name) + " is null, needs at least 6 doubles";
+    const std::string need = "needs at least " + str(kAnchorDoubles);
+    if (length == kNullArray) return std::string(name) + " is null, " + need + " doubles";
     if (length < kAnchorDoubles) {
-        return std::string(name) + " holds " + str(length) + " doubles, needs at least 6";
+        return std::string(name) + " holds " + str(length) + " doubles, " + need;
     }
     return std::nullopt;
 }
@@ -27,13 +25,14 @@ std::optional<std::string> checkCount(const char* name, std::int32_t count) {
     return std::nullopt;
 }
 
-// The write-back fills count + 3 records, anchors first. In 64 bits: 9 * (count + 3)
-// overflows 32 bits for counts above 238609291.
+// The write-back fills count + 3 records, anchors first: writeBackSize(count), here in 64 bits
+// on every platform, because 9 * (count + 3) overflows 32 bits for counts above 238609291.
 std::optional<std::string> checkElements(const char* name, std::int64_t length,
                                          const char* countName, std::int32_t count) {
-    const std::int64_t needed = kRecordDoubles * (std::int64_t{count} + kAnchorElements);
-    const std::string need = "needs at least " + str(needed) + " doubles (9 x (" + countName +
-                             " + 3) for " + countName + " " + str(count) + ")";
+    const std::int64_t needed = kRecordSize * (std::int64_t{count} + kAnchorCount);
+    const std::string need = "needs at least " + str(needed) + " doubles (" + str(kRecordSize) +
+                             " x (" + countName + " + " + str(kAnchorCount) + ") for " + countName +
+                             " " + str(count) + ")";
     if (length == kNullArray) return std::string(name) + " is null, " + need;
     if (length < needed) return std::string(name) + " holds " + str(length) + " doubles, " + need;
     return std::nullopt;
@@ -44,8 +43,8 @@ std::optional<std::string> checkElements(const char* name, std::int64_t length,
 std::optional<std::string> refusalReason(const CompareArguments& a) {
     if (auto reason = checkAnchors("refAnchors", a.refAnchors)) return reason;
     if (auto reason = checkCount("refCount", a.refCount)) return reason;
-    // A pair code is probeIndex * 1000 + refIndex: it decodes only while refIndex < 1000, and
-    // the reference's indices run up to refCount + 2.
+    // A pair code decodes only while refIndex < kPairCodeBase, and the reference's indices run
+    // up to refCount + 2.
     if (a.refCount > kMaxReferenceElements) {
         return "refCount is " + str(a.refCount) + ", needs at most " + str(kMaxReferenceElements) +
                " for the pair codes to decode";
@@ -64,9 +63,9 @@ std::optional<std::string> refusalReason(const CompareArguments& a) {
         return reason;
     }
     // The scoring may find one pair per probe element, anchors included.
-    const std::int64_t neededCodes = std::int64_t{a.probeCount} + kAnchorElements;
-    const std::string need = "needs at least " + str(neededCodes) +
-                             " entries (probeCount + 3 for probeCount " + str(a.probeCount) + ")";
+    const std::int64_t neededCodes = std::int64_t{a.probeCount} + kAnchorCount;
+    const std::string need = "needs at least " + str(neededCodes) + " entries (probeCount + " +
+                             str(kAnchorCount) + " for probeCount " + str(a.probeCount) + ")";
     if (a.pairCodes == kNullArray) return "pairCodes is null, " + need;
     if (a.pairCodes < neededCodes) {
         return "pairCodes holds " + str(a.pairCodes) + " entries, " + need;

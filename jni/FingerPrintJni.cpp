@@ -29,7 +29,7 @@
 // nothing into any array, writes one line on stderr and returns NaN: never a score that a
 // caller ranking by lowest score could take for a match. No Java exception is raised.
 //
-// Calls from several threads may overlap: the settings live in the calling thread's block.
+// Calls from several threads may overlap: each call passes its own settings down.
 #include <cstdint>
 #include <cstdio>
 #include <limits>

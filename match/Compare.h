@@ -1,10 +1,17 @@
-// The compare driver: one whole comparison of a probe print against a reference print.
+// The compare driver: one whole comparison of a probe print against a reference print, under
+// the settings it is given.
 #pragma once
 
 #include <cstdint>
 
+#include "match/Affine.h"
+#include "match/Refinement.h"
+#include "match/Scoring.h"
+#include "model/AffineTransform.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
+#include "model/MatchSettings.h"
+#include "model/Print.h"
 
 namespace trel {
 
@@ -14,10 +21,34 @@ public:
     // (the identity when the probe's anchors admit no transform), scores the alignment and
     // refines it by triplets. The probe's score is the result. Returns false, after a warning,
     // iff pairs or pairCount is null; nothing is touched then.
-    // REQUIRES: pairs has room for probe.count() + 3 entries; each pair of prints is compared
-    // once (the anchors are prepended on every call).
-    static bool compareTwo(FingerPrint& reference, FingerPrint& probe, MatchPair* pairs,
-                           std::int32_t* pairCount);
+    // REQUIRES: both prints were built under `settings`; pairs has room for probe.count() + 3
+    // entries; each pair of prints is compared once (the anchors are prepended on every call).
+    static bool compareTwo(const MatchSettings& settings, FingerPrint& reference,
+                           FingerPrint& probe, MatchPair* pairs, std::int32_t* pairCount);
 };
+
+// Compare::compareTwo past its argument check, with a Scorer (a BasicAlignmentScorer,
+// match/AlignmentScorer.h) built once for the aligned probe and serving both the anchor
+// alignment's scoring and the refinement: the library's scorer, or the oracle's, which
+// differs only in its search.
+// REQUIRES: pairs and pairCount are not null; as Compare::compareTwo otherwise.
+template <class Scorer>
+void compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
+                 MatchPair* pairs, std::int32_t* pairCount) {
+    reference.addAnchors();
+    probe.addAnchors();
+
+    const Point* from = probe.anchors;
+    const Point* to = reference.anchors;
+    AffineTransform alignment;
+    if (!estimateAffine(from[0], from[1], from[2], to[0], to[1], to[2], &alignment)) {
+        // Coincident or collinear probe anchors admit no transform: leave the probe in place.
+        alignment = AffineTransform::identity();
+    }
+    probe.transformAll(&alignment, settings);
+    Scorer scorer(settings, probe, reference);
+    scoreWith(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
+    refineWith(scorer, probe, reference, pairs, pairCount);
+}
 
 }  // namespace trel

@@ -9,6 +9,8 @@ namespace trel {
 
 CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
                             std::int32_t* pairCodes, std::int32_t codeCapacity) {
+    // The calling thread's block holds the settings of its last compare, as Java callers
+    // have always found it.
     MatchSettings::current() = settings;
     const Comparison comparison =
         comparePrints(settings, {reference.anchors, reference.count, reference.elements},
@@ -27,7 +29,7 @@ CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference
     // The axis ends of every record; the ninth double stays the caller's.
     auto writeBack = [](const std::vector<double>& from, double* to) {
         for (std::size_t k = 0; k < from.size(); k += kRecordSize) {
-            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(k), kRecordSize - 1, to + k);
+            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(k), kAxisEndDoubles, to + k);
         }
     };
     writeBack(comparison.probe, probe.elements);

@@ -16,13 +16,14 @@
 
 #include "model/MatchSettings.h"
 #include "model/PairCode.h"
+#include "model/Print.h"
 
 namespace trel {
 
 struct PrintArrays {
     const double* anchors;  // 6 doubles
     std::int32_t count;     // element records to read
-    double* elements;       // 9 * (count + 3) doubles
+    double* elements;       // writeBackSize(count) doubles
 };
 
 struct CompareResult {

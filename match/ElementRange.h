@@ -24,11 +24,11 @@ struct ElementRange {
     void add(const Element& e);
 };
 
-// False only if probe.isCompatible(r) is false, under `settings`, for every element r that
-// `range` summarises.
-// It evaluates each test the way Element::isCompatible does, at the end of the range nearest
-// the probe's attribute: the tests divide or subtract, and correctly rounded division and
-// subtraction are monotonic, so no element inside the range can do better than that end.
+// False only if isCompatible(probe, r, settings) is false for every element r that `range`
+// summarises.
+// It evaluates each test the way isCompatible does, at the end of the range nearest the probe's
+// attribute: the tests divide or subtract, and correctly rounded division and subtraction are
+// monotonic, so no element inside the range can do better than that end.
 bool mayBeCompatible(const Element& probe, const ElementRange& range,
                      const MatchSettings& settings);
 

@@ -1,12 +1,8 @@
-// The correspondence scoring: nearest compatible neighbours (searched by AlignmentScorer), the
-// ratio test, the distance limit, duplicate removal and the normalised score.
 #include "match/Scoring.h"
 
 #include <algorithm>
 
 #include "match/AlignmentScorer.h"
-#include "model/FingerPrint.h"
-#include "model/MatchSettings.h"
 
 namespace trel {
 
@@ -49,9 +45,9 @@ double pairingScore(double normFactor, double sum, std::int32_t n, std::int32_t 
     return base / (q * q);
 }
 
-double FingerPrint::anchorSpread() const {
-    return spreadLimit(elts[0].center, elts[1].center, elts[2].center,
-                       MatchSettings::current().spreadFactor);
+double anchorSpread(const FingerPrint& print, const MatchSettings& settings) {
+    return spreadLimit(print.elts[0].center, print.elts[1].center, print.elts[2].center,
+                       settings.spreadFactor);
 }
 
 void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum) {
@@ -77,32 +73,9 @@ void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum) {
     }
 }
 
-double FingerPrint::scoreAgainst(const FingerPrint& reference, MatchPair* pairs,
-                                 std::int32_t* pairCount, std::int32_t offset) {
-    if (pairs == nullptr || pairCount == nullptr) {
-        matchCount = 0;
-        return -1.0;
-    }
-    AlignmentScorer scorer(*this, reference);
-    return scoreAsItStands(scorer, *this, reference, pairs, pairCount, offset);
-}
-
-double scoreAsItStands(AlignmentScorer& scorer, FingerPrint& probe, const FingerPrint& reference,
-                       MatchPair* pairs, std::int32_t* pairCount, std::int32_t offset) {
-    const double limit = probe.anchorSpread();
-    double sum = 0.0;
-    probe.matchCount = 0;
-
-    // The pairs go to the caller's buffer in probe order, and the duplicate removal works on
-    // them there: entries past the final count keep what the removal left, as callers may see.
-    *pairCount = scorer.pairAsItStands(limit, pairs, &sum);
-    removeDuplicatePairs(pairs, pairCount, &sum);
-
-    const double result = pairingScore(reference.normFactor, sum, *pairCount, offset,
-                                       reference.count(), probe.count());
-    probe.score = result;
-    probe.matchCount = *pairCount;
-    return result;
+double scoreAgainst(const MatchSettings& settings, FingerPrint& probe, const FingerPrint& reference,
+                    MatchPair* pairs, std::int32_t* pairCount, std::int32_t offset) {
+    return scoreAgainstWith<AlignmentScorer>(settings, probe, reference, pairs, pairCount, offset);
 }
 
 }  // namespace trel

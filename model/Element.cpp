@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "model/MatchSettings.h"
-
 namespace trel {
 
 namespace {
@@ -15,12 +13,12 @@ constexpr double kMinOrientingExtent = 0.0001;
 
 }  // namespace
 
-void Element::computeShape() {
+void Element::computeShape(const MatchSettings& settings) {
     area = 0.0;
     axisRatio = -1.0;
     angle = -1.0;
 
-    const std::int32_t mode = MatchSettings::current().mode;
+    const std::int32_t mode = settings.mode;
     if (mode == 0 || isDegenerate()) return;
 
     const double len1 = distanceBetween(axisEnds[0], axisEnds[1]);
@@ -47,15 +45,15 @@ void Element::computeShape() {
     if (angle < 0.0) angle += 180.0;
 }
 
-void Element::setCentreAndShape() {
+void Element::setCentreAndShape(const MatchSettings& settings) {
     center = midpoint(axisEnds[0], axisEnds[1]);
-    computeShape();
+    computeShape(settings);
 }
 
-void Element::applyTransform(const AffineTransform* transform) {
+void Element::applyTransform(const AffineTransform* transform, const MatchSettings& settings) {
     if (transform == nullptr) return;
     for (Point& end : axisEnds) end = transformPoint(*transform, end);
-    setCentreAndShape();
+    setCentreAndShape(settings);
 }
 
 }  // namespace trel

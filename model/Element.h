@@ -2,12 +2,13 @@
 //
 // The first axis runs from axisEnds[0] to axisEnds[1] and fixes the position (its midpoint is
 // the centre); the second, crossing axis runs from axisEnds[2] to axisEnds[3]. The derived
-// fields depend on MatchSettings::current().mode at the moment computeShape last ran.
+// fields depend on the mode of the settings that computeShape last ran under.
 // Angles are in degrees, 0..180 (0 and 180 are the same orientation); -1 in axisRatio or angle
 // means "not defined". A plain record of fourteen doubles that owns nothing.
 #pragma once
 
 #include "model/AffineTransform.h"
+#include "model/MatchSettings.h"
 #include "model/Point.h"
 
 namespace trel {
@@ -22,28 +23,23 @@ struct Element {
     double angle = -1.0;
     double value = -1.0;
 
-    // Derives area, axisRatio and angle from axisEnds and center under the current mode.
+    // Derives area, axisRatio and angle from axisEnds and center under settings.mode.
     // REQUIRES: center is the midpoint of axisEnds[0] and axisEnds[1] (or, for an anchor
     // element, all five points are one point).
-    void computeShape();
+    void computeShape(const MatchSettings& settings);
 
     // Moves the four ends, recomputes the centre and the shape. A null transform is ignored.
-    void applyTransform(const AffineTransform* transform);
+    void applyTransform(const AffineTransform* transform, const MatchSettings& settings);
 
     // Sets the centre from the first axis, then the shape.
-    void setCentreAndShape();
+    void setCentreAndShape(const MatchSettings& settings);
 
     // Degenerate: the centre equals the first end exactly, i.e. the first axis has zero length.
     // Anchor elements are degenerate by construction.
     bool isDegenerate() const { return center.x == axisEnds[0].x && center.y == axisEnds[0].y; }
 
-    // Returns true iff `ref` may be paired with this (probe) element under the current mode
-    // and thresholds. Symmetric in the two elements.
-    bool isCompatible(const Element& ref) const;
-
-    // The factor (>= 1, exactly 1 for equal attributes) by which a pair's centre distance is
-    // multiplied in the score. Symmetric in the two elements.
-    double pairWeight(const Element& ref) const;
+    // Whether two elements may pair, and the weight of a pair: isCompatible and pairWeight in
+    // match/Compatibility.h.
 };
 
 // The midpoint of two points, per coordinate as (first + second) * 0.5.

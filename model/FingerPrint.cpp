@@ -17,7 +17,8 @@ std::size_t checkedCount(std::int32_t count) {
 
 }  // namespace
 
-FingerPrint::FingerPrint(const double* anchorArray, const double* elements, std::int32_t n)
+FingerPrint::FingerPrint(const MatchSettings& settings, const double* anchorArray,
+                         const double* elements, std::int32_t n)
     : elts(checkedCount(n)) {
     for (int k = 0; k < kAnchorCount; ++k) {
         anchors[k] = {anchorArray[2 * k], anchorArray[2 * k + 1]};
@@ -26,8 +27,8 @@ FingerPrint::FingerPrint(const double* anchorArray, const double* elements, std:
         const double* record = elements + kRecordSize * i;
         Element& e = elts[i];
         for (int k = 0; k < 4; ++k) e.axisEnds[k] = {record[2 * k], record[2 * k + 1]};
-        e.value = record[8];
-        e.setCentreAndShape();
+        e.value = record[kValueIndex];
+        e.setCentreAndShape(settings);
     }
     normFactor = normalisationOf(anchors[0], anchors[1], anchors[2]);
 }
@@ -55,9 +56,9 @@ void FingerPrint::addAnchors() {
     elts.swap(withAnchors);
 }
 
-void FingerPrint::transformAll(const AffineTransform* transform) {
+void FingerPrint::transformAll(const AffineTransform* transform, const MatchSettings& settings) {
     if (transform == nullptr) return;
-    for (Element& e : elts) e.applyTransform(transform);
+    for (Element& e : elts) e.applyTransform(transform, settings);
 }
 
 void FingerPrint::writeBack(double* out) const {

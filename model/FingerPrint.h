@@ -2,12 +2,13 @@
 //
 // A print is built from arrays in the Java layout (see below), gains its anchors as elements
 // 0 to 2 through addAnchors, is transformed and scored, and writes its axis ends back. Copies
-// are deep. A print belongs to one thread; building and transforming it read that thread's
-// MatchSettings.
+// are deep. Building and transforming a print shape its elements under the settings they are
+// given; nothing here reads the thread's settings block. Its scoring (anchorSpread,
+// scoreAgainst, removeDuplicatePairs) is in match/Scoring.h.
 //
 // Anchor array: six doubles, x0 y0 x1 y1 x2 y2.
 // Element array: nine doubles per element, record i at 9i .. 9i+8: the four axis ends
-// (x, y each; first axis, then second axis), then the value.
+// (x, y each; first axis, then second axis), then the value (model/Print.h).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 #include "model/AffineTransform.h"
 #include "model/Element.h"
-#include "model/MatchPair.h"
+#include "model/MatchSettings.h"
 #include "model/Point.h"
 #include "model/Print.h"
 
@@ -23,9 +24,11 @@ namespace trel {
 
 class FingerPrint {
 public:
+    // The elements shaped under `settings`.
     // REQUIRES: anchors holds 6 doubles, elements 9 * count doubles.
     // Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
-    FingerPrint(const double* anchors, const double* elements, std::int32_t count);
+    FingerPrint(const MatchSettings& settings, const double* anchors, const double* elements,
+                std::int32_t count);
 
     std::int32_t count() const { return static_cast<std::int32_t>(elts.size()); }
 
@@ -35,25 +38,14 @@ public:
     // Prepends the three anchor elements; the compare driver calls it once per print.
     void addAnchors();
 
-    // Applies the transform to every element, anchors included. Null: nothing happens.
-    void transformAll(const AffineTransform* transform);
+    // Applies the transform to every element, anchors included, shaping them under
+    // `settings`. Null: nothing happens.
+    void transformAll(const AffineTransform* transform, const MatchSettings& settings);
 
     // Writes the axis ends of every element into records 0 .. count()-1 of `out`; the ninth
     // double of each record is left as it was.
     // REQUIRES: out has room for 9 * count() doubles (the last one is not touched).
     void writeBack(double* out) const;
-
-    // spreadFactor x the largest squared distance between the centres of elements 0, 1, 2.
-    // REQUIRES: at least three elements.
-    double anchorSpread() const;
-
-    // Pairs every element of this aligned probe with its nearest compatible reference element,
-    // removes duplicate reference elements and returns the score (lower is better, 0 a perfect
-    // fit, +inf without pairs), also stored in `score`, with `matchCount` = the pair count.
-    // Returns -1.0 (and leaves pairs, count and score alone) when pairs or count is null.
-    // REQUIRES: both prints hold their anchor elements first; pairs has room for count() pairs.
-    double scoreAgainst(const FingerPrint& reference, MatchPair* pairs, std::int32_t* pairCount,
-                        std::int32_t offset);
 
     std::vector<Element> elts;
     Point anchors[kAnchorCount];
@@ -61,10 +53,5 @@ public:
     double normFactor;             // 10000 / perimeter of the anchor triangle
     std::int32_t matchCount = -1;  // pairs of the last scoring; -1 until first scored
 };
-
-// Sorts the pairs by refIndex (stable) and keeps, of each group sharing a reference element,
-// the one with the smallest distance (of equal distances the later). Subtracts each removed
-// pair's unweighted distance from *sum.
-void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum);
 
 }  // namespace trel

@@ -1,9 +1,11 @@
-// The settings every element operation reads: the match mode and six thresholds.
+// The settings of a comparison: the match mode and six thresholds. Every operation that
+// depends on them takes them as a `const MatchSettings&`, passed down from the top of the
+// compare, so calls on different threads never disturb each other.
 //
-// There is one block per thread (MatchSettings::current()). A compare call stores all seven
-// fields at its start and every operation of that call reads the block of its own thread, so
-// calls on different threads never disturb each other. The block is trivially destructible,
-// which keeps it safe under the emulated TLS of mingw.
+// There is also one block per thread (MatchSettings::current()): compareArrays, the call of the
+// JNI export, stores each call's settings there, where Java callers have always found them;
+// nothing in the library reads it. The block is trivially destructible, which keeps it safe
+// under the emulated TLS of mingw.
 //
 // What the modes switch on:
 //   0            nothing is derived; every pair is compatible, every weight is 1

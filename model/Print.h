@@ -16,6 +16,9 @@ namespace trel {
 inline constexpr int kAnchorCount = 3;
 inline constexpr int kAnchorDoubles = 2 * kAnchorCount;
 inline constexpr int kRecordSize = 9;
+// A record's first doubles are the four axis ends; the value follows them.
+inline constexpr int kAxisEndDoubles = 8;
+inline constexpr int kValueIndex = kAxisEndDoubles;
 
 struct PrintView {
     const double* anchors;  // kAnchorDoubles doubles

@@ -10,8 +10,11 @@ namespace trel {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-// A probe holds at most this many elements, the largest that a comparison handles.
-constexpr std::int32_t kMaxProbeElements = 97;
+// A synthetic probe holds at most this many elements; extras beyond it are left out. Any size
+// compares; the cap keeps a probe's refinement, which grows with the cube of its pairs, quick.
+constexpr std::int32_t kMaxSyntheticProbe = 97;
+
+using Record = std::array<double, kRecordSize>;
 
 // Uniform and normal numbers from mt19937_64, whose sequence the standard fixes; the standard
 // distributions are left to each library, which would make the files differ between them.
@@ -49,7 +52,7 @@ double hundredths(double x) {
 }
 
 // One element record: a random shape around (cx, cy) and a random value.
-std::array<double, 9> randomElement(Random& random, const SynthOptions& o, double cx, double cy) {
+Record randomElement(Random& random, const SynthOptions& o, double cx, double cy) {
     const double first = random.uniform(o.minAxis, o.maxAxis);
     const double second = first * random.uniform(0.3, 1.0);
     const double theta = random.uniform(0.0, kPi);
@@ -62,8 +65,9 @@ std::array<double, 9> randomElement(Random& random, const SynthOptions& o, doubl
 Print randomIndividual(Random& random, const SynthOptions& o) {
     Print print;
     const double f = o.frame;
-    const std::array<double, 6> corners{0.2 * f, 0.25 * f, 0.8 * f, 0.2 * f, 0.5 * f, 0.85 * f};
-    for (std::size_t i = 0; i < 6; ++i)
+    const std::array<double, kAnchorDoubles> corners{0.2 * f, 0.25 * f, 0.8 * f,
+                                                     0.2 * f, 0.5 * f,  0.85 * f};
+    for (std::size_t i = 0; i < kAnchorDoubles; ++i)
         print.anchors[i] = corners[i] + random.uniform(-0.05, 0.05) * f;
 
     const auto wanted = static_cast<std::size_t>(o.minElements) +
@@ -78,7 +82,7 @@ Print randomIndividual(Random& random, const SynthOptions& o) {
         });
         if (!spaced) continue;
         centres.emplace_back(x, y);
-        const std::array<double, 9> record = randomElement(random, o, x, y);
+        const Record record = randomElement(random, o, x, y);
         print.records.insert(print.records.end(), record.begin(), record.end());
     }
     return print;
@@ -107,17 +111,17 @@ void movePoint(Random& random, const Affine& t, double jitter, double* xy) {
 
 Print probeOf(Random& random, const SynthOptions& o, const Print& individual) {
     const Affine t = randomTransform(random, o);
-    std::vector<std::array<double, 9>> elements;
+    std::vector<Record> elements;
     for (std::int32_t k = 0; k < individual.count(); ++k) {
         const bool seen = !random.chance(o.missing);
         if (!seen) continue;
-        std::array<double, 9> record;
-        std::copy_n(individual.records.begin() + 9 * k, 9, record.begin());
+        Record record;
+        std::copy_n(individual.records.begin() + kRecordSize * k, kRecordSize, record.begin());
         elements.push_back(record);
     }
     const auto extras =
         std::min(static_cast<std::int32_t>(std::lround(o.extra * individual.count())),
-                 kMaxProbeElements - static_cast<std::int32_t>(elements.size()));
+                 kMaxSyntheticProbe - static_cast<std::int32_t>(elements.size()));
     for (std::int32_t k = 0; k < extras; ++k) {
         const double x = random.uniform(0.0, o.frame), y = random.uniform(0.0, o.frame);
         elements.push_back(randomElement(random, o, x, y));
@@ -128,10 +132,14 @@ Print probeOf(Random& random, const SynthOptions& o, const Print& individual) {
 
     Print probe;
     probe.anchors = individual.anchors;
-    for (std::size_t i = 0; i < 6; i += 2) movePoint(random, t, o.jitter, &probe.anchors[i]);
-    for (std::array<double, 9>& record : elements) {
-        for (std::size_t i = 0; i < 8; i += 2) movePoint(random, t, o.jitter, &record[i]);
-        record[8] += random.normal(o.valueJitter);
+    for (std::size_t i = 0; i < kAnchorDoubles; i += 2) {
+        movePoint(random, t, o.jitter, &probe.anchors[i]);
+    }
+    for (Record& record : elements) {
+        for (std::size_t i = 0; i < kAxisEndDoubles; i += 2) {
+            movePoint(random, t, o.jitter, &record[i]);
+        }
+        record[kValueIndex] += random.normal(o.valueJitter);
         probe.records.insert(probe.records.end(), record.begin(), record.end());
     }
     return probe;

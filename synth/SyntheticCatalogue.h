@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "identify/Print.h"
+#include "model/Print.h"
 
 namespace trel {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "match/Affine.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
@@ -67,7 +67,7 @@ TEST(Affine, NaNSourcesFail) {
 TEST(SolveLinear, EmptySystemSucceedsAndTouchesNothing) {
     double a[9] = {7, 7, 7, 7, 7, 7, 7, 7, 7};
     double b[3] = {7, 7, 7};
-    EXPECT_TRUE(solveLinear(a, 0, b, 1));
+    EXPECT_TRUE(solveLinear(a, 0, b));
     for (double v : a) EXPECT_EQ(v, 7.0);
     for (double v : b) EXPECT_EQ(v, 7.0);
 }
@@ -77,7 +77,7 @@ TEST(SolveLinear, LeavesTheInverseAndTheSolution) {
     double a[9];
     std::memcpy(a, original, sizeof a);
     double b[3] = {1, 2, 3};
-    ASSERT_TRUE(solveLinear(a, 3, b, 1));
+    ASSERT_TRUE(solveLinear(a, 3, b));
     for (int r = 0; r < 3; ++r) {
         double rhs = 0;
         for (int c = 0; c < 3; ++c) {
@@ -93,7 +93,7 @@ TEST(SolveLinear, LeavesTheInverseAndTheSolution) {
 TEST(SolveLinear, SingularMatrixFails) {
     double a[9] = {1, 2, 3, 2, 4, 6, 1, 1, 1};
     double b[3] = {1, 2, 3};
-    EXPECT_FALSE(solveLinear(a, 3, b, 1));
+    EXPECT_FALSE(solveLinear(a, 3, b));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "catalogue/Sqlite.h"
 #include "model/PairCode.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tests/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace trel::catalogue {
 namespace {

@@ -21,8 +21,8 @@
 #include "catalogue/Csv.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tests/ScratchFolder.h"
-#include "tests/ToolRun.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 
 namespace trel::tool {
@@ -44,20 +44,13 @@ std::string readBytes(const fs::path& path) {
 
 void writePrint(const fs::path& path, const Print& print) {
     fs::create_directories(path.parent_path());
-    PrintFile file;
-    file.anchors = print.anchors;
-    file.records = print.records;
-    ASSERT_EQ(writePrintFile(path.string(), file), std::nullopt);
+    ASSERT_EQ(writePrintFile(path.string(), print), std::nullopt);
 }
 
 Print readPrint(const fs::path& path) {
     PrintReadResult read = readPrintFile(path.string());
     EXPECT_TRUE(read.print) << read.error;
-    Print print;
-    if (!read.print) return print;
-    print.anchors = read.print->anchors;
-    print.records = read.print->records;
-    return print;
+    return read.print ? *read.print : Print{};
 }
 
 std::vector<CsvRow> csvRows(const std::string& text) {
@@ -293,7 +286,7 @@ TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
 }
 
 TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
-    PrintFile withPhoto = *readPrintFile((source() / "cara" / "enc-0.json").string()).print;
+    Print withPhoto = *readPrintFile((source() / "cara" / "enc-0.json").string()).print;
     ASSERT_EQ(
         writePrintFile((source() / "cara" / "enc-0.json").string(), withPhoto, "photos/c 0.jpg"),
         std::nullopt);

@@ -13,18 +13,19 @@
 #include "match/ComparePrints.h"
 #include "model/PairCode.h"
 #include "platform/Warning.h"
-#include "tests/Prints.h"
-#include "tests/RandomPrints.h"
+#include "tests/support/Prints.h"
+#include "tests/support/RandomPrints.h"
 
 namespace trel {
 namespace {
 
+using test::addEllipse;
+using test::buildPrint;
 using test::DefaultSettings;
-using test::PrintData;
 
-PrintData spreadPrint() {
-    PrintData print;
-    for (int i = 0; i < 7; ++i) print.ellipse(12.0 + 11 * i, 80.0 - 10 * i, 8 + i % 3, 3, 0, i);
+Print spreadPrint() {
+    Print print = test::blankPrint();
+    for (int i = 0; i < 7; ++i) addEllipse(print, 12.0 + 11 * i, 80.0 - 10 * i, 8 + i % 3, 3, 0, i);
     return print;
 }
 
@@ -34,10 +35,10 @@ struct Compared {
     std::int32_t count = 0;
     bool ran;
 
-    Compared(const PrintData& ref, const PrintData& prb)
-        : reference(ref.build()), probe(prb.build()) {
+    Compared(const Print& ref, const Print& prb)
+        : reference(buildPrint(ref)), probe(buildPrint(prb)) {
         pairs.resize(static_cast<std::size_t>(probe.count()) + 3);
-        ran = Compare::compareTwo(reference, probe, pairs.data(), &count);
+        ran = Compare::compareTwo(MatchSettings::current(), reference, probe, pairs.data(), &count);
     }
 };
 
@@ -47,12 +48,13 @@ void captureWarning(const char* text, const char* caption) {
 }
 
 TEST(Compare, MissingPairBufferWarnsOnceAndTouchesNothing) {
-    PrintData data = spreadPrint();
-    FingerPrint reference = data.build(), probe = data.build();
+    Print data = spreadPrint();
+    FingerPrint reference = buildPrint(data), probe = buildPrint(data);
     std::int32_t count = 5;
     warnings.clear();
     const platform::WarningSink previous = platform::setWarningSink(captureWarning);
-    const bool ran = Compare::compareTwo(reference, probe, nullptr, &count);
+    const bool ran =
+        Compare::compareTwo(MatchSettings::current(), reference, probe, nullptr, &count);
     platform::setWarningSink(previous);
     EXPECT_FALSE(ran);
     ASSERT_EQ(warnings.size(), 1u);
@@ -68,12 +70,12 @@ TEST(Compare, MissingPairBufferWarnsOnceAndTouchesNothing) {
 }
 
 TEST(Compare, MissingPairCountIsRefusedTheSameWay) {
-    PrintData data = spreadPrint();
-    FingerPrint reference = data.build(), probe = data.build();
+    Print data = spreadPrint();
+    FingerPrint reference = buildPrint(data), probe = buildPrint(data);
     MatchPair pairs[10];
     warnings.clear();
     const platform::WarningSink previous = platform::setWarningSink(captureWarning);
-    EXPECT_FALSE(Compare::compareTwo(reference, probe, pairs, nullptr));
+    EXPECT_FALSE(Compare::compareTwo(MatchSettings::current(), reference, probe, pairs, nullptr));
     platform::setWarningSink(previous);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].substr(warnings[0].size() - 4), "  0\n");
@@ -100,8 +102,8 @@ TEST(Compare, IdenticalPrintsPairEveryElementAndScoreZero) {
 TEST(Compare, PureTranslationIsUndoneByTheAnchorAlignment) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    const PrintData reference = spreadPrint();
-    PrintData probe = reference;
+    const Print reference = spreadPrint();
+    Print probe = reference;
     for (std::size_t i = 0; i < probe.records.size(); i += 9) {
         for (std::size_t j = 0; j < 8; ++j) probe.records[i + j] += j % 2 ? -7.25 : 30.5;
     }
@@ -118,11 +120,11 @@ TEST(Compare, PureTranslationIsUndoneByTheAnchorAlignment) {
 TEST(Compare, CoincidentProbeAnchorsLeaveTheProbeInPlace) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData probe = spreadPrint();
+    Print probe = spreadPrint();
     probe.anchors = {5, 5, 5, 5, 5, 5};
     Compared c(spreadPrint(), probe);
     EXPECT_TRUE(c.ran);
-    const FingerPrint unmoved = probe.build();
+    const FingerPrint unmoved = buildPrint(probe);
     for (std::int32_t i = 0; i < unmoved.count(); ++i) {
         EXPECT_EQ(c.probe.getElt(i + 3).center.x, unmoved.getElt(i).center.x);
         EXPECT_EQ(c.probe.getElt(i + 3).center.y, unmoved.getElt(i).center.y);
@@ -138,13 +140,13 @@ TEST(Compare, RandomAffineCopiesOfAPrintMatchPerfectly) {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     for (int trial = 0; trial < 200; ++trial) {
         MatchSettings::current().mode = trial % 4;
-        PrintData reference;
+        Print reference = test::blankPrint();
         reference.anchors = {0, 0, 200, 10, 20, 190};
         for (int i = 0; i < 12; ++i) {
             // A jittered grid keeps the centres apart, so nearest neighbours are unambiguous.
             const double cx = 20 + 40 * (i % 4) + 5 * unit(random);
             const double cy = 20 + 50 * (i / 4) + 5 * unit(random);
-            reference.ellipse(cx, cy, 9 + 2 * unit(random), 3 + unit(random), 0, i);
+            addEllipse(reference, cx, cy, 9 + 2 * unit(random), 3 + unit(random), 0, i);
         }
         const double angle = unit(random) * kPi;
         const double scale = 1 + 0.3 * unit(random);
@@ -152,7 +154,7 @@ TEST(Compare, RandomAffineCopiesOfAPrintMatchPerfectly) {
         const AffineTransform t{scale * std::cos(angle), -scale * std::sin(angle) + shear,
                                 100 * unit(random),      scale * std::sin(angle),
                                 scale * std::cos(angle), 100 * unit(random)};
-        PrintData probe = reference;
+        Print probe = reference;
         for (std::size_t k = 0; k < 6; k += 2) {
             const Point p = transformPoint(t, {probe.anchors[k], probe.anchors[k + 1]});
             probe.anchors[k] = p.x;
@@ -172,11 +174,12 @@ TEST(Compare, RandomAffineCopiesOfAPrintMatchPerfectly) {
 }
 
 TEST(CompareArrays, EncodesPairsFillsTheRestAndWritesBothPrintsBack) {
-    PrintData reference, probe;
-    reference.ellipse(50, 50, 10, 4, 0, 0.5);
-    probe.ellipse(52, 50, 10, 4, 36, 0.7).ellipse(49, 50, 10, 4, 36, 0.9);
-    std::vector<double> refOut = reference.writeBackArray();
-    std::vector<double> probeOut = probe.writeBackArray();
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    addEllipse(reference, 50, 50, 10, 4, 0, 0.5);
+    addEllipse(probe, 52, 50, 10, 4, 36, 0.7);
+    addEllipse(probe, 49, 50, 10, 4, 36, 0.9);
+    std::vector<double> refOut = writeBackBuffer(reference.view());
+    std::vector<double> probeOut = writeBackBuffer(probe.view());
     std::vector<std::int32_t> codes(12, 77);
     MatchSettings settings;
     settings.mode = 1;
@@ -201,8 +204,9 @@ TEST(CompareArrays, EncodesPairsFillsTheRestAndWritesBothPrintsBack) {
 
 TEST(CompareArrays, ShortCodeArrayKeepsTheFirstCodes) {
     // The pair buffer never shrinks below the probe's size; only the codes are cut.
-    PrintData print = spreadPrint();
-    std::vector<double> refOut = print.writeBackArray(), probeOut = print.writeBackArray();
+    Print print = spreadPrint();
+    std::vector<double> refOut = writeBackBuffer(print.view()),
+                        probeOut = writeBackBuffer(print.view());
     std::int32_t codes[2] = {9, 9};
     const CompareResult r = compareArrays(MatchSettings{}, {print.anchors.data(), 7, refOut.data()},
                                           {print.anchors.data(), 7, probeOut.data()}, codes, 2);
@@ -256,7 +260,7 @@ TEST(ComparePrints, GivesTheBitsOfCompareArraysAndLeavesTheThreadsSettingsAlone)
 }
 
 TEST(ComparePrints, RefusesANegativeCountBeforeAnythingElse) {
-    const PrintData print = spreadPrint();
+    const Print print = spreadPrint();
     EXPECT_THROW(comparePrints(MatchSettings{}, {print.anchors.data(), 0, print.records.data()},
                                {print.anchors.data(), -1, print.records.data()}),
                  std::length_error);

@@ -3,9 +3,10 @@
 
 #include <limits>
 
+#include "match/Compatibility.h"
 #include "model/Element.h"
 #include "model/MatchSettings.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
@@ -88,8 +89,8 @@ TEST_P(CompatibilityTest, DecidesSymmetrically) {
     MatchSettings::current().mode = c.mode;
     MatchSettings::current().minAreaRatio = c.minAreaRatio;
     const Element p = elementWith(c.p), r = elementWith(c.r);
-    EXPECT_EQ(p.isCompatible(r), c.compatible);
-    EXPECT_EQ(r.isCompatible(p), c.compatible);
+    EXPECT_EQ(isCompatible(p, r, MatchSettings::current()), c.compatible);
+    EXPECT_EQ(isCompatible(r, p, MatchSettings::current()), c.compatible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Element, CompatibilityTest, testing::ValuesIn(kCompatibilityCases),
@@ -105,9 +106,9 @@ TEST(Compatibility, NaNThresholdsRejectNothingButTheValueTest) {
     const Element p = elementWith({.area = 4, .axisRatio = 0.2, .angle = 0, .value = 0});
     const Element r = elementWith({.area = 1, .axisRatio = 0.9, .angle = 90, .value = 0});
     s.mode = 1;
-    EXPECT_TRUE(p.isCompatible(r));
+    EXPECT_TRUE(isCompatible(p, r, MatchSettings::current()));
     s.mode = 3;
-    EXPECT_FALSE(p.isCompatible(r));
+    EXPECT_FALSE(isCompatible(p, r, MatchSettings::current()));
 }
 
 struct WeightCase {
@@ -152,8 +153,8 @@ TEST_P(WeightTest, GrowsAsAttributesDiverge) {
     const WeightCase& c = GetParam();
     MatchSettings::current().mode = c.mode;
     const Element p = elementWith(c.p), r = elementWith(c.r);
-    EXPECT_NEAR(p.pairWeight(r), c.weight, 1e-12);
-    EXPECT_NEAR(r.pairWeight(p), c.weight, 1e-12);
+    EXPECT_NEAR(pairWeight(p, r, MatchSettings::current()), c.weight, 1e-12);
+    EXPECT_NEAR(pairWeight(r, p, MatchSettings::current()), c.weight, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Element, WeightTest, testing::ValuesIn(kWeightCases), test::CaseName());

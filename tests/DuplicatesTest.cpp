@@ -20,7 +20,7 @@
 #include "evaluate/Shards.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel::evaluate {
 namespace {

@@ -5,11 +5,12 @@
 #include <array>
 #include <vector>
 
+#include "match/Compatibility.h"
 #include "match/ElementRange.h"
 #include "model/Element.h"
 #include "model/MatchSettings.h"
-#include "tests/Prints.h"
-#include "tests/RandomPrints.h"
+#include "tests/support/Prints.h"
+#include "tests/support/RandomPrints.h"
 
 namespace trel {
 namespace {
@@ -59,7 +60,7 @@ TEST(ElementRange, NeverRulesOutACompatibleElement) {
         if (mayBeCompatible(probe, range, s)) continue;
         ++ruledOut;
         for (const Element& e : group) {
-            ASSERT_FALSE(probe.isCompatible(e))
+            ASSERT_FALSE(isCompatible(probe, e, MatchSettings::current()))
                 << "trial " << trial << ": mode " << s.mode << ", probe area " << probe.area
                 << " ratio " << probe.axisRatio << " value " << probe.value << ", element area "
                 << e.area << " ratio " << e.axisRatio << " value " << e.value;
@@ -145,7 +146,7 @@ TEST_P(ElementRangeBound, RulesOutOnlyWhatFails) {
     bool anyCompatible = false;
     for (const Element& e : c.group) {
         range.add(e);
-        anyCompatible = anyCompatible || c.probe.isCompatible(e);
+        anyCompatible = anyCompatible || isCompatible(c.probe, e, MatchSettings::current());
     }
     EXPECT_EQ(mayBeCompatible(c.probe, range, MatchSettings::current()), c.may);
     if (!c.may) {

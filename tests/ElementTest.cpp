@@ -7,7 +7,7 @@
 
 #include "model/Element.h"
 #include "model/MatchSettings.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
@@ -21,7 +21,7 @@ Element elementOf(Point a0, Point a1, Point a2, Point a3, double value = -1.0) {
     e.axisEnds[2] = a2;
     e.axisEnds[3] = a3;
     e.value = value;
-    e.setCentreAndShape();
+    e.setCentreAndShape(MatchSettings::current());
     return e;
 }
 
@@ -129,7 +129,7 @@ TEST(ElementTransform, MovesEndsAndDerivesShapeAnew) {
     MatchSettings::current().mode = 1;
     Element e = elementOf({1, 0}, {0, 1}, {2, 3}, {-1, 4}, 7.5);
     const AffineTransform t{2, 3, 5, 7, 11, 13};
-    e.applyTransform(&t);
+    e.applyTransform(&t, MatchSettings::current());
     const Point expected[4] = {{7, 20}, {8, 24}, {18, 60}, {15, 50}};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(e.axisEnds[k].x, expected[k].x);
@@ -149,7 +149,7 @@ TEST(ElementTransform, NullTransformChangesNothing) {
     Element e = elementOf({0, 0}, {10, 0}, {5, -2}, {5, 2});
     const Element before = e;
     MatchSettings::current().mode = 0;  // a recomputation would show
-    e.applyTransform(nullptr);
+    e.applyTransform(nullptr, MatchSettings::current());
     EXPECT_EQ(std::memcmp(&e, &before, sizeof e), 0);
 }
 
@@ -161,7 +161,7 @@ TEST(ElementTransform, AnchorElementStaysDegenerateUnderAnyTransformAndMode) {
         MatchSettings::current().mode = mode;
         for (const AffineTransform& t : transforms) {
             Element e = elementOf({4, 4}, {4, 4}, {4, 4}, {4, 4});
-            e.applyTransform(&t);
+            e.applyTransform(&t, MatchSettings::current());
             EXPECT_EQ(e.area, 0.0);
             EXPECT_EQ(e.axisRatio, -1.0);
             EXPECT_EQ(e.angle, -1.0);

@@ -21,7 +21,7 @@
 #include "evaluate/Truth.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel::evaluate {
 namespace {

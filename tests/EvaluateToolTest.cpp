@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/ScratchFolder.h"
 #include "tests/SvgDocument.h"
-#include "tests/ToolRun.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
 
 namespace trel::tool {
 namespace {

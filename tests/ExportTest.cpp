@@ -13,8 +13,9 @@
 
 #include "jni-headers/FingerPrint.h"  // the export, as javac -h declares it
 #include "model/Normalisation.h"
-#include "tests/FakeJvm.h"
 #include "tests/HostileCases.h"
+#include "tests/support/Bits.h"
+#include "tests/support/FakeJniEnv.h"
 
 namespace trel::test {
 
@@ -24,12 +25,8 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 
 namespace {
 
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
 // Stops with the first misuse, as a real JVM would; for death tests.
-void dieOnMisuse(const FakeJvm& jvm) {
+void dieOnMisuse(const FakeJniEnv& jvm) {
     if (jvm.misuse().empty()) return;
     std::fprintf(stderr, "misuse: %s\n", jvm.misuse()[0].c_str());
     std::abort();
@@ -37,7 +34,7 @@ void dieOnMisuse(const FakeJvm& jvm) {
 
 TEST(FakeJvmDeathTest, StopsAWritePastTheEndOfABuffer) {
     const auto overrun = [] {
-        FakeJvm jvm;
+        FakeJniEnv jvm;
         const jdoubleArray array = jvm.newDoubleArray({1, 2, 3});
         jdouble* elements = jvm.env()->GetDoubleArrayElements(array, nullptr);
         volatile jdouble* past = elements + 3;  // volatile: the write must happen
@@ -49,8 +46,8 @@ TEST(FakeJvmDeathTest, StopsAWritePastTheEndOfABuffer) {
     EXPECT_DEATH(overrun(), "use-after-poison|written past its end");
 }
 
-TEST(FakeJvm, RecordsMisuseAndCopiesBackOnRelease) {
-    FakeJvm jvm;
+TEST(FakeJniEnv, RecordsMisuseAndCopiesBackOnRelease) {
+    FakeJniEnv jvm;
     JNIEnv* env = jvm.env();
     const jdoubleArray doubles = jvm.newDoubleArray({1, 2});
     const jintArray ints = jvm.newIntArray({7});
@@ -82,15 +79,15 @@ TEST(FakeJvm, RecordsMisuseAndCopiesBackOnRelease) {
 
 // One call's arrays in a fake JVM; null where a case asks for it.
 struct ExportCall {
-    FakeJvm jvm;
+    FakeJniEnv jvm;
     jdoubleArray refAnchors, refElements, probeAnchors, probeElements;
     jintArray pairCodes;
 
     explicit ExportCall(const HostileCase& c)
         : refAnchors(jvm.newDoubleArray({c.reference.anchors.begin(), c.reference.anchors.end()})),
-          refElements(jvm.newDoubleArray(c.reference.writeBackArray())),
+          refElements(jvm.newDoubleArray(writeBackBuffer(c.reference.view()))),
           probeAnchors(jvm.newDoubleArray({c.probe.anchors.begin(), c.probe.anchors.end()})),
-          probeElements(jvm.newDoubleArray(c.probe.writeBackArray())),
+          probeElements(jvm.newDoubleArray(writeBackBuffer(c.probe.view()))),
           pairCodes(jvm.newIntArray(codeArray(c))) {}
 
     double run(const HostileCase& c) {
@@ -109,10 +106,10 @@ struct ExportCall {
     bool unchanged(const HostileCase& c) const {
         return jvm.doubles(refAnchors) ==
                    std::vector<double>(c.reference.anchors.begin(), c.reference.anchors.end()) &&
-               sameBits(jvm.doubles(refElements), c.reference.writeBackArray()) &&
+               sameBits(jvm.doubles(refElements), writeBackBuffer(c.reference.view())) &&
                jvm.doubles(probeAnchors) ==
                    std::vector<double>(c.probe.anchors.begin(), c.probe.anchors.end()) &&
-               sameBits(jvm.doubles(probeElements), c.probe.writeBackArray()) &&
+               sameBits(jvm.doubles(probeElements), writeBackBuffer(c.probe.view())) &&
                jvm.ints(pairCodes) == codeArray(c);
     }
 };

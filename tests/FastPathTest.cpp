@@ -14,115 +14,80 @@
 
 #include "match/Affine.h"
 #include "match/AlignmentScorer.h"
-#include "match/Compare.h"
 #include "match/Refinement.h"
+#include "match/Scoring.h"
 #include "model/FingerPrint.h"
-#include "tests/Prints.h"
-#include "tests/RandomPrints.h"
 #include "tests/reference/ReferenceMatcher.h"
+#include "tests/support/Bits.h"
+#include "tests/support/CompareOutcome.h"
+#include "tests/support/Prints.h"
+#include "tests/support/RandomPrints.h"
 
 namespace trel {
 namespace {
 
-using test::PrintData;
+using test::addElement;
+using test::addEllipse;
+using test::buildPrint;
 using test::RandomCompare;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// Everything a comparison leaves behind.
-struct Outcome {
-    std::vector<MatchPair> pairs;  // the whole buffer, past the count too
-    std::int32_t count = 0;
-    std::vector<Element> probe, reference;
-    double score = 0;
-    std::int32_t matchCount = 0;
-};
-
-// Where two outcomes first differ, or "" when they are the same to the bit.
-std::string firstDifference(const Outcome& a, const Outcome& b) {
-    std::ostringstream out;
-    if (!sameBits(a.score, b.score))
-        out << "score " << a.score << " vs " << b.score;
-    else if (a.matchCount != b.matchCount)
-        out << "matchCount " << a.matchCount << " vs " << b.matchCount;
-    else if (a.count != b.count)
-        out << "pair count " << a.count << " vs " << b.count;
-    if (!out.str().empty()) return out.str();
-    for (std::size_t k = 0; k < a.pairs.size(); ++k) {
-        const MatchPair &p = a.pairs[k], &q = b.pairs[k];
-        if (p.probeIndex != q.probeIndex || p.refIndex != q.refIndex ||
-            !sameBits(p.distance, q.distance)) {
-            out << "pair " << k << ": (" << p.probeIndex << ", " << p.refIndex << ", " << p.distance
-                << ") vs (" << q.probeIndex << ", " << q.refIndex << ", " << q.distance << ")";
-            return out.str();
-        }
-    }
-    auto elementsDiffer = [&](const char* which, const std::vector<Element>& x,
-                              const std::vector<Element>& y) {
-        if (x.size() != y.size()) {
-            out << which << " element count " << x.size() << " vs " << y.size();
-            return true;
-        }
-        for (std::size_t k = 0; k < x.size(); ++k) {
-            if (std::memcmp(&x[k], &y[k], sizeof(Element)) != 0) {
-                out << which << " element " << k << " differs";
-                return true;
-            }
-        }
-        return false;
-    };
-    if (elementsDiffer("probe", a.probe, b.probe)) return out.str();
-    elementsDiffer("reference", a.reference, b.reference);
-    return out.str();
-}
-
-Outcome compare(const RandomCompare& c, bool fast) {
-    MatchSettings::current() = c.settings;
-    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
-                          c.reference.count());
-    FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
-    Outcome out;
-    out.pairs.resize(static_cast<std::size_t>(c.probe.count()) + 3);
-    if (fast) {
-        Compare::compareTwo(reference, probe, out.pairs.data(), &out.count);
-    } else {
-        reference::compareTwo(reference, probe, out.pairs.data(), &out.count);
-    }
-    out.probe = probe.elts;
-    out.reference = reference.elts;
-    out.score = probe.score;
-    out.matchCount = probe.matchCount;
-    return out;
-}
+using test::compareBy;
+using test::firstDifference;
+using test::kInf;
+using test::Outcome;
+using test::Path;
 
 // One scoring of the probe as it stands after `t`, with an offset, by both paths.
 std::string scoringDifference(const RandomCompare& c, const AffineTransform& t,
                               std::int32_t offset) {
-    MatchSettings::current() = c.settings;
-    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
-                          c.reference.count());
-    FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
+    FingerPrint reference = buildPrint(c.reference, c.settings);
+    FingerPrint probe = buildPrint(c.probe, c.settings);
     reference.addAnchors();
     probe.addAnchors();
-    probe.transformAll(&t);
+    probe.transformAll(&t, c.settings);
     FingerPrint copy = probe;
     Outcome fast, slow;
     fast.pairs.resize(static_cast<std::size_t>(probe.count()));
     slow.pairs.resize(static_cast<std::size_t>(probe.count()));
-    fast.score = probe.scoreAgainst(reference, fast.pairs.data(), &fast.count, offset);
-    slow.score = reference::scoreAgainst(copy, reference, slow.pairs.data(), &slow.count, offset);
+    fast.score = scoreAgainst(c.settings, probe, reference, fast.pairs.data(), &fast.count, offset);
+    slow.score = reference::scoreAgainst(c.settings, copy, reference, slow.pairs.data(),
+                                         &slow.count, offset);
     fast.matchCount = probe.matchCount;
     slow.matchCount = copy.matchCount;
     return firstDifference(fast, slow);
 }
 
+// The alignment scorer under a given transform (the probe's elements transformed into its
+// scratch storage, duplicates removed only when found) against a transformed copy scored by the
+// reference. The whole compares run both paths through that one scorer, so this is where its
+// shortcuts are held to the straightforward scoring.
+std::string scoreUnderDifference(const MatchSettings& settings, const Print& ref, const Print& prb,
+                                 const AffineTransform& t,
+                                 std::vector<MatchPair>* pairsFound = nullptr) {
+    FingerPrint reference = buildPrint(ref, settings), probe = buildPrint(prb, settings);
+    reference.addAnchors();
+    probe.addAnchors();
+    AlignmentScorer scorer(settings, probe, reference);
+    Outcome fast, slow;
+    fast.score = scorer.scoreUnder(t);
+    fast.pairs.resize(static_cast<std::size_t>(probe.count()));
+    fast.count = scorer.lastPairs(fast.pairs.data());
+    FingerPrint copy = probe;
+    copy.transformAll(&t, settings);
+    slow.pairs.resize(static_cast<std::size_t>(probe.count()));
+    slow.score =
+        reference::scoreAgainst(settings, copy, reference, slow.pairs.data(), &slow.count, -3);
+    slow.pairs.resize(static_cast<std::size_t>(slow.count));
+    fast.pairs.resize(static_cast<std::size_t>(fast.count));
+    if (pairsFound != nullptr) *pairsFound = slow.pairs;
+    return firstDifference(fast, slow);
+}
+
 void expectSameAsReference(std::uint64_t seed, std::int32_t maxProbe, std::int32_t maxReference) {
     const RandomCompare c = test::randomCompare(seed, maxProbe, maxReference);
-    const std::string whole = firstDifference(compare(c, true), compare(c, false));
+    const std::string whole =
+        firstDifference(compareBy(Path::fast, c.settings, c.reference, c.probe),
+                        compareBy(Path::reference, c.settings, c.reference, c.probe));
     ASSERT_EQ(whole, "") << "seed " << seed << " (" << c.describe() << ")";
     // The scoring alone, under transforms the refinement would not try.
     const AffineTransform transforms[] = {AffineTransform::identity(),
@@ -134,6 +99,9 @@ void expectSameAsReference(std::uint64_t seed, std::int32_t maxProbe, std::int32
                 << "seed " << seed << ", transform a = " << t.a << ", offset " << offset << " ("
                 << c.describe() << ")";
         }
+        ASSERT_EQ(scoreUnderDifference(c.settings, c.reference, c.probe, t), "")
+            << "seed " << seed << ", alignment scorer under transform a = " << t.a << " ("
+            << c.describe() << ")";
     }
 }
 
@@ -164,15 +132,17 @@ struct ScoredBoth {
     Outcome fast, slow;
     std::string difference;
 
-    ScoredBoth(const PrintData& ref, const PrintData& prb) {
-        FingerPrint reference = ref.build(), probe = prb.build();
+    ScoredBoth(const Print& ref, const Print& prb) {
+        FingerPrint reference = buildPrint(ref), probe = buildPrint(prb);
         reference.addAnchors();
         probe.addAnchors();
         FingerPrint copy = probe;
         fast.pairs.resize(static_cast<std::size_t>(probe.count()));
         slow.pairs.resize(static_cast<std::size_t>(probe.count()));
-        fast.score = probe.scoreAgainst(reference, fast.pairs.data(), &fast.count, -3);
-        slow.score = reference::scoreAgainst(copy, reference, slow.pairs.data(), &slow.count, -3);
+        const MatchSettings& settings = MatchSettings::current();
+        fast.score = scoreAgainst(settings, probe, reference, fast.pairs.data(), &fast.count, -3);
+        slow.score =
+            reference::scoreAgainst(settings, copy, reference, slow.pairs.data(), &slow.count, -3);
         fast.matchCount = probe.matchCount;
         slow.matchCount = copy.matchCount;
         difference = firstDifference(fast, slow);
@@ -220,12 +190,12 @@ TEST_P(FastPathNeighbours, DecidesAsTheReference) {
     MatchSettings::current().mode = 2;
     MatchSettings::current().spreadFactor = c.spreadFactor;
     MatchSettings::current().ratioTestFactor = c.ratioTestFactor;
-    PrintData reference, probe;
+    Print reference = test::blankPrint(), probe = test::blankPrint();
     // Fillers of another size (never compatible) spread the reference over many cells.
     for (int k = 0; k < 40; ++k)
-        reference.ellipse(200.0 + 9 * (k % 8), 200.0 + 9 * (k / 8), 20, 10, 0);
-    for (const auto& o : c.offsets) reference.ellipse(40 + o[0], 40 + o[1], 6, 2, 0);
-    probe.ellipse(40, 40, 6, 2, 0);
+        addEllipse(reference, 200.0 + 9 * (k % 8), 200.0 + 9 * (k / 8), 20, 10, 0);
+    for (const auto& o : c.offsets) addEllipse(reference, 40 + o[0], 40 + o[1], 6, 2, 0);
+    addEllipse(probe, 40, 40, 6, 2, 0);
     const ScoredBoth s(reference, probe);
     EXPECT_EQ(s.difference, "");
     EXPECT_EQ(s.pairsFirstElement(), c.paired);
@@ -240,38 +210,16 @@ TEST(FastPath, TieGoesToTheLowerIndexWhereverItLies) {
     test::DefaultSettings defaults;
     MatchSettings::current().mode = 2;
     MatchSettings::current().ratioTestFactor = 1.0;
-    PrintData reference, probe;
-    reference.ellipse(47, 40, 6, 2, 0);
-    for (int k = 0; k < 40; ++k) reference.ellipse(5.0 + 11 * (k % 8), 60.0 + 7 * (k / 8), 6, 2, 0);
-    reference.ellipse(33, 40, 6, 2, 0);
-    probe.ellipse(40, 40, 6, 2, 0);
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    addEllipse(reference, 47, 40, 6, 2, 0);
+    for (int k = 0; k < 40; ++k)
+        addEllipse(reference, 5.0 + 11 * (k % 8), 60.0 + 7 * (k / 8), 6, 2, 0);
+    addEllipse(reference, 33, 40, 6, 2, 0);
+    addEllipse(probe, 40, 40, 6, 2, 0);
     const ScoredBoth s(reference, probe);
     EXPECT_EQ(s.difference, "");
     ASSERT_EQ(s.fast.count, 4);
     EXPECT_EQ(s.fast.pairs[3].refIndex, 3);
-}
-
-// The alignment scorer under a given transform against a transformed copy, scored by the
-// reference.
-std::string scoreUnderDifference(const PrintData& ref, const PrintData& prb,
-                                 const AffineTransform& t,
-                                 std::vector<MatchPair>* pairsFound = nullptr) {
-    FingerPrint reference = ref.build(), probe = prb.build();
-    reference.addAnchors();
-    probe.addAnchors();
-    AlignmentScorer scorer(probe, reference);
-    Outcome fast, slow;
-    fast.score = scorer.scoreUnder(t);
-    fast.pairs.resize(static_cast<std::size_t>(probe.count()));
-    fast.count = scorer.lastPairs(fast.pairs.data());
-    FingerPrint copy = probe;
-    copy.transformAll(&t);
-    slow.pairs.resize(static_cast<std::size_t>(probe.count()));
-    slow.score = reference::scoreAgainst(copy, reference, slow.pairs.data(), &slow.count, -3);
-    slow.pairs.resize(static_cast<std::size_t>(slow.count));
-    fast.pairs.resize(static_cast<std::size_t>(fast.count));
-    if (pairsFound != nullptr) *pairsFound = slow.pairs;
-    return firstDifference(fast, slow);
 }
 
 TEST(FastPath, DuplicateRemovalLeavesTheSameBufferPastTheCount) {
@@ -279,15 +227,18 @@ TEST(FastPath, DuplicateRemovalLeavesTheSameBufferPastTheCount) {
     // the caller's buffer must hold the same one as the reference leaves.
     test::DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData reference, probe;
-    reference.ellipse(50, 50, 10, 4, 0);
-    probe.ellipse(52, 50, 10, 4, 36).ellipse(49, 50, 10, 4, 36);
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    addEllipse(reference, 50, 50, 10, 4, 0);
+    addEllipse(probe, 52, 50, 10, 4, 36);
+    addEllipse(probe, 49, 50, 10, 4, 36);
     const ScoredBoth s(reference, probe);
     EXPECT_EQ(s.difference, "");
     ASSERT_EQ(s.slow.count, 4);
     EXPECT_EQ(s.fast.pairs[4].refIndex, 3);  // the stale entry is a real pair, not a default
     // The refinement's scorer, which removes duplicates only when it finds some.
-    EXPECT_EQ(scoreUnderDifference(reference, probe, AffineTransform::identity()), "");
+    EXPECT_EQ(scoreUnderDifference(MatchSettings::current(), reference, probe,
+                                   AffineTransform::identity()),
+              "");
 }
 
 TEST(FastPath, ShapesTheTransformedElementAfresh) {
@@ -297,15 +248,15 @@ TEST(FastPath, ShapesTheTransformedElementAfresh) {
     // does probe anchor 0, moved onto the same point; of the two equal pairs the later stays.
     test::DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData reference, probe;
-    probe.add({1, 0, 3, 0, 2, -1, 2, 1});
-    reference.add({1e17, 0, 1e17, 0, 1e17, 0, 1e17, 0});
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    addElement(probe, {1, 0, 3, 0, 2, -1, 2, 1});
+    addElement(reference, {1e17, 0, 1e17, 0, 1e17, 0, 1e17, 0});
     const AffineTransform shift{1, 0, 1e17, 0, 1, 0};
-    FingerPrint check = probe.build();
-    check.transformAll(&shift);
+    FingerPrint check = buildPrint(probe);
+    check.transformAll(&shift, MatchSettings::current());
     ASSERT_TRUE(check.elts[0].isDegenerate());
     std::vector<MatchPair> pairs;
-    EXPECT_EQ(scoreUnderDifference(reference, probe, shift, &pairs), "");
+    EXPECT_EQ(scoreUnderDifference(MatchSettings::current(), reference, probe, shift, &pairs), "");
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].probeIndex, 3);
     EXPECT_EQ(pairs[0].refIndex, 3);
@@ -317,15 +268,18 @@ TEST(FastPath, WildTransformsAndNonFiniteCentres) {
     // refinement directly, so that every such triple gets tried.
     test::DefaultSettings defaults;
     MatchSettings::current().mode = 2;
-    PrintData reference, probe;
-    for (int k = 0; k < 12; ++k) reference.ellipse(10.0 + 7 * k, 20.0 + 5 * (k % 3), 6, 2, 0);
-    probe.ellipse(1, 1, 6, 2, 0).ellipse(1, 1, 6, 2, 0).ellipse(5, 2, 6, 2, 0);
-    probe.ellipse(30, 25, 6, 2, 0).add({kInfinity, 0, 1, 0, 0, 0, 1, 1});
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    for (int k = 0; k < 12; ++k) addEllipse(reference, 10.0 + 7 * k, 20.0 + 5 * (k % 3), 6, 2, 0);
+    addEllipse(probe, 1, 1, 6, 2, 0);
+    addEllipse(probe, 1, 1, 6, 2, 0);
+    addEllipse(probe, 5, 2, 6, 2, 0);
+    addEllipse(probe, 30, 25, 6, 2, 0);
+    addElement(probe, {kInf, 0, 1, 0, 0, 0, 1, 1});
     AffineTransform wild;
     ASSERT_TRUE(estimateAffine(1, 1, 1, 1, 5, 2, 10, 20, 17, 25, 24, 30, &wild));
     ASSERT_GT(std::fabs(wild.a), 1e15);
 
-    FingerPrint fastReference = reference.build(), fastProbe = probe.build();
+    FingerPrint fastReference = buildPrint(reference), fastProbe = buildPrint(probe);
     fastReference.addAnchors();
     fastProbe.addAnchors();
     FingerPrint slowReference = fastReference, slowProbe = fastProbe;
@@ -336,8 +290,10 @@ TEST(FastPath, WildTransformsAndNonFiniteCentres) {
     std::int32_t fastCount = 5, slowCount = 5;
     fastPairs.resize(static_cast<std::size_t>(fastProbe.count()));
     slowPairs.resize(fastPairs.size());
-    refineByTriplets(fastProbe, fastReference, fastPairs.data(), &fastCount);
-    reference::refineByTriplets(slowProbe, slowReference, slowPairs.data(), &slowCount);
+    refineByTriplets(MatchSettings::current(), fastProbe, fastReference, fastPairs.data(),
+                     &fastCount);
+    reference::refineByTriplets(MatchSettings::current(), slowProbe, slowReference,
+                                slowPairs.data(), &slowCount);
     const Outcome fast{fastPairs,          fastCount,       fastProbe.elts,
                        fastReference.elts, fastProbe.score, fastProbe.matchCount};
     const Outcome slow{slowPairs,          slowCount,       slowProbe.elts,
@@ -355,22 +311,23 @@ TEST(FastPath, WinningTripleLeavesTheProbeAsTheReferenceDoes) {
     c.settings = MatchSettings::current();
     c.reference.anchors = {0, 0, 100, 0, 0, 100};
     c.probe.anchors = {2, -1, 102, -1, 2, 99};
-    PrintData elements;
+    Print elements = test::blankPrint();
     for (int k = 0; k < 8; ++k)
-        elements.ellipse(12.0 + 11 * k, 15.0 + 9 * ((k * 5) % 8), 8, 3, 20.0 * k);
+        addEllipse(elements, 12.0 + 11 * k, 15.0 + 9 * ((k * 5) % 8), 8, 3, 20.0 * k);
     c.reference.records = elements.records;
     c.probe.records = elements.records;
-    const Outcome fast = compare(c, true), slow = compare(c, false);
+    const Outcome fast = compareBy(Path::fast, c.settings, c.reference, c.probe);
+    const Outcome slow = compareBy(Path::reference, c.settings, c.reference, c.probe);
     EXPECT_EQ(firstDifference(fast, slow), "");
     // A triple won: the result beats the anchor alignment's score.
-    FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
-                          c.reference.count());
-    FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
+    FingerPrint reference = buildPrint(c.reference, c.settings);
+    FingerPrint probe = buildPrint(c.probe, c.settings);
     reference.addAnchors();
     probe.addAnchors();
     std::vector<MatchPair> pairs(static_cast<std::size_t>(probe.count()));
     std::int32_t count = 0;
-    const double anchorScore = reference::scoreAgainst(probe, reference, pairs.data(), &count, -3);
+    const double anchorScore =
+        reference::scoreAgainst(c.settings, probe, reference, pairs.data(), &count, -3);
     EXPECT_LT(slow.score, anchorScore);
 }
 

@@ -8,13 +8,15 @@
 #include <stdexcept>
 
 #include "model/FingerPrint.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
 
+using test::addElement;
+using test::addEllipse;
+using test::buildPrint;
 using test::DefaultSettings;
-using test::PrintData;
 
 struct NormCase {
     const char* name;
@@ -31,9 +33,9 @@ const NormCase kNormCases[] = {
 class NormFactorTest : public testing::TestWithParam<NormCase> {};
 
 TEST_P(NormFactorTest, IsTenThousandOverThePerimeter) {
-    PrintData data;
+    Print data = test::blankPrint();
     data.anchors = GetParam().anchors;
-    EXPECT_DOUBLE_EQ(data.build().normFactor, GetParam().normFactor);
+    EXPECT_DOUBLE_EQ(buildPrint(data).normFactor, GetParam().normFactor);
 }
 
 INSTANTIATE_TEST_SUITE_P(FingerPrint, NormFactorTest, testing::ValuesIn(kNormCases),
@@ -41,11 +43,11 @@ INSTANTIATE_TEST_SUITE_P(FingerPrint, NormFactorTest, testing::ValuesIn(kNormCas
 
 TEST(FingerPrint, BuildsElementsFromRecords) {
     DefaultSettings defaults;
-    PrintData data;
-    data.add({0, 0, 10, 0, 5, -2, 5, 2}, 7.5);
+    Print data = test::blankPrint();
+    addElement(data, {0, 0, 10, 0, 5, -2, 5, 2}, 7.5);
     for (std::int32_t mode : {1, 0}) {
         MatchSettings::current().mode = mode;
-        const FingerPrint print = data.build();
+        const FingerPrint print = buildPrint(data);
         ASSERT_EQ(print.count(), 1);
         EXPECT_EQ(print.score, -1e9);
         EXPECT_EQ(print.matchCount, -1);
@@ -67,13 +69,14 @@ TEST(FingerPrint, BuildsElementsFromRecords) {
 
 TEST(FingerPrint, NegativeCountThrowsWithoutAllocating) {
     const double anchors[6] = {};
-    EXPECT_THROW(FingerPrint(anchors, nullptr, -1), std::length_error);
+    EXPECT_THROW(FingerPrint(MatchSettings::current(), anchors, nullptr, -1), std::length_error);
 }
 
 TEST(FingerPrint, GetEltOutOfRangeReportsAndYieldsDefaults) {
-    PrintData data;
-    data.add({0, 0, 10, 0, 5, -2, 5, 2}).add({1, 1, 9, 1, 5, 0, 5, 2});
-    const FingerPrint print = data.build();
+    Print data = test::blankPrint();
+    addElement(data, {0, 0, 10, 0, 5, -2, 5, 2});
+    addElement(data, {1, 1, 9, 1, 5, 0, 5, 2});
+    const FingerPrint print = buildPrint(data);
     for (std::int32_t i : {-1, 2}) {
         testing::internal::CaptureStderr();
         const Element& e = print.getElt(i);
@@ -96,10 +99,10 @@ TEST(FingerPrint, GetEltOutOfRangeReportsAndYieldsDefaults) {
 TEST(FingerPrint, AddAnchorsPrependsThreeAnchorElements) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData data;
+    Print data = test::blankPrint();
     data.anchors = {1, 2, 30, 4, 5, 60};
-    for (int i = 0; i < 5; ++i) data.ellipse(10.0 * i, 20, 8, 3, 0, i);
-    FingerPrint print = data.build();
+    for (int i = 0; i < 5; ++i) addEllipse(data, 10.0 * i, 20, 8, 3, 0, i);
+    FingerPrint print = buildPrint(data);
     const FingerPrint before = print;
     print.addAnchors();
     ASSERT_EQ(print.count(), 8);
@@ -123,13 +126,13 @@ TEST(FingerPrint, AddAnchorsPrependsThreeAnchorElements) {
 TEST(FingerPrint, TransformAllShiftsEveryElementButNotTheAnchorPoints) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData data;
-    data.ellipse(50, 50, 10, 4, 0);
-    FingerPrint print = data.build();
+    Print data = test::blankPrint();
+    addEllipse(data, 50, 50, 10, 4, 0);
+    FingerPrint print = buildPrint(data);
     print.addAnchors();
     const FingerPrint before = print;
     const AffineTransform shift{1, 0, 10, 0, 1, 20};
-    print.transformAll(&shift);
+    print.transformAll(&shift, MatchSettings::current());
     for (std::int32_t i = 0; i < print.count(); ++i) {
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(print.getElt(i).axisEnds[k].x, before.getElt(i).axisEnds[k].x + 10);
@@ -140,16 +143,17 @@ TEST(FingerPrint, TransformAllShiftsEveryElementButNotTheAnchorPoints) {
     EXPECT_EQ(print.anchors[1].x, 100.0);
 
     const FingerPrint moved = print;
-    print.transformAll(nullptr);
+    print.transformAll(nullptr, MatchSettings::current());
     EXPECT_EQ(std::memcmp(print.elts.data(), moved.elts.data(), sizeof(Element) * 4), 0);
 }
 
 TEST(FingerPrint, WriteBackFillsAnchorsThenInputRecordsAndKeepsTheNinthDouble) {
-    PrintData data;
-    data.add({0, 0, 10, 0, 5, -2, 5, 2}, 7.5).add({1, 1, 9, 1, 5, 0, 5, 2}, 8.5);
-    FingerPrint print = data.build();
+    Print data = test::blankPrint();
+    addElement(data, {0, 0, 10, 0, 5, -2, 5, 2}, 7.5);
+    addElement(data, {1, 1, 9, 1, 5, 0, 5, 2}, 8.5);
+    FingerPrint print = buildPrint(data);
     print.addAnchors();
-    std::vector<double> out = data.writeBackArray();
+    std::vector<double> out = writeBackBuffer(data.view());
     out[9 * 4 + 8] = 42;  // beyond the input; still not written
     const std::vector<double> original = out;
     print.writeBack(out.data());
@@ -166,8 +170,8 @@ TEST(FingerPrint, WriteBackFillsAnchorsThenInputRecordsAndKeepsTheNinthDouble) {
 }
 
 TEST(FingerPrint, EmptyPrintHasOnlyItsAnchorsAfterAddAnchors) {
-    PrintData data;
-    FingerPrint print = data.build();
+    Print data = test::blankPrint();
+    FingerPrint print = buildPrint(data);
     EXPECT_EQ(print.count(), 0);
     print.addAnchors();
     EXPECT_EQ(print.count(), 3);
@@ -179,12 +183,12 @@ TEST(FingerPrint, EmptyPrintHasOnlyItsAnchorsAfterAddAnchors) {
 }
 
 TEST(FingerPrint, CopiesAreDeepAndSelfAssignmentIsHarmless) {
-    PrintData data;
-    data.ellipse(50, 50, 10, 4, 0);
-    FingerPrint source = data.build();
+    Print data = test::blankPrint();
+    addEllipse(data, 50, 50, 10, 4, 0);
+    FingerPrint source = buildPrint(data);
     FingerPrint copy = source;
     const AffineTransform shift{1, 0, 10, 0, 1, 20};
-    copy.transformAll(&shift);
+    copy.transformAll(&shift, MatchSettings::current());
     EXPECT_EQ(source.getElt(0).center.x, 50.0);
     EXPECT_EQ(copy.getElt(0).center.x, 60.0);
 

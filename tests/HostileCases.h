@@ -21,24 +21,24 @@
 
 #include "match/CompareArrays.h"
 #include "model/MatchSettings.h"
-#include "tests/Prints.h"
+#include "model/PairCode.h"
+#include "model/Print.h"
+#include "tests/support/Bits.h"
+#include "tests/support/Prints.h"
 
 namespace trel::test {
-
-inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct HostileCase {
     std::string name;
     MatchSettings settings;
-    PrintData reference, probe;
+    Print reference = blankPrint(), probe = blankPrint();
     std::vector<std::int32_t> codes;  // the pair codes the call gives
     bool nanScore = false;            // else the score follows from the codes (see below)
 };
 
 // Element record k of each print: index k + 3 in the codes.
 inline std::int32_t code(std::int32_t probeRecord, std::int32_t refRecord) {
-    return (probeRecord + 3) * 1000 + refRecord + 3;
+    return encodePairCode(probeRecord + kAnchorCount, refRecord + kAnchorCount);
 }
 inline constexpr std::int32_t kAnchorCodes[] = {0, 1001, 2002};
 
@@ -58,18 +58,17 @@ inline MatchSettings modeOne() {
 }
 
 inline HostileCase baseCase(std::string name) {
-    HostileCase c{std::move(name), modeOne(), {}, {}, {}};
-    c.reference.ellipse(30, 30, 10, 4, 0)
-        .ellipse(70, 20, 10, 4, 0)
-        .ellipse(20, 70, 10, 4, 0)
-        .ellipse(60, 60, 10, 6, 0)
-        .ellipse(45, 85, 10, 4, 0, 0.0);
-    c.probe
-        .ellipse(30, 30, 10, 4, 0)        // e0: a copy
-        .ellipse(70, 20, 5, 2, 0)         // e1: a quarter of the area
-        .ellipse(20, 70, 10, 4, 90)       // e2: turned by 90 degrees
-        .ellipse(60, 60, 20, 6, 0)        // e3: axis ratio 0.3 against 0.6, half the area
-        .ellipse(45, 85, 10, 4, 0, 1.0);  // e4: value 1 against 0
+    HostileCase c{std::move(name), modeOne(), blankPrint(), blankPrint(), {}};
+    addEllipse(c.reference, 30, 30, 10, 4, 0);
+    addEllipse(c.reference, 70, 20, 10, 4, 0);
+    addEllipse(c.reference, 20, 70, 10, 4, 0);
+    addEllipse(c.reference, 60, 60, 10, 6, 0);
+    addEllipse(c.reference, 45, 85, 10, 4, 0, 0.0);
+    addEllipse(c.probe, 30, 30, 10, 4, 0);       // e0: a copy
+    addEllipse(c.probe, 70, 20, 5, 2, 0);        // e1: a quarter of the area
+    addEllipse(c.probe, 20, 70, 10, 4, 90);      // e2: turned by 90 degrees
+    addEllipse(c.probe, 60, 60, 20, 6, 0);       // e3: axis ratio 0.3 against 0.6, half the area
+    addEllipse(c.probe, 45, 85, 10, 4, 0, 1.0);  // e4: value 1 against 0
     return c;
 }
 
@@ -89,21 +88,21 @@ inline HostileCase make(std::string name, std::vector<std::int32_t> codes,
     return c;
 }
 
-inline double* coordinate(PrintData& p, std::int32_t record, int position) {
-    return &p.records[static_cast<std::size_t>(9 * record + position)];
+inline double* coordinate(Print& p, std::int32_t record, int position) {
+    return &p.records[static_cast<std::size_t>(kRecordSize * record + position)];
 }
 
 // Moves every element (not the anchors) by dx along x.
-inline void shiftElements(PrintData& p, double dx) {
+inline void shiftElements(Print& p, double dx) {
     for (std::size_t i = 0; i < p.records.size(); ++i) {
-        if (i % 9 != 8 && i % 2 == 0) p.records[i] += dx;
+        if (i % kRecordSize != kValueIndex && i % 2 == 0) p.records[i] += dx;
     }
 }
 
-inline void scale(PrintData& p, double factor) {
+inline void scale(Print& p, double factor) {
     for (double& a : p.anchors) a *= factor;
     for (std::size_t i = 0; i < p.records.size(); ++i) {
-        if (i % 9 != 8) p.records[i] *= factor;
+        if (i % kRecordSize != kValueIndex) p.records[i] *= factor;
     }
 }
 
@@ -173,7 +172,7 @@ inline std::vector<HostileCase> hostileCases() {
              [](HostileCase& c) {
                  c.settings.ratioTestFactor = -kInf;
                  shiftElements(c.probe, 0.5);
-                 c.reference.ellipse(31, 30, 10, 4, 0);  // e0's rival, 0.5 away too
+                 addEllipse(c.reference, 31, 30, 10, 4, 0);  // e0's rival, 0.5 away too
              }),
 
         // An element with a NaN or infinite centre is never paired; the others are.
@@ -268,9 +267,9 @@ inline std::vector<HostileCase> hostileCases() {
 
         // Duplicates and zero-length axes.
         make("DuplicateReferenceElementPairsTheFirst", anchorsAnd({0, 4}),
-             [](HostileCase& c) { c.reference.ellipse(30, 30, 10, 4, 0); }),
+             [](HostileCase& c) { addEllipse(c.reference, 30, 30, 10, 4, 0); }),
         make("DuplicateProbeElementLeavesTheLaterPair", {0, 1001, 2002, code(5, 0), code(4, 4)},
-             [](HostileCase& c) { c.probe.ellipse(30, 30, 10, 4, 0); }),
+             [](HostileCase& c) { addEllipse(c.probe, 30, 30, 10, 4, 0); }),
         make("ZeroLengthFirstAxisPairsOnlyWithAnchors", anchorsAnd({4}),
              [](HostileCase& c) {
                  *coordinate(c.probe, 0, 2) = *coordinate(c.probe, 0, 0);
@@ -297,7 +296,8 @@ inline std::vector<std::int32_t> codeArray(const HostileCase& c) {
 }
 
 inline CallOutcome compareInCore(const HostileCase& c) {
-    CallOutcome o{0.0, codeArray(c), c.reference.writeBackArray(), c.probe.writeBackArray()};
+    CallOutcome o{0.0, codeArray(c), writeBackBuffer(c.reference.view()),
+                  writeBackBuffer(c.probe.view())};
     o.score = compareArrays(c.settings,
                             {c.reference.anchors.data(), c.reference.count(), o.refElements.data()},
                             {c.probe.anchors.data(), c.probe.count(), o.probeElements.data()},

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/PairCode.h"
-#include "tests/Prints.h"
-#include "tests/ScratchFolder.h"
-#include "tests/ToolRun.h"
+#include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
 #include "tool/QuotedPath.h"
@@ -130,9 +130,10 @@ TEST(HostileNames, ErrorLinesShowEveryPathQuoted) {
     std::ofstream(folder / "broken\n.json") << "{";
     std::ofstream(folder / "\x1b[31m.json") << "[]";
     // A reference with more elements than pair codes can name.
-    PrintFile large = *readPrintFile((kReferences / "ind-000.json").string()).print;
+    Print large = *readPrintFile((kReferences / "ind-000.json").string()).print;
     while (large.count() <= kMaxReferenceElements) {
-        large.records.insert(large.records.end(), large.records.begin(), large.records.begin() + 9);
+        large.records.insert(large.records.end(), large.records.begin(),
+                             large.records.begin() + kRecordSize);
     }
     ASSERT_FALSE(writePrintFile(folder / "large\r.json", large));
 
@@ -277,7 +278,7 @@ TEST(HostileAnchors, AReferenceWhoseTriangleCannotNormaliseRanksLastAsNaN) {
     fs::copy_file(kReferences / kIndividual00, references / kIndividual00);
     fs::copy_file(kReferences / "ind-000.json", references / "ind-000.json");
     // The probe itself, its anchors so far apart that the perimeter is infinite.
-    PrintFile overflowing = *readPrintFile(kProbe00).print;
+    Print overflowing = *readPrintFile(kProbe00).print;
     overflowing.anchors = {0, 0, 1.5e308, 0, 0, 1.5e308};
     const std::string overflow = (references / "overflow.json").string();
     ASSERT_FALSE(writePrintFile(overflow, overflowing));

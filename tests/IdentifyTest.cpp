@@ -14,7 +14,7 @@
 #include "identify/Identify.h"
 #include "match/CompareArrays.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
@@ -154,11 +154,10 @@ TEST(Identify, EachEntryEqualsADirectComparison) {
         ASSERT_EQ(result.ranking.size(), catalogue.size());
         for (const RankEntry& entry : result.ranking) {
             const Print& reference = synthetic.individuals[entry.referenceIndex];
-            std::vector<double> referenceElements = reference.records;
-            std::vector<double> probeElements = probe.records;
-            referenceElements.resize(referenceElements.size() + 27);
-            probeElements.resize(probeElements.size() + 27);
-            std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + 3);
+            std::vector<double> referenceElements = writeBackBuffer(reference.view());
+            std::vector<double> probeElements = writeBackBuffer(probe.view());
+            std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) +
+                                            kAnchorCount);
             const CompareResult direct = compareArrays(
                 settings, {reference.anchors.data(), reference.count(), referenceElements.data()},
                 {probe.anchors.data(), probe.count(), probeElements.data()}, codes.data(),
@@ -240,7 +239,7 @@ TEST(Identify, StopLeavesTheComparedReferencesRanked) {
 }
 
 TEST(Identify, EmptyCatalogueGivesAnEmptyCompleteRanking) {
-    const test::PrintData probe;
+    const Print probe = test::blankPrint();
     const Identification result =
         identify(MatchSettings{}, {probe.anchors.data(), 0, probe.records.data()}, {});
     EXPECT_TRUE(result.ranking.empty());

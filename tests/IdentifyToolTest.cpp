@@ -1,6 +1,5 @@
-// trel-compare identify, render and synth, run in-process: the shipped probes rank their
-// individuals first, unusable catalogue files are reported and skipped, the exit statuses, and
-// synth's files are fixed by the seed.
+// trel-compare identify, run in-process: the shipped probes rank their individuals first,
+// unusable catalogue files are reported and skipped, and the exit statuses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,42 +13,24 @@
 
 #include "catalogue/Csv.h"
 #include "identify/Identify.h"
-#include "tests/Prints.h"
-#include "tests/ScratchFolder.h"
-#include "tests/ToolRun.h"
+#include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedCatalogue.h"
+#include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
-#include "tool/ProgressBar.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kCatalogue;
+using test::kReferences;
 using test::lines;
 using test::runWith;
 using test::ScratchFolder;
+using test::shippedTruth;
 using test::ToolRun;
-
-const fs::path kCatalogue = fs::path(TREL_EXAMPLES_DIR) / "catalogue";
-const std::string kReferences = (kCatalogue / "references").string();
-
-struct Truth {
-    std::string probe, individual;  // paths, the individual's as a file name
-};
-
-std::vector<Truth> shippedTruth() {
-    std::ifstream in(kCatalogue / "truth.json");
-    std::vector<Truth> truth;
-    for (const nlohmann::json& entry : nlohmann::json::parse(in)) {
-        truth.push_back({(kCatalogue / entry.at("probe").get<std::string>()).string(),
-                         fs::path(entry.at("individual").get<std::string>()).filename().string()});
-    }
-    return truth;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::Truth;
 
 // The rows of CSV output, the header first.
 std::vector<catalogue::CsvRow> csvRows(const std::string& out) {
@@ -119,12 +100,11 @@ TEST(Identify, JsonHoldsTheLibrarysRankingAndTheThreadCountChangesNothing) {
     for (const fs::directory_entry& e : fs::directory_iterator(kReferences))
         files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    std::vector<PrintFile> prints;
+    std::vector<Print> prints;
     std::vector<PrintView> views;
     for (const fs::path& f : files) prints.push_back(*readPrintFile(f.string()).print);
-    for (const PrintFile& p : prints)
-        views.push_back({p.anchors.data(), p.count(), p.records.data()});
-    const PrintFile probe = *readPrintFile(t.probe).print;
+    for (const Print& p : prints) views.push_back(p.view());
+    const Print probe = *readPrintFile(t.probe).print;
     const Identification expected =
         identify(trel::test::withMode(1),
                  {probe.anchors.data(), probe.count(), probe.records.data()}, views);
@@ -245,108 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadIdentifyCase{"TopNotANumber", {kProbe00, kReferences, "--top", "ten"}, ""},
         BadIdentifyCase{"ThreadsNegative", {kProbe00, kReferences, "--threads", "-2"}, ""}),
     trel::test::CaseName());
-
-TEST(ProgressBar, ShowsTheBarTheCountTheRateAndTheTimeLeft) {
-    EXPECT_EQ(progressLine("matching", 100, 200, 2.0),
-              "matching [##########----------]  100/200  50/s  ETA 0:02");
-    EXPECT_EQ(progressLine("loading", 7, 1000, 0.5),
-              "loading [--------------------]     7/1000  14/s  ETA 1:11");
-    EXPECT_EQ(progressLine("matching", 1000, 1000, 4.0),
-              "matching [####################]  1000/1000  250/s  ETA 0:00");
-    EXPECT_EQ(progressLine("matching", 1, 100000, 1.0),
-              "matching [--------------------]       1/100000  1/s  ETA 27:46:39");
-    EXPECT_EQ(progressLine("loading", 0, 10, 0.0),
-              "loading [--------------------]   0/10  0/s  ETA --:--");
-    // Never on a string stream: tests and pipes get no bar.
-    std::ostringstream notATerminal;
-    EXPECT_FALSE(isTerminalStderr(notATerminal));
-}
-
-TEST(Render, WritesTheMatchAsSvgAndPrintsTheScore) {
-    const Truth t = shippedTruth()[0];
-    const std::string reference = kReferences + "/" + t.individual;
-    ScratchFolder folder;
-    const ToolRun run = runWith({"render", reference, t.probe, "-o", folder / "match.svg"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::smatch m = [&] {
-        std::smatch match;
-        std::regex_match(run.out, match,
-                         std::regex("score ([0-9.e+-]+), ([0-9]+) pairs; wrote (.*)\n"));
-        return match;
-    }();
-    ASSERT_EQ(m.size(), 4u) << run.out;
-    EXPECT_EQ(m[3].str(), folder / "match.svg");
-
-    const std::string svg = readFile(folder.path() / "match.svg");
-    auto occurrences = [&](const std::string& tag) {
-        std::size_t n = 0;
-        for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1))
-            ++n;
-        return n;
-    };
-    const std::int32_t elements =
-        readPrintFile(reference).print->count() + readPrintFile(t.probe).print->count();
-    EXPECT_EQ(occurrences("<ellipse "), static_cast<std::size_t>(elements));
-    EXPECT_EQ(occurrences("<line "), std::stoul(m[2].str()));
-    EXPECT_NE(svg.find("reference " + t.individual + ", probe probe-00.json"), std::string::npos);
-}
-
-TEST(Render, AnUnusablePrintExitsWith2AndWritesNothing) {
-    ScratchFolder folder;
-    const ToolRun run =
-        runWith({"render", kReferences + "/ind-000.json", "no-such.json", "-o", folder / "m.svg"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "no-such.json: No such file or directory\n");
-    EXPECT_FALSE(fs::exists(folder.path() / "m.svg"));
-}
-
-TEST(Synth, TheSeedFixesEveryFileAndTheTruthNamesThem) {
-    ScratchFolder folder;
-    const std::vector<std::string> args{"--individuals", "12", "--probes", "4", "--seed", "9"};
-    auto synth = [&](const std::string& out) {
-        std::vector<std::string> all{"synth", "-o", out};
-        all.insert(all.end(), args.begin(), args.end());
-        return runWith(all);
-    };
-    ASSERT_EQ(synth(folder / "a").status, 0);
-    ASSERT_EQ(synth(folder / "b").status, 0);
-
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder.path() / "a")) {
-        if (e.is_regular_file())
-            names.push_back(fs::relative(e.path(), folder.path() / "a").string());
-    }
-    std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 12u + 4u + 1u);
-    EXPECT_EQ(names.front(), "probes/probe-00.json");
-    EXPECT_EQ(names.back(), "truth.json");
-    for (const std::string& name : names) {
-        EXPECT_EQ(readFile(folder.path() / "a" / name), readFile(folder.path() / "b" / name))
-            << name;
-    }
-
-    const nlohmann::json truth =
-        nlohmann::json::parse(readFile(folder.path() / "a" / "truth.json"));
-    ASSERT_EQ(truth.size(), 4u);
-    for (const nlohmann::json& entry : truth) {
-        EXPECT_TRUE(readPrintFile(folder / ("a/" + entry.at("probe").get<std::string>())).print);
-        EXPECT_TRUE(
-            readPrintFile(folder / ("a/" + entry.at("individual").get<std::string>())).print);
-    }
-}
-
-TEST(Synth, RefusesImpossibleOptions) {
-    ScratchFolder folder;
-    for (const std::vector<std::string>& extra :
-         {std::vector<std::string>{"--min-elements", "9", "--max-elements", "5"},
-          std::vector<std::string>{"--missing", "1.5"},
-          std::vector<std::string>{"--individuals", "0"}, std::vector<std::string>{}}) {
-        std::vector<std::string> args{"synth"};
-        if (!extra.empty()) args.insert(args.end(), {"-o", folder / "x"});
-        args.insert(args.end(), extra.begin(), extra.end());
-        EXPECT_EQ(runWith(args).status, 2) << (extra.empty() ? "no -o" : extra[0]);
-    }
-}
 
 }  // namespace
 }  // namespace trel::tool

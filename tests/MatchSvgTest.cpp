@@ -19,7 +19,7 @@
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/HostileCases.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
@@ -125,16 +125,16 @@ TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
 
 TEST(MatchSvg, ProbeIsDrawnWhereTheAlignmentPutItAndTheScoreIsCaptioned) {
     // A probe shifted by (40, 0), anchors included: aligned, it lies on the reference.
-    test::PrintData reference;
-    for (int i = 0; i < 5; ++i) reference.ellipse(20.0 + 15 * i, 30.0 + 9 * i, 8, 3, 0);
-    test::PrintData probe = reference;
-    for (std::size_t i = 0; i < probe.records.size(); i += 9) {
-        for (std::size_t k = 0; k < 8; k += 2) probe.records[i + k] += 40;
+    Print reference = test::blankPrint();
+    for (int i = 0; i < 5; ++i) {
+        test::addEllipse(reference, 20.0 + 15 * i, 30.0 + 9 * i, 8, 3, 0);
     }
-    for (std::size_t k = 0; k < 6; k += 2) probe.anchors[k] += 40;
-    const Comparison match = comparePrints(
-        MatchSettings{}, {reference.anchors.data(), reference.count(), reference.records.data()},
-        {probe.anchors.data(), probe.count(), probe.records.data()});
+    Print probe = reference;
+    for (std::size_t i = 0; i < probe.records.size(); i += kRecordSize) {
+        for (std::size_t k = 0; k < kAxisEndDoubles; k += 2) probe.records[i + k] += 40;
+    }
+    for (std::size_t k = 0; k < kAnchorDoubles; k += 2) probe.anchors[k] += 40;
+    const Comparison match = comparePrints(MatchSettings{}, reference.view(), probe.view());
     ASSERT_EQ(match.pairs.size(), 8u);
 
     const SvgDocument doc(matchSvg(match, "shifted"));

@@ -21,8 +21,8 @@
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
 #include "synth/SyntheticPhoto.h"
-#include "tests/Prints.h"
-#include "tests/ToolRun.h"
+#include "tests/support/Prints.h"
+#include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 
 namespace trel {
@@ -76,34 +76,29 @@ std::string fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Print printOf(const test::PrintData& data) {
-    Print print;
-    print.anchors = data.anchors;
-    print.records = data.records;
-    return print;
-}
-
 // Four large elements (40 by 20 pixels) inside a 400 by 300 photograph, and the same print seen
 // again 30 pixels to the right and 10 down, with one element of its own.
 struct PhotoPair {
-    test::PrintData reference, probe;
+    Print reference = test::blankPrint(), probe = test::blankPrint();
     static constexpr int kWidth = 400, kHeight = 300;
     // Far from every element and anchor of either print.
     static constexpr double kEmptyX = 250, kEmptyY = 200;
 
     PhotoPair() {
         reference.anchors = {40, 40, 360, 50, 200, 270};
-        reference.ellipse(100, 100, 40, 20, 0)
-            .ellipse(220, 110, 40, 20, 30)
-            .ellipse(300, 180, 40, 20, 60)
-            .ellipse(150, 220, 40, 20, 90);
+        test::addEllipse(reference, 100, 100, 40, 20, 0);
+        test::addEllipse(reference, 220, 110, 40, 20, 30);
+        test::addEllipse(reference, 300, 180, 40, 20, 60);
+        test::addEllipse(reference, 150, 220, 40, 20, 90);
         probe = reference;
-        for (std::size_t k = 0; k < 6; k += 2) probe.anchors[k] += 30, probe.anchors[k + 1] += 10;
-        for (std::size_t i = 0; i < probe.records.size(); i += 9) {
-            for (std::size_t k = 0; k < 8; k += 2) probe.records[i + k] += 30;
-            for (std::size_t k = 1; k < 8; k += 2) probe.records[i + k] += 10;
+        for (std::size_t k = 0; k < kAnchorDoubles; k += 2) {
+            probe.anchors[k] += 30, probe.anchors[k + 1] += 10;
         }
-        probe.ellipse(330, 260, 30, 30, 0);  // unpaired: nothing of the reference is near
+        for (std::size_t i = 0; i < probe.records.size(); i += kRecordSize) {
+            for (std::size_t k = 0; k < kAxisEndDoubles; k += 2) probe.records[i + k] += 30;
+            for (std::size_t k = 1; k < kAxisEndDoubles; k += 2) probe.records[i + k] += 10;
+        }
+        test::addEllipse(probe, 330, 260, 30, 30, 0);  // unpaired: nothing of the reference is near
     }
 };
 
@@ -122,16 +117,16 @@ protected:
     fs::path dir_;
 };
 
-Point centreOf(const test::PrintData& print, std::size_t element) {
-    const double* r = &print.records[9 * element];
+Point centreOf(const Print& print, std::size_t element) {
+    const double* r = &print.records[kRecordSize * element];
     return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
 }
 
 TEST(SyntheticPhoto, FrameMovesThePrintInsideByWholePixels) {
-    test::PrintData data;
+    Print data = test::blankPrint();
     data.anchors = {-40.5, 10, 300, -7.25, 100, 200};
-    data.ellipse(50, 60, 20, 10, 0, 0.37);
-    const Print print = printOf(data);
+    test::addEllipse(data, 50, 60, 20, 10, 0, 0.37);
+    const Print print = data;
     const PhotoFrame frame = photoFrame(print, 24);
     EXPECT_EQ(frame.shiftX, 65);  // -40.5 + 65 = 24.5, the first whole shift past the margin
     EXPECT_EQ(frame.shiftY, 32);
@@ -152,8 +147,8 @@ TEST(SyntheticPhoto, FrameMovesThePrintInsideByWholePixels) {
 TEST_F(PictureFiles, SyntheticPhotoHasBlotchesAtTheElementsAndTheSamePixelsForTheSameSeed) {
     const PhotoPair pair;
     const std::string file = path("photo.png");
-    ASSERT_FALSE(writeSyntheticPhoto(file, printOf(pair.reference), PhotoPair::kWidth,
-                                     PhotoPair::kHeight, 5));
+    ASSERT_FALSE(
+        writeSyntheticPhoto(file, pair.reference, PhotoPair::kWidth, PhotoPair::kHeight, 5));
     const PngFile png(file);
     ASSERT_TRUE(png.readable());
     EXPECT_EQ(png.width(), PhotoPair::kWidth);
@@ -170,10 +165,10 @@ TEST_F(PictureFiles, SyntheticPhotoHasBlotchesAtTheElementsAndTheSamePixelsForTh
     EXPECT_GT(png.at(PhotoPair::kEmptyX, PhotoPair::kEmptyY).luma(), 120) << "the background";
 
     const std::string again = path("again.png"), other = path("other.png");
-    ASSERT_FALSE(writeSyntheticPhoto(again, printOf(pair.reference), PhotoPair::kWidth,
-                                     PhotoPair::kHeight, 5));
-    ASSERT_FALSE(writeSyntheticPhoto(other, printOf(pair.reference), PhotoPair::kWidth,
-                                     PhotoPair::kHeight, 6));
+    ASSERT_FALSE(
+        writeSyntheticPhoto(again, pair.reference, PhotoPair::kWidth, PhotoPair::kHeight, 5));
+    ASSERT_FALSE(
+        writeSyntheticPhoto(other, pair.reference, PhotoPair::kWidth, PhotoPair::kHeight, 6));
     EXPECT_EQ(fileBytes(again), fileBytes(file));
     EXPECT_NE(fileBytes(other), fileBytes(file));
 }
@@ -181,7 +176,7 @@ TEST_F(PictureFiles, SyntheticPhotoHasBlotchesAtTheElementsAndTheSamePixelsForTh
 TEST_F(PictureFiles, UnwritablePhotoGivesOneLine) {
     const std::string file = path("no-such-folder/photo.png");
     const std::optional<std::string> error =
-        writeSyntheticPhoto(file, printOf(PhotoPair().reference), 50, 50, 1);
+        writeSyntheticPhoto(file, PhotoPair().reference, 50, 50, 1);
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->empty());
     EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
@@ -227,12 +222,12 @@ Point pixelOf(const PictureMap& map, const Placement& place, Point p) {
 TEST_F(PictureFiles, SideBySidePngShowsBothPhotographsUnderTheirEllipses) {
     const PhotoPair pair;
     const std::string referencePhoto = path("reference.png"), probePhoto = path("probe.png");
-    ASSERT_FALSE(writeSyntheticPhoto(referencePhoto, printOf(pair.reference), PhotoPair::kWidth,
+    ASSERT_FALSE(writeSyntheticPhoto(referencePhoto, pair.reference, PhotoPair::kWidth,
                                      PhotoPair::kHeight, 1));
-    ASSERT_FALSE(writeSyntheticPhoto(probePhoto, printOf(pair.probe), PhotoPair::kWidth,
-                                     PhotoPair::kHeight, 2));
+    ASSERT_FALSE(
+        writeSyntheticPhoto(probePhoto, pair.probe, PhotoPair::kWidth, PhotoPair::kHeight, 2));
     const Comparison match =
-        comparePrints(MatchSettings{}, printOf(pair.reference).view(), printOf(pair.probe).view());
+        comparePrints(MatchSettings{}, pair.reference.view(), pair.probe.view());
     ASSERT_EQ(match.pairs.size(), 7u);  // three anchors and four elements
 
     PictureOptions options;
@@ -241,7 +236,7 @@ TEST_F(PictureFiles, SideBySidePngShowsBothPhotographsUnderTheirEllipses) {
     options.probePhoto = *embeddedPhotograph(probePhoto).photo;
     EXPECT_EQ(options.referencePhoto.width, PhotoPair::kWidth);
     EXPECT_EQ(options.referencePhoto.height, PhotoPair::kHeight);
-    const std::string svg = sideBySideSvg(match, printOf(pair.probe).view(), options);
+    const std::string svg = sideBySideSvg(match, pair.probe.view(), options);
     const std::string file = path("match.png");
     ASSERT_FALSE(writeSvgAsPng(svg, file));
 
@@ -269,8 +264,8 @@ TEST_F(PictureFiles, SideBySidePngShowsBothPhotographsUnderTheirEllipses) {
 TEST_F(PictureFiles, PngWithoutPhotographsTintsPairedEllipsesOnly) {
     const PhotoPair pair;
     const Comparison match =
-        comparePrints(MatchSettings{}, printOf(pair.reference).view(), printOf(pair.probe).view());
-    const std::string svg = sideBySideSvg(match, printOf(pair.probe).view(), {});
+        comparePrints(MatchSettings{}, pair.reference.view(), pair.probe.view());
+    const std::string svg = sideBySideSvg(match, pair.probe.view(), {});
     const std::string file = path("plain.png");
     ASSERT_FALSE(writeSvgAsPng(svg, file));
     const PngFile png(file);
@@ -320,13 +315,10 @@ TEST(RelativeUrl, IsRelativeToTheFolderAndPercentEncoded) {
 }
 
 // Writes a print and its synthetic photograph beside it, named by the print's "image".
-void writePrintWithPhoto(const std::string& jsonPath, const test::PrintData& data,
-                         std::uint64_t seed) {
+void writePrintWithPhoto(const std::string& jsonPath, const Print& data, std::uint64_t seed) {
     const std::string photo = fs::path(jsonPath).replace_extension(".png").string();
-    ASSERT_FALSE(
-        writeSyntheticPhoto(photo, printOf(data), PhotoPair::kWidth, PhotoPair::kHeight, seed));
-    ASSERT_FALSE(tool::writePrintFile(jsonPath, {data.anchors, data.records},
-                                      fs::path(photo).filename().string()));
+    ASSERT_FALSE(writeSyntheticPhoto(photo, data, PhotoPair::kWidth, PhotoPair::kHeight, seed));
+    ASSERT_FALSE(tool::writePrintFile(jsonPath, data, fs::path(photo).filename().string()));
 }
 
 TEST_F(PictureFiles, RenderWritesPngOrSvgOnThePhotographs) {

@@ -13,7 +13,7 @@
 #include "evaluate/Plots.h"
 #include "evaluate/Summary.h"
 #include "plot/Chart.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 #include "tests/SvgDocument.h"
 
 namespace trel {

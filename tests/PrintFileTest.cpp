@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 #include "tool/PrintFile.h"
 
 namespace trel::tool {
@@ -33,7 +33,7 @@ TEST(PrintFile, ReadsAnchorsAndElementsIntoTheNineDoubleLayout) {
         ]})",
                                               "p.json");
     ASSERT_TRUE(result.print) << result.error;
-    const PrintFile& print = *result.print;
+    const Print& print = *result.print;
     EXPECT_EQ(print.anchors, (std::array<double, 6>{1, 2, 3.5, -4, 500, 6}));
     EXPECT_EQ(print.count(), 2);
     EXPECT_EQ(print.records, (std::vector<double>{10, 11, 20, 12, 15, 8, 15, 12, 0.25,  //
@@ -202,7 +202,7 @@ TEST(PrintFile, AnyBytesGiveAPrintOrOneErrorLine) {
 }
 
 TEST(PrintFile, FormatsOneElementPerLine) {
-    PrintFile print;
+    Print print;
     print.anchors = {0, 0, 100.5, 0, 0, 1e-7};
     print.records = {10, 10, 20, 10, 15, 8, 15, 12, 0.1};
     EXPECT_EQ(formatPrint(print),
@@ -235,7 +235,7 @@ TEST(PrintFile, WrittenNumbersReadBackBitForBit) {
                                          std::numeric_limits<double>::max(),
                                          std::numeric_limits<double>::lowest(),
                                          std::numeric_limits<double>::min()};
-    PrintFile print;
+    Print print;
     print.anchors = {-0.0, 1e-300, 3, 4, 5, 6};
     print.records = special;
     while (print.records.size() < 9 * 200) {
@@ -259,7 +259,7 @@ protected:
 };
 
 TEST_F(PrintFileOnDisk, WritesAndReadsBack) {
-    PrintFile print;
+    Print print;
     print.anchors = {0, 0, 100, 0, 0, 100};
     print.records = {10, 10, 20, 10, 15, 8, 15, 12, 0.5, 40, 40, 50, 40, 45, 38, 45, 42, 0.75};
     const std::string file = path("trel-written.json");
@@ -275,7 +275,7 @@ TEST_F(PrintFileOnDisk, WritesAndReadsBack) {
 // The image is written as given and read back relative to the print file's folder, so that it
 // opens from wherever the reader runs; an absolute path stays as it is.
 TEST_F(PrintFileOnDisk, ResolvesTheImageAgainstThePrintFilesFolder) {
-    PrintFile print;
+    Print print;
     print.anchors = {0, 0, 100, 0, 0, 100};
     print.records = {10, 10, 20, 10, 15, 8, 15, 12, 0.5};
     struct Case {
@@ -297,7 +297,7 @@ TEST_F(PrintFileOnDisk, ResolvesTheImageAgainstThePrintFilesFolder) {
 }
 
 TEST_F(PrintFileOnDisk, RefusesToWriteNumbersJsonCannotHold) {
-    PrintFile print;
+    Print print;
     print.anchors = {0, 0, 100, 0, 0, 100};
     print.records = {10, 10, 20, 10, 15, 8, 15, 12, 0.5, 40, 40, 50, 40, 45, 38, 45, 42, 0.75};
     print.records[9 + 3] = std::numeric_limits<double>::quiet_NaN();
@@ -316,7 +316,7 @@ TEST_F(PrintFileOnDisk, FileThatCannotBeReadGivesOneLine) {
     EXPECT_EQ(readPrintFile(missing).error, missing + ": No such file or directory");
     EXPECT_EQ(readPrintFile(testing::TempDir()).error,
               testing::TempDir() + ": is a folder, not a regular file");
-    EXPECT_EQ(writePrintFile(path("no-such-dir/p.json"), PrintFile{}),
+    EXPECT_EQ(writePrintFile(path("no-such-dir/p.json"), Print{}),
               path("no-such-dir/p.json") + ": No such file or directory");
 }
 

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 #include "tests/ProgramRun.h"
-#include "tests/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace trel::test {
 namespace {

@@ -1,4 +1,5 @@
-// The grid search against the brute-force in-order scan of the scoring, on seeded random prints
+// The grid search against the brute-force in-order scan of the scoring (the oracle's search,
+// tests/reference), on seeded random prints
 // full of equal distances: probes on reference centres, on midpoints between two of them and on
 // lattice points; limits at candidates' exact distances.
 #include <gtest/gtest.h>
@@ -6,43 +7,17 @@
 #include <cstring>
 #include <vector>
 
+#include "match/Compatibility.h"
 #include "match/ElementRange.h"
 #include "match/ReferenceIndex.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
-#include "tests/Prints.h"
-#include "tests/RandomPrints.h"
+#include "tests/reference/ReferenceMatcher.h"
+#include "tests/support/Prints.h"
+#include "tests/support/RandomPrints.h"
 
 namespace trel {
 namespace {
-
-struct ScanResult {
-    std::int32_t index = -1;  // paired reference element, -1 for none
-    double best = kUnpaired;
-};
-
-// The scoring's loop over the reference, as it stands in the straightforward search.
-template <class Compatible>
-ScanResult scan(const FingerPrint& reference, const Point& p, double limit, double ratioTestFactor,
-                Compatible compatible) {
-    double best = kUnpaired, second = kUnpaired;
-    std::int32_t bestIndex = -1;
-    for (std::int32_t j = 0; j < reference.count(); ++j) {
-        if (!compatible(j)) continue;
-        const Point& q = reference.elts[static_cast<std::size_t>(j)].center;
-        const double dx = q.x - p.x, dy = q.y - p.y;
-        const double d = dx * dx + dy * dy;
-        if (d < best) {
-            second = best;
-            best = d;
-            bestIndex = j;
-        } else if (d < second) {
-            second = d;
-        }
-    }
-    if (bestIndex < 0 || !(ratioTestFactor * best <= second) || !(best < limit)) return {};
-    return {bestIndex, best};
-}
 
 // A compatibility test that counts its calls; its range bound is the library's, or none.
 struct Counted {
@@ -52,7 +27,8 @@ struct Counted {
     std::vector<int>* calls;
     bool operator()(std::int32_t j) const {
         ++(*calls)[static_cast<std::size_t>(j)];
-        return probe->isCompatible(reference->elts[static_cast<std::size_t>(j)]);
+        return isCompatible(*probe, reference->elts[static_cast<std::size_t>(j)],
+                            MatchSettings::current());
     }
     bool mayMatch(const ElementRange& range) const {
         return !bounded || mayBeCompatible(*probe, range, MatchSettings::current());
@@ -65,12 +41,14 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
     for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
         const test::RandomCompare c = test::randomCompare(seed, 6, 80);
         MatchSettings::current() = c.settings;
-        FingerPrint reference(c.reference.anchors.data(), c.reference.records.data(),
-                              c.reference.count());
-        FingerPrint probe(c.probe.anchors.data(), c.probe.records.data(), c.probe.count());
+        FingerPrint reference(MatchSettings::current(), c.reference.anchors.data(),
+                              c.reference.records.data(), c.reference.count());
+        FingerPrint probe(MatchSettings::current(), c.probe.anchors.data(), c.probe.records.data(),
+                          c.probe.count());
         reference.addAnchors();
         probe.addAnchors();
         const ReferenceIndex index(reference);
+        const reference::ExhaustiveSearch scan(reference);
         test::Random random(seed);
 
         // Probe positions: the probe's centres, reference centres and midpoints between two.
@@ -87,21 +65,23 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
             // The print's own limit, and limits exactly at some candidate's distance.
             const Point& q = reference.elts[random.below(reference.elts.size())].center;
             const double dx = q.x - positions[n].x, dy = q.y - positions[n].y;
-            for (double limit : {probe.anchorSpread(), dx * dx + dy * dy, 1e12}) {
+            for (double limit :
+                 {anchorSpread(probe, MatchSettings::current()), dx * dx + dy * dy, 1e12}) {
                 for (bool bounded : {true, false}) {
                     std::vector<int> calls(reference.elts.size(), 0);
                     Counted compatible{&shape, &reference, bounded, &calls};
                     const double rtf = c.settings.ratioTestFactor;
-                    const ScanResult expected =
-                        scan(reference, positions[n], limit, rtf, compatible);
+                    double expectedBest = -1;
+                    const std::int32_t expected =
+                        scan.pairFor(positions[n], limit, rtf, compatible, &expectedBest);
                     std::fill(calls.begin(), calls.end(), 0);
                     double best = -1;
                     const std::int32_t found =
                         index.pairFor(positions[n], limit, rtf, compatible, &best);
-                    ASSERT_EQ(found, expected.index)
+                    ASSERT_EQ(found, expected)
                         << "seed " << seed << ", position " << n << ", limit " << limit;
                     if (found >= 0) {
-                        ASSERT_EQ(std::memcmp(&best, &expected.best, sizeof best), 0)
+                        ASSERT_EQ(std::memcmp(&best, &expectedBest, sizeof best), 0)
                             << "seed " << seed << ", position " << n;
                     }
                     for (std::size_t j = 0; j < calls.size(); ++j) {

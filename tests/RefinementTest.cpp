@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "match/Refinement.h"
-#include "tests/Prints.h"
+#include "match/Scoring.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
 
+using test::addEllipse;
 using test::DefaultSettings;
-using test::PrintData;
 using test::Scored;
 
 bool sameElements(const FingerPrint& a, const FingerPrint& b) {
@@ -22,15 +23,15 @@ bool sameElements(const FingerPrint& a, const FingerPrint& b) {
 TEST(Refinement, FewerThanThreePairsExamineNothing) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 2;
-    PrintData reference, probe;
-    reference.ellipse(50, 50, 6, 2, 0);
-    probe.ellipse(51, 50, 6, 2, 0);
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    addEllipse(reference, 50, 50, 6, 2, 0);
+    addEllipse(probe, 51, 50, 6, 2, 0);
     Scored a(reference, probe);
     for (std::int32_t count : {0, 1, 2}) {
         FingerPrint probeCopy = a.probe;
         std::vector<MatchPair> pairs = a.pairs;
         std::int32_t n = count;
-        refineByTriplets(probeCopy, a.reference, pairs.data(), &n);
+        refineByTriplets(MatchSettings::current(), probeCopy, a.reference, pairs.data(), &n);
         EXPECT_EQ(n, count);
         EXPECT_TRUE(sameElements(probeCopy, a.probe));
         EXPECT_EQ(probeCopy.score, a.probe.score);
@@ -41,14 +42,14 @@ TEST(Refinement, FewerThanThreePairsExamineNothing) {
 TEST(Refinement, NothingBetterThanAPerfectAlignmentLeavesEverythingAsItCame) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData print;
-    for (int i = 0; i < 5; ++i) print.ellipse(15.0 + 14 * i, 12.0 + 9 * i, 8 + i, 3, 0);
+    Print print = test::blankPrint();
+    for (int i = 0; i < 5; ++i) addEllipse(print, 15.0 + 14 * i, 12.0 + 9 * i, 8 + i, 3, 0);
     Scored a(print, print);
     ASSERT_EQ(a.probe.score, 0.0);
     const FingerPrint before = a.probe;
     const std::vector<MatchPair> pairsBefore = a.pairs;
     const std::int32_t countBefore = a.count;
-    refineByTriplets(a.probe, a.reference, a.pairs.data(), &a.count);
+    refineByTriplets(MatchSettings::current(), a.probe, a.reference, a.pairs.data(), &a.count);
     EXPECT_TRUE(sameElements(a.probe, before));
     EXPECT_EQ(a.probe.score, before.score);
     EXPECT_EQ(a.probe.matchCount, before.matchCount);
@@ -60,11 +61,11 @@ TEST(Refinement, NothingBetterThanAPerfectAlignmentLeavesEverythingAsItCame) {
 // Scored in place, the probe's anchor elements sit (1, 0.5) off the reference's while its
 // other elements fit exactly: some triple spreads the error better than the anchors do.
 struct OffAnchors {
-    PrintData reference, probe;
+    Print reference = test::blankPrint(), probe = test::blankPrint();
     OffAnchors() {
         for (int i = 0; i < 6; ++i) {
-            reference.ellipse(14.0 + 13 * i, 70.0 - 9 * i, 8 + i, 3, 0);
-            probe.ellipse(14.0 + 13 * i, 70.0 - 9 * i, 8 + i, 3, 0);
+            addEllipse(reference, 14.0 + 13 * i, 70.0 - 9 * i, 8 + i, 3, 0);
+            addEllipse(probe, 14.0 + 13 * i, 70.0 - 9 * i, 8 + i, 3, 0);
         }
         probe.anchors = {1, 0.5, 101, 0.5, 1, 100.5};
     }
@@ -79,14 +80,14 @@ TEST(Refinement, AcceptedTripleLeavesItsOwnPairsAndScore) {
     ASSERT_GT(a.count, 3);
     ASSERT_GT(anchorScore, 0.0);
 
-    refineByTriplets(a.probe, a.reference, a.pairs.data(), &a.count);
+    refineByTriplets(MatchSettings::current(), a.probe, a.reference, a.pairs.data(), &a.count);
     EXPECT_LT(a.probe.score, anchorScore);
 
     // Rescoring the result reproduces the refinement's pairs, count and score.
     FingerPrint rescored = a.probe;
     std::vector<MatchPair> pairs(a.pairs.size());
     std::int32_t count = 0;
-    rescored.scoreAgainst(a.reference, pairs.data(), &count, -3);
+    scoreAgainst(MatchSettings::current(), rescored, a.reference, pairs.data(), &count, -3);
     EXPECT_EQ(count, a.count);
     EXPECT_EQ(rescored.score, a.probe.score);
     EXPECT_EQ(rescored.matchCount, a.probe.matchCount);
@@ -103,12 +104,12 @@ TEST(Refinement, CollinearProbeCentresAreNeverTried) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 0;
     MatchSettings::current().spreadFactor = 1.0;
-    PrintData reference, probe;
+    Print reference = test::blankPrint(), probe = test::blankPrint();
     reference.anchors = probe.anchors = {0, 0, 1, 1, 2, 2};
     Scored a(reference, probe);
     ASSERT_EQ(a.count, 3);
     const FingerPrint before = a.probe;
-    refineByTriplets(a.probe, a.reference, a.pairs.data(), &a.count);
+    refineByTriplets(MatchSettings::current(), a.probe, a.reference, a.pairs.data(), &a.count);
     EXPECT_TRUE(sameElements(a.probe, before));
     EXPECT_EQ(a.count, 3);
 }

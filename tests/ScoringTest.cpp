@@ -5,23 +5,26 @@
 #include <limits>
 #include <vector>
 
+#include "match/Scoring.h"
 #include "model/FingerPrint.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
 
+using test::addEllipse;
+using test::buildPrint;
 using test::DefaultSettings;
-using test::PrintData;
 using test::Scored;
 
 // The reference holds X at (50, 50) with angle 0; the probe two elements at (52, 50) and
 // (49, 50) with angle 36. Equal areas and axis ratios (0.4).
 struct WorkedExample {
-    PrintData reference, probe;
+    Print reference = test::blankPrint(), probe = test::blankPrint();
     WorkedExample() {
-        reference.ellipse(50, 50, 10, 4, 0);
-        probe.ellipse(52, 50, 10, 4, 36).ellipse(49, 50, 10, 4, 36);
+        addEllipse(reference, 50, 50, 10, 4, 0);
+        addEllipse(probe, 52, 50, 10, 4, 36);
+        addEllipse(probe, 49, 50, 10, 4, 36);
     }
 };
 
@@ -56,8 +59,9 @@ TEST(Scoring, WorkedExampleInModeZeroWeighsEveryPairOne) {
 TEST(Scoring, OnlyTheAnchorsPairing) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData reference, probe;
-    reference.ellipse(50, 50, 10, 4, 0).ellipse(70, 20, 10, 4, 0);
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    addEllipse(reference, 50, 50, 10, 4, 0);
+    addEllipse(reference, 70, 20, 10, 4, 0);
     Scored s(reference, probe);  // R = 5, P = 3
     EXPECT_EQ(s.count, 3);
     EXPECT_NEAR(s.score, 1e6 * (8.0 / 6.0) * (8.0 / 6.0), 0.005);
@@ -70,10 +74,10 @@ TEST(Scoring, FewPairsBeyondTheAnchorsScaleTheScore) {
     MatchSettings::current().mode = 2;
     const double multiplier[] = {0, 4, 3, 2, 1, 1};
     for (int c = 1; c <= 5; ++c) {
-        PrintData reference, probe;
+        Print reference = test::blankPrint(), probe = test::blankPrint();
         for (int i = 0; i < c; ++i) {
-            reference.ellipse(20.0 + 12 * i, 20, 6, 2, 0);
-            probe.ellipse(21.0 + 12 * i, 20, 6, 2, 0);
+            addEllipse(reference, 20.0 + 12 * i, 20, 6, 2, 0);
+            addEllipse(probe, 21.0 + 12 * i, 20, 6, 2, 0);
         }
         Scored s(reference, probe);
         ASSERT_EQ(s.count, c + 3);
@@ -89,9 +93,9 @@ Scored probeAgainst(std::vector<double> refOffsetsX, double spreadFactor, double
     MatchSettings::current().mode = 2;
     MatchSettings::current().spreadFactor = spreadFactor;
     MatchSettings::current().ratioTestFactor = ratioTest;
-    PrintData reference, probe;
-    for (double dx : refOffsetsX) reference.ellipse(40 + dx, 40, 6, 2, 0);
-    probe.ellipse(40, 40, 6, 2, 0);
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    for (double dx : refOffsetsX) addEllipse(reference, 40 + dx, 40, 6, 2, 0);
+    addEllipse(probe, 40, 40, 6, 2, 0);
     return Scored(reference, probe);
 }
 
@@ -121,9 +125,10 @@ TEST(Scoring, TieForNearestFailsTheRatioTest) {
 TEST(Scoring, TwoProbeElementsEquallyFarFromOneReferenceLeaveOnePair) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 2;
-    PrintData reference, probe;
-    reference.ellipse(50, 50, 6, 2, 0);
-    probe.ellipse(48, 50, 6, 2, 0).ellipse(52, 50, 6, 2, 0);
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    addEllipse(reference, 50, 50, 6, 2, 0);
+    addEllipse(probe, 48, 50, 6, 2, 0);
+    addEllipse(probe, 52, 50, 6, 2, 0);
     Scored s(reference, probe);
     ASSERT_EQ(s.count, 4);
     EXPECT_EQ(s.pairs[3].refIndex, 3);
@@ -135,8 +140,8 @@ TEST(Scoring, TwoProbeElementsEquallyFarFromOneReferenceLeaveOnePair) {
 TEST(Scoring, IdenticalPrintsScoreZero) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
-    PrintData print;
-    for (int i = 0; i < 6; ++i) print.ellipse(15.0 + 13 * i, 10.0 + 11 * i, 8 + i, 3, 0);
+    Print print = test::blankPrint();
+    for (int i = 0; i < 6; ++i) addEllipse(print, 15.0 + 13 * i, 10.0 + 11 * i, 8 + i, 3, 0);
     Scored s(print, print);
     EXPECT_EQ(s.count, 9);
     EXPECT_EQ(s.score, 0.0);
@@ -146,7 +151,7 @@ TEST(Scoring, NoPairAtAllScoresInfinity) {
     DefaultSettings defaults;
     MatchSettings::current().mode = 1;
     MatchSettings::current().ratioTestFactor = std::numeric_limits<double>::quiet_NaN();
-    PrintData print;
+    Print print = test::blankPrint();
     Scored s(print, print);
     EXPECT_EQ(s.count, 0);
     EXPECT_EQ(s.probe.matchCount, 0);
@@ -155,15 +160,15 @@ TEST(Scoring, NoPairAtAllScoresInfinity) {
 
 TEST(Scoring, MissingBufferReturnsMinusOneAndKeepsTheScore) {
     DefaultSettings defaults;
-    PrintData print;
-    FingerPrint reference = print.build(), probe = print.build();
+    Print print = test::blankPrint();
+    FingerPrint reference = buildPrint(print), probe = buildPrint(print);
     reference.addAnchors();
     probe.addAnchors();
     probe.score = 12.5;
     std::int32_t count = 77;
     MatchPair pair;
-    EXPECT_EQ(probe.scoreAgainst(reference, nullptr, &count, -3), -1.0);
-    EXPECT_EQ(probe.scoreAgainst(reference, &pair, nullptr, -3), -1.0);
+    EXPECT_EQ(scoreAgainst(MatchSettings::current(), probe, reference, nullptr, &count, -3), -1.0);
+    EXPECT_EQ(scoreAgainst(MatchSettings::current(), probe, reference, &pair, nullptr, -3), -1.0);
     EXPECT_EQ(probe.score, 12.5);
     EXPECT_EQ(probe.matchCount, 0);
     EXPECT_EQ(count, 77);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "match/CompareArrays.h"
-#include "tests/Prints.h"
+#include "tests/support/Prints.h"
+#include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
-#include "tests/ToolRun.h"
 
 namespace trel::tool {
 namespace {
@@ -32,13 +32,11 @@ struct Expected {
 
 Expected compareFiles(const std::string& referencePath, const std::string& probePath,
                       const MatchSettings& settings) {
-    const PrintFile reference = *readPrintFile(referencePath).print;
-    const PrintFile probe = *readPrintFile(probePath).print;
-    // Room for the three anchor records of the write-back.
-    std::vector<double> referenceElements(reference.records), probeElements(probe.records);
-    referenceElements.resize(referenceElements.size() + 27);
-    probeElements.resize(probeElements.size() + 27);
-    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + 3);
+    const Print reference = *readPrintFile(referencePath).print;
+    const Print probe = *readPrintFile(probePath).print;
+    std::vector<double> referenceElements = writeBackBuffer(reference.view());
+    std::vector<double> probeElements = writeBackBuffer(probe.view());
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + kAnchorCount);
     const CompareResult result = compareArrays(
         settings, {reference.anchors.data(), reference.count(), referenceElements.data()},
         {probe.anchors.data(), probe.count(), probeElements.data()}, codes.data(),
@@ -211,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Tool, RefusesAReferenceTooLargeForPairCodes) {
     const std::string probe = testing::TempDir() + "trel-one-element.json";
     const std::string reference = testing::TempDir() + "trel-large-reference.json";
-    PrintFile print;
+    Print print;
     print.anchors = {0, 0, 10000, 0, 0, 10000};
     print.records = {10, 10, 20, 10, 15, 8, 15, 12, 0};
     ASSERT_FALSE(writePrintFile(probe, print));

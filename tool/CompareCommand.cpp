@@ -43,12 +43,9 @@ int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& e
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
-    const PrintFile& reference = prints->reference;
-    const PrintFile& probe = prints->probe;
 
-    const Comparison comparison = comparePrints(
-        options.settings, {reference.anchors.data(), reference.count(), reference.records.data()},
-        {probe.anchors.data(), probe.count(), probe.records.data()});
+    const Comparison comparison =
+        comparePrints(options.settings, prints->reference.view(), prints->probe.view());
 
     out << "score: " << formatScore(comparison.score) << '\n';
     out << "pairs: " << comparison.pairs.size() << '\n';

@@ -46,7 +46,7 @@ struct IdentifyCommandOptions {
 
 struct Probe {
     std::string name;  // the path as given, or the folder joined with the file name
-    PrintFile print;
+    Print print;
 };
 
 // The probe files named: a file as it is, a folder as its *.json files in name order.
@@ -91,9 +91,7 @@ std::vector<Probe> readProbes(const std::vector<std::string>& files, std::ostrea
             continue;
         }
         Probe probe{file, std::move(*read.print)};
-        const PrintView view{probe.print.anchors.data(), probe.print.count(),
-                             probe.print.records.data()};
-        for (const std::string& warning : probeWarnings(view)) {
+        for (const std::string& warning : probeWarnings(probe.print.view())) {
             err << quotedPath(file) << ": warning: " << warning << '\n';
         }
         probes.push_back(std::move(probe));

@@ -15,8 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kRecordSize = 9;
-
 // One line, whatever bytes the file name or the parser's message held.
 std::string errorLine(std::string_view fileName, std::string_view what) {
     std::string line = quotedPath(fileName);
@@ -66,13 +64,12 @@ std::optional<std::string> readElement(const json& element, double* record) {
     const auto value = element.find("value");
     if (value == element.end()) return "missing \"value\"";
     if (!value->is_number()) return "value must be a number";
-    record[8] = value->get<double>();
+    record[kValueIndex] = value->get<double>();
     return std::nullopt;
 }
 
 // The print in `document`, or what is wrong with it (without the file name).
-std::optional<std::string> readDocument(const json& document, PrintFile& print,
-                                        std::string& image) {
+std::optional<std::string> readDocument(const json& document, Print& print, std::string& image) {
     if (!document.is_object()) return "must be a JSON object with \"anchors\" and \"elements\"";
 
     if (const auto it = document.find("image"); it != document.end()) {
@@ -86,10 +83,10 @@ std::optional<std::string> readDocument(const json& document, PrintFile& print,
 
     const auto anchors = document.find("anchors");
     if (anchors == document.end()) return "missing \"anchors\"";
-    if (!anchors->is_array() || anchors->size() != 3) {
+    if (!anchors->is_array() || anchors->size() != kAnchorCount) {
         return "anchors must be a list of three points [x, y]";
     }
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kAnchorCount; ++i) {
         if (!readPoint((*anchors)[i], &print.anchors[2 * i])) {
             return "anchor " + std::to_string(i) + " must be a point [x, y]";
         }
@@ -139,7 +136,7 @@ void appendAxis(std::string& out, const double* ends) {
 PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
     try {
         const json document = json::parse(text.begin(), text.end());
-        PrintFile print;
+        Print print;
         std::string image;
         if (auto problem = readDocument(document, print, image)) {
             return {std::nullopt, errorLine(fileName, *problem)};
@@ -165,7 +162,7 @@ PrintReadResult readPrintFile(const std::string& path) {
     return result;
 }
 
-std::string formatPrint(const PrintFile& print, std::string_view image) {
+std::string formatPrint(const Print& print, std::string_view image) {
     std::string out = "{\n";
     if (!image.empty()) {
         // Bytes that are not UTF-8 cannot be JSON text: they are replaced, not thrown on.
@@ -174,7 +171,7 @@ std::string formatPrint(const PrintFile& print, std::string_view image) {
             .append(",\n");
     }
     out.append("  \"anchors\": [");
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kAnchorCount; ++i) {
         if (i > 0) out.append(", ");
         appendPoint(out, &print.anchors[2 * i]);
     }
@@ -188,14 +185,14 @@ std::string formatPrint(const PrintFile& print, std::string_view image) {
         out.append(", \"axis2\": ");
         appendAxis(out, record + 4);
         out.append(", \"value\": ");
-        appendNumber(out, record[8]);
+        appendNumber(out, record[kValueIndex]);
         out.push_back('}');
     }
     out.append(count > 0 ? "\n  ]\n}\n" : "]\n}\n");
     return out;
 }
 
-std::optional<std::string> writePrintFile(const std::string& path, const PrintFile& print,
+std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
                                           std::string_view image) {
     for (double x : print.anchors) {
         if (!std::isfinite(x)) return errorLine(path, "anchors must be finite numbers");

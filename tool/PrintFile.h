@@ -1,5 +1,5 @@
 // A print as a file people can read and write: JSON with three anchors and a list of elements,
-// read into the arrays that compareArrays takes (six anchor doubles, nine doubles per element).
+// read into a trel::Print (model/Print.h).
 // Reading never throws and never crashes on any bytes: a malformed file gives one error line.
 //
 //   {
@@ -16,31 +16,24 @@
 // absolute); the coordinates are then that image's pixels, x to the right and y down.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "model/Print.h"
 
 namespace trel::tool {
 
-struct PrintFile {
-    std::array<double, 6> anchors{};  // x0 y0 x1 y1 x2 y2
-    std::vector<double> records;      // per element: axis1 ends, axis2 ends (x, y each), value
-
-    // Follows records: give a compare a copy with room for the write-back, not these.
-    std::int32_t count() const { return static_cast<std::int32_t>(records.size() / 9); }
-};
-
 // Well-formed files hold at most this many elements, so that the element arrays of a compare,
-// 9 * (count + 3) doubles, stay countable in 32 bits.
-inline constexpr std::size_t kMaxElements = std::numeric_limits<std::int32_t>::max() / 9 - 3;
+// writeBackSize(count) doubles, stay countable in 32 bits.
+inline constexpr std::size_t kMaxElements =
+    std::numeric_limits<std::int32_t>::max() / kRecordSize - kAnchorCount;
 
 struct PrintReadResult {
-    std::optional<PrintFile> print;  // set iff the file is well formed
-    std::string error;               // otherwise one line: "FILE: element 4: axis2 must be ..."
+    std::optional<Print> print;  // set iff the file is well formed
+    std::string error;           // otherwise one line: "FILE: element 4: axis2 must be ..."
     // The photograph the file names, empty when it names none. parsePrint gives it as written;
     // readPrintFile resolves a relative one against the print file's folder, so that it opens
     // from the current directory.
@@ -59,11 +52,11 @@ PrintReadResult readPrintFile(const std::string& path);
 // is not empty (written as given: relative to the folder the file will be in). Numbers are
 // written in their shortest form that reads back to the same double.
 // REQUIRES: every number is finite (JSON has no infinity or not-a-number).
-std::string formatPrint(const PrintFile& print, std::string_view image = {});
+std::string formatPrint(const Print& print, std::string_view image = {});
 
 // Writes formatPrint(print, image) to `path`. Returns nothing on success, else the error line; a
 // print holding a number that is not finite is refused and nothing is written.
-std::optional<std::string> writePrintFile(const std::string& path, const PrintFile& print,
+std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
                                           std::string_view image = {});
 
 }  // namespace trel::tool

@@ -12,8 +12,8 @@
 namespace trel::tool {
 
 struct PrintPair {
-    PrintFile reference;
-    PrintFile probe;
+    Print reference;
+    Print probe;
     // The photographs the files name, openable from here; empty where a file names none.
     std::string referenceImage;
     std::string probeImage;
@@ -25,7 +25,7 @@ std::optional<PrintPair> readPrintPair(const std::string& referencePath,
                                        const std::string& probePath, std::ostream& err);
 
 // The error line for a reference print of `count` elements read from `path`, if pair codes
-// cannot name its elements (more than 997).
+// cannot name its elements (more than kMaxReferenceElements).
 std::optional<std::string> referenceTooLarge(const std::string& path, std::int32_t count);
 
 // The error line for a probe print of `count` elements read from `path`, if its pair codes

@@ -57,11 +57,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
-    const PrintFile& r = prints->reference;
-    const PrintFile& p = prints->probe;
-    const PrintView probeView{p.anchors.data(), p.count(), p.records.data()};
-    const Comparison match =
-        comparePrints(options.settings, {r.anchors.data(), r.count(), r.records.data()}, probeView);
+    const PrintView probeView = prints->probe.view();
+    const Comparison match = comparePrints(options.settings, prints->reference.view(), probeView);
 
     // Side by side needs the probe's photograph to say more than the aligned picture does.
     const bool sideBySide = options.layout == Layout::SideBySide ||

@@ -44,10 +44,6 @@ std::string numberedName(const char* stem, std::size_t index, std::size_t count,
     return std::string(stem) + number + ".json";
 }
 
-PrintFile fileOf(const Print& print) {
-    return {print.anchors, print.records};
-}
-
 // What synth writes into its folder; everything else there is left alone.
 constexpr const char* kParts[] = {"references", "probes", "truth.json"};
 
@@ -70,7 +66,7 @@ std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::st
                                            const Print& print, bool photos,
                                            std::uint64_t photoSeed) {
     const fs::path file = folder / name;
-    if (!photos) return writePrintFile(file.string(), fileOf(print));
+    if (!photos) return writePrintFile(file.string(), print);
     const PhotoFrame frame = photoFrame(print, kPhotoMargin);
     const Print placed = shifted(print, frame.shiftX, frame.shiftY);
     fs::path photo = file;
@@ -79,7 +75,7 @@ std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::st
             writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height, photoSeed)) {
         return quotedPath(photo.string()) + ": " + *error;
     }
-    return writePrintFile(file.string(), fileOf(placed), photo.filename().string());
+    return writePrintFile(file.string(), placed, photo.filename().string());
 }
 
 // A different texture for every photograph of a run, the same again for the same seed.

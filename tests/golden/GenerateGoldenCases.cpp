@@ -23,29 +23,15 @@
 
 #include "GoldenCase.h"
 #include "match/CompareArrays.h"
+#include "model/Print.h"
+#include "tests/support/Random.h"
 
 namespace {
 
 using golden::GoldenCase;
 
-// splitmix64: a few lines, the same sequence everywhere; the standard distributions are not.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [lo, hi).
-    double uniform(double lo, double hi) {
-        return lo + (hi - lo) * static_cast<double>(next() >> 11) * 0x1.0p-53;
-    }
-
-private:
-    std::uint64_t state_;
-};
+// splitmix64, whose sequence the fixture was written with.
+using Random = trel::test::BasicRandom<trel::test::SplitMix64>;
 
 constexpr double kDegree = 3.141592653589793 / 180.0;
 
@@ -88,8 +74,8 @@ std::vector<double> elementArray(const std::vector<Record>& records) {
         for (const Pt& p : r.ends) out.insert(out.end(), {p.x, p.y});
         out.push_back(r.value);
     }
-    for (int spare = 0; spare < 3; ++spare) {
-        out.insert(out.end(), 8, -5.0);
+    for (int spare = 0; spare < trel::kAnchorCount; ++spare) {
+        out.insert(out.end(), trel::kAxisEndDoubles, -5.0);
         out.push_back(7000.0 + spare);
     }
     return out;
@@ -140,7 +126,7 @@ Pt shake(Random& random, Pt p, double amount) {
 template <typename T>
 void shuffle(Random& random, std::vector<T>& v) {
     for (std::size_t i = v.size(); i > 1; --i) {
-        std::swap(v[i - 1], v[static_cast<std::size_t>(random.next() % i)]);
+        std::swap(v[i - 1], v[random.below(i)]);
     }
 }
 
@@ -321,7 +307,7 @@ GoldenCase makeCase(const CaseRecipe& recipe) {
     c.probeAnchors = b.probeAnchors;
     c.probeCount = b.probeCount;
     c.probeElements = b.probeElements;
-    c.codeCapacity = b.probeCount + 3 + recipe.spareCodes;
+    c.codeCapacity = b.probeCount + trel::kAnchorCount + recipe.spareCodes;
 
     trel::MatchSettings settings;
     settings.mode = c.mode;

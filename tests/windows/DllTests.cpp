@@ -22,14 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "FakeJniEnv.h"
 #include "GoldenCase.h"
 #include "JvmLookup.h"
+#include "tests/support/FakeJniEnv.h"
 
 static_assert(sizeof(jint) == 4 && sizeof(jlong) == 8, "the JNI types of every JVM");
 
 namespace {
 
+using trel::test::FakeJniEnv;
 using Doubles = std::vector<double>;
 using Ints = std::vector<jint>;
 
@@ -55,26 +56,26 @@ struct Outcome {
     std::vector<std::string> problems;  // of the JNI use: overruns, missing releases
 };
 
-// failGet: which Get<Type>ArrayElements call returns null (0: none).
-Outcome call(const TrelExports& dll, const Arguments& in, int failGet = 0) {
+// failGet: which Get<Type>ArrayElements call returns null (0 = the first; -1: none).
+Outcome call(const TrelExports& dll, const Arguments& in, int failGet = -1) {
     FakeJniEnv jni;
     const auto doubles = [&](const char* name, const std::optional<Doubles>& v) {
-        return v ? jni.newDoubleArray(name, *v) : nullptr;
+        return v ? jni.newDoubleArray(*v, name) : nullptr;
     };
     jdoubleArray refAnchors = doubles("refAnchors", in.refAnchors);
     jdoubleArray refElements = doubles("refElements", in.refElements);
     jdoubleArray probeAnchors = doubles("probeAnchors", in.probeAnchors);
     jdoubleArray probeElements = doubles("probeElements", in.probeElements);
-    jintArray pairCodes = in.pairCodes ? jni.newIntArray("pairCodes", *in.pairCodes) : nullptr;
+    jintArray pairCodes = in.pairCodes ? jni.newIntArray(*in.pairCodes, "pairCodes") : nullptr;
 
-    jni.failGet(failGet);
+    jni.failGetNumber(failGet);
     const double* t = in.thresholds;
     Outcome out;
     out.score = dll.compareTwo(jni.env(), jni.cls(), in.mode, t[0], t[1], t[2], t[3], t[4], t[5],
                                refAnchors, in.refCount, refElements, probeAnchors, in.probeCount,
                                probeElements, pairCodes);
-    out.gets = jni.gets();
-    out.problems = jni.takeProblems();
+    out.gets = jni.getCalls();
+    out.problems = jni.problems();
     out.after = in;
     if (refAnchors) out.after.refAnchors = jni.doubles(refAnchors);
     if (refElements) out.after.refElements = jni.doubles(refElements);
@@ -326,7 +327,7 @@ int refusals(const TrelExports& dll) {
 
     for (int k = 1; k <= 5; ++k) {
         const Arguments in = servable();
-        const Outcome out = call(dll, in, k);
+        const Outcome out = call(dll, in, k - 1);
         std::vector<std::string> problems = out.problems;  // a missing release shows here
         if (!std::isnan(out.score))
             problems.push_back("returned " + describe(out.score) + ", not NaN");
@@ -344,7 +345,7 @@ int uac(const TrelExports& dll, const char* expectedText) {
     const long expected = std::strtol(expectedText, nullptr, 10);
     FakeJniEnv jni;
     const jint got = dll.getUac(jni.env(), jni.cls());
-    std::vector<std::string> problems = jni.takeProblems();
+    std::vector<std::string> problems = jni.problems();
     if (got != expected) {
         problems.push_back("getUAC returned " + std::to_string(got) + " instead of " +
                            std::to_string(expected));

@@ -64,10 +64,12 @@ int main() {
         return 1;
     }
     const double anchors[6] = {10, 10, 200, 20, 100, 180};
-    trel::FingerPrint reference(anchors, nullptr, 0);
-    trel::FingerPrint probe(anchors, nullptr, 0);
+    const trel::MatchSettings settings;
+    trel::FingerPrint reference(settings, anchors, nullptr, 0);
+    trel::FingerPrint probe(settings, anchors, nullptr, 0);
     std::int32_t pairCount = 0;
-    const bool compared = trel::Compare::compareTwo(reference, probe, nullptr, &pairCount);
+    const bool compared =
+        trel::Compare::compareTwo(settings, reference, probe, nullptr, &pairCount);
 
     const std::string caption = "Parameter error in Compare::compareTwo";
     const std::string textStart = caption + "   0  ";

@@ -7,46 +7,21 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "model/MatchSettings.h"
+#include "model/Print.h"
+#include "tests/support/Bits.h"
+#include "tests/support/Random.h"
 
 namespace trel::test {
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-    // Uniform in [0, 1).
-    double unit() { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
-    // Uniform in 0 .. n-1.
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
-    bool chance(double p) { return unit() < p; }
-    template <class T, std::size_t N>
-    T pick(const std::array<T, N>& from) {
-        return from[below(N)];
-    }
-
-private:
-    std::mt19937_64 engine_;
-};
-
-struct PrintInput {
-    std::array<double, 6> anchors{};
-    std::vector<double> records;  // nine doubles per element
-    std::int32_t count() const { return static_cast<std::int32_t>(records.size() / 9); }
-};
-
 struct RandomCompare {
     MatchSettings settings;
-    PrintInput reference, probe;
+    Print reference, probe;
     std::string describe() const;
 };
-
-inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // REQUIRES: maxProbe >= 0, maxReference >= 0.
 inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9,
@@ -102,20 +77,20 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
         const double value = random.chance(0.5)
                                  ? random.pick(std::array<double, 4>{0, 0.25, 0.5, 1})
                                  : random.unit();
-        const double record[9] = {special(cx + h1x), special(cy + h1y), special(cx - h1x),
-                                  special(cy - h1y), special(cx + h2x), special(cy + h2y),
-                                  special(cx - h2x), special(cy - h2y), special(value)};
-        records.insert(records.end(), record, record + 9);
+        const double record[kRecordSize] = {special(cx + h1x), special(cy + h1y), special(cx - h1x),
+                                            special(cy - h1y), special(cx + h2x), special(cy + h2y),
+                                            special(cx - h2x), special(cy - h2y), special(value)};
+        records.insert(records.end(), record, record + kRecordSize);
     };
 
     const std::int32_t referenceCount =
         static_cast<std::int32_t>(random.below(static_cast<std::size_t>(maxReference) + 1));
     for (std::int32_t i = 0; i < referenceCount; ++i) {
         if (i > 0 && random.chance(0.1)) {  // a second element on a centre already taken
-            const std::size_t from = 9 * random.below(static_cast<std::size_t>(i));
+            const std::size_t from = kRecordSize * random.below(static_cast<std::size_t>(i));
             std::vector<double> copy(
                 out.reference.records.begin() + static_cast<std::ptrdiff_t>(from),
-                out.reference.records.begin() + static_cast<std::ptrdiff_t>(from + 9));
+                out.reference.records.begin() + static_cast<std::ptrdiff_t>(from + kRecordSize));
             out.reference.records.insert(out.reference.records.end(), copy.begin(), copy.end());
         } else {
             element(out.reference.records);
@@ -129,27 +104,29 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
         if (referenceCount > 0 && random.chance(0.6)) {
             // Mostly near its source; now and then at squared distance 1e9 (31600^2 + 1200^2)
             // or a little less or more, where only a huge limit reaches.
-            const std::size_t from = 9 * random.below(static_cast<std::size_t>(referenceCount));
+            const std::size_t from =
+                kRecordSize * random.below(static_cast<std::size_t>(referenceCount));
             double dx = shiftX, dy = shiftY;
             if (random.chance(0.05)) {
                 dx = random.pick(std::array<double, 3>{31600, 31599, 31601});
                 dy = 1200;
             }
-            for (std::size_t k = 0; k < 8; ++k) {
+            for (std::size_t k = 0; k < kAxisEndDoubles; ++k) {
                 out.probe.records.push_back(out.reference.records[from + k] +
                                             (k % 2 == 0 ? dx : dy));
             }
-            out.probe.records.push_back(out.reference.records[from + 8]);
+            out.probe.records.push_back(out.reference.records[from + kValueIndex]);
         } else if (i >= 2 && random.chance(0.3)) {  // nearly on the line of the last two centres
             // Copies: the records grow below.
             const auto last = out.probe.records.end();
-            const std::vector<double> a(last - 18, last - 9), b(last - 9, last);
+            const std::vector<double> a(last - 2 * kRecordSize, last - kRecordSize),
+                b(last - kRecordSize, last);
             const double t = random.pick(std::array<double, 3>{2, -1, 0.5});
             const double nudge = random.pick(std::array<double, 3>{0, 1e-13, 1e-7});
-            for (std::size_t k = 0; k < 8; ++k) {
+            for (std::size_t k = 0; k < kAxisEndDoubles; ++k) {
                 out.probe.records.push_back(a[k] + t * (b[k] - a[k]) + nudge);
             }
-            out.probe.records.push_back(b[8]);
+            out.probe.records.push_back(b[kValueIndex]);
         } else {
             element(out.probe.records);
         }
@@ -163,7 +140,7 @@ inline RandomCompare randomCompare(std::uint64_t seed, std::int32_t maxProbe = 9
             out.probe.anchors = out.reference.anchors;
             break;
         case 1:
-            for (std::size_t k = 0; k < 6; ++k)
+            for (std::size_t k = 0; k < kAnchorDoubles; ++k)
                 out.probe.anchors[k] = out.reference.anchors[k] + (k % 2 == 0 ? shiftX : shiftY);
             break;
         case 2:
