@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/SvgDocument.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SvgDocument.h"
 #include "tests/support/ToolRun.h"
 
 namespace trel::tool {

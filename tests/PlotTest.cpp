@@ -14,7 +14,7 @@
 #include "evaluate/Summary.h"
 #include "plot/Chart.h"
 #include "tests/support/Prints.h"
-#include "tests/SvgDocument.h"
+#include "tests/support/SvgDocument.h"
 
 namespace trel {
 namespace {
