@@ -156,8 +156,7 @@ TEST(Identify, EachEntryEqualsADirectComparison) {
             const Print& reference = synthetic.individuals[entry.referenceIndex];
             std::vector<double> referenceElements = writeBackBuffer(reference.view());
             std::vector<double> probeElements = writeBackBuffer(probe.view());
-            std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) +
-                                            kAnchorCount);
+            std::vector<std::int32_t> codes(static_cast<std::size_t>(probe.count()) + kAnchorCount);
             const CompareResult direct = compareArrays(
                 settings, {reference.anchors.data(), reference.count(), referenceElements.data()},
                 {probe.anchors.data(), probe.count(), probeElements.data()}, codes.data(),

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/HostileCases.h"
+#include "tests/SvgDocument.h"
 #include "tests/support/Prints.h"
 #include "tests/support/SvgDocument.h"
 
@@ -180,7 +181,7 @@ TEST_P(ElementNumbers, AreThePairCodesIndices) {
 
     // Side by side the probe is drawn as measured: its anchors, then its file's elements.
     std::vector<double> measuredProbe(kRecordSize * kAnchorCount, 0.0);
-    for (int i = 0; i < kAnchorCount; ++i) {
+    for (std::size_t i = 0; i < kAnchorCount; ++i) {
         measuredProbe[kRecordSize * i] = probe.anchors[2 * i];
         measuredProbe[kRecordSize * i + 1] = probe.anchors[2 * i + 1];
     }

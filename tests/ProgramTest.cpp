@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/Prints.h"
 #include "tests/ProgramRun.h"
+#include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace trel::test {
