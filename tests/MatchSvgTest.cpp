@@ -16,7 +16,6 @@
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/HostileCases.h"
-#include "tests/SvgDocument.h"
 #include "tests/support/Prints.h"
 #include "tests/support/SvgDocument.h"
 
