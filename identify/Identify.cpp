@@ -18,8 +18,8 @@ namespace trel {
 namespace {
 
 RankEntry compareOne(const MatchSettings& settings, PrintView probe, std::size_t referenceIndex,
-                     PrintView reference) {
-    const Comparison comparison = comparePrints(settings, reference, probe);
+                     PrintView reference, const CompareOptions& options) {
+    const Comparison comparison = comparePrints(settings, reference, probe, options);
     std::vector<std::int32_t> codes;
     codes.reserve(comparison.pairs.size());
     for (const MatchPair& pair : comparison.pairs) {
@@ -29,17 +29,25 @@ RankEntry compareOne(const MatchSettings& settings, PrintView probe, std::size_t
             std::move(codes)};
 }
 
-// What the workers of one run share with the calling thread.
+// What the workers of one run share with the calling thread. Workers count what they finish
+// without a lock; only a caller that reports progress is woken, once per batch, and every
+// caller once a worker leaves.
 struct Run {
     std::atomic<std::size_t> next{0};  // the next catalogue position to compare
     std::atomic<bool> halted{false};   // set by a failed comparison
+    std::atomic<std::size_t> done{0};  // comparisons finished
 
     std::mutex mutex;
-    std::condition_variable changed;  // done grew or a worker left
-    std::size_t done = 0;
+    std::condition_variable changed;  // a batch finished or a worker left
     unsigned working = 0;
     std::exception_ptr failure;
 };
+
+// Progress is reported when this many more comparisons have finished, and at the end: about a
+// hundred times in a run, which a bar on a terminal shows as smoothly as every one.
+std::size_t progressBatch(std::size_t total) {
+    return std::max<std::size_t>(1, total / 100);
+}
 
 unsigned orHardware(unsigned threads) {
     if (threads == 0) threads = std::thread::hardware_concurrency();
@@ -66,24 +74,33 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
     const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
 
+    // A catalogue smaller than the threads on offer leaves some idle: each comparison's
+    // refinement may then use its share of them, so that no more run in all.
+    const unsigned offered = std::min(cap, pool_->size());
+    CompareOptions compare;
+    if (workers != 0 && total < offered) compare.threads = offered / workers;
+
     Run run;
     run.working = workers;
+    const bool listening = static_cast<bool>(options.progress);
+    const std::size_t batch = progressBatch(total);
     const std::function<void()> work = [&] {
         while (!run.halted.load() && !options.stop.stop_requested()) {
             const std::size_t i = run.next.fetch_add(1);
             if (i >= total) break;
             try {
-                entries[i] = compareOne(settings, probe, i, catalogue[i]);
+                entries[i] = compareOne(settings, probe, i, catalogue[i], compare);
             } catch (...) {
                 std::lock_guard lock(run.mutex);
                 if (!run.failure) run.failure = std::current_exception();
                 run.halted.store(true);
             }
-            {
-                std::lock_guard lock(run.mutex);
-                ++run.done;
+            const std::size_t done = run.done.fetch_add(1) + 1;
+            if (listening && done % batch == 0) {
+                // Through the lock, so that a caller about to wait cannot miss the wake-up.
+                { const std::lock_guard lock(run.mutex); }
+                run.changed.notify_one();
             }
-            run.changed.notify_one();
         }
         // Notified under the lock: once working is 0 the caller may return and `run` go.
         std::lock_guard lock(run.mutex);
@@ -96,15 +113,17 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     std::size_t reported = 0;
     std::unique_lock lock(run.mutex);
     for (;;) {
-        run.changed.wait(lock, [&] { return run.done != reported || run.working == 0; });
-        const std::size_t done = run.done;
+        run.changed.wait(lock, [&] {
+            return run.working == 0 || (listening && run.done.load() >= reported + batch);
+        });
         const bool finished = run.working == 0;
-        if (done != reported && options.progress) {
+        const std::size_t done = run.done.load();
+        if (listening && done != reported) {
             lock.unlock();
             options.progress(done, total);
             lock.lock();
+            reported = done;
         }
-        reported = done;
         if (finished) break;
     }
     lock.unlock();

@@ -25,11 +25,15 @@ namespace trel {
 class WorkerPool;
 
 struct IdentifyOptions {
-    // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs.
+    // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs: a
+    // catalogue of fewer references than threads spreads each comparison's refinement over its
+    // share of the rest (CompareOptions::threads), so that no more threads run in all.
     unsigned threads = 0;
-    // Called on the calling thread with the number of comparisons finished so far, each time
-    // it has grown since the last call (so a complete run ends with done == total). It runs
-    // while the workers go on, so it should be quick; it may request the stop below.
+    // Called on the calling thread with the number of comparisons finished so far, in batches
+    // (about a hundredth of the catalogue at a time) and once more at the end, so a complete
+    // run ends with done == total. It runs while the workers go on, so it should be quick; it
+    // may request the stop below. Without it, the workers never wake the calling thread
+    // before they are done.
     std::function<void(std::size_t done, std::size_t total)> progress;
     // Once stop is requested, no further comparison starts; those running finish.
     std::stop_token stop;
