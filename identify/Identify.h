@@ -8,6 +8,7 @@
 // costs as much as several comparisons.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -31,8 +32,12 @@ struct IdentifyOptions {
     // it has grown since the last call (so a complete run ends with done == total). It runs
     // while the workers go on, so it should be quick; it may request the stop below.
     std::function<void(std::size_t done, std::size_t total)> progress;
-    // Once stop is requested, no further comparison starts; those running finish.
+    // Once stop is requested, no further comparison starts, and those running give up (their
+    // references count as not compared).
     std::stop_token stop;
+    // The longest one comparison may take; 0 (or below) for no limit. A comparison still
+    // running then is given up, and its reference ranked last with timedOut set.
+    std::chrono::duration<double> timeout{0};
 };
 
 struct Identification {

@@ -7,6 +7,7 @@
 #include "match/Affine.h"
 #include "match/Refinement.h"
 #include "match/Scoring.h"
+#include "match/StopCheck.h"
 #include "model/AffineTransform.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
@@ -31,10 +32,12 @@ public:
 // match/AlignmentScorer.h) built once for the aligned probe and serving both the anchor
 // alignment's scoring and the refinement: the library's scorer, or the oracle's, which
 // differs only in its search.
+// With `stop`, the refinement gives up once it is due (refineWith); returns true iff it ran
+// to the end.
 // REQUIRES: pairs and pairCount are not null; as Compare::compareTwo otherwise.
 template <class Scorer>
-void compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
-                 MatchPair* pairs, std::int32_t* pairCount) {
+bool compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
+                 MatchPair* pairs, std::int32_t* pairCount, StopCheck* stop = nullptr) {
     reference.addAnchors();
     probe.addAnchors();
 
@@ -48,7 +51,7 @@ void compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPr
     probe.transformAll(&alignment, settings);
     Scorer scorer(settings, probe, reference);
     scoreWith(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
-    refineWith(scorer, probe, reference, pairs, pairCount);
+    return refineWith(scorer, probe, reference, pairs, pairCount, stop);
 }
 
 }  // namespace trel

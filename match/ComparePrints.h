@@ -6,6 +6,8 @@
 // thread's MatchSettings are neither read nor changed), so calls on any threads may overlap.
 #pragma once
 
+#include <chrono>
+#include <stop_token>
 #include <vector>
 
 #include "model/MatchPair.h"
@@ -22,6 +24,18 @@ struct Comparison {
                                     // records, anchor records 0..2 first
     std::vector<double> probe;      // the same for the probe, in the reference's frame under
                                     // its best alignment
+    bool finished = true;           // false iff CompareOptions cut it short (then score is NaN)
+};
+
+// What a caller may add to a compare: a way to stop one that takes too long. The refinement,
+// whose cost grows with the cube of the pairs found, asks before each triple (every
+// StopCheck::kInterval triples it looks); once stop is requested or the deadline has passed it
+// gives up, and the result has finished false, score NaN (no caller can take it for a match)
+// and the pairs and records of the anchor alignment. A compare that runs to the end gives the
+// same bits as without options.
+struct CompareOptions {
+    std::stop_token stop;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 // Compares `probe` with `reference` under `settings`. Record k of `reference` and `probe` in
@@ -34,5 +48,9 @@ struct Comparison {
 // Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
 // REQUIRES: the views are as large as they state.
 Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe);
+
+// The same, under `options`.
+Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe,
+                         const CompareOptions& options);
 
 }  // namespace trel

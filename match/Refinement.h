@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "match/Affine.h"
+#include "match/StopCheck.h"
 #include "model/AffineTransform.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
@@ -25,10 +26,12 @@ void refineByTriplets(const MatchSettings& settings, FingerPrint& probe,
                       const FingerPrint& reference, MatchPair* pairs, std::int32_t* pairCount);
 
 // refineByTriplets through `scorer` (a BasicAlignmentScorer, match/AlignmentScorer.h), built
-// for this probe as it stands now and this reference.
+// for this probe as it stands now and this reference. With `stop`, asks it before each triple
+// and, once it is due, gives up: returns false and leaves probe, pairs and *pairCount as they
+// came in. Returns true iff every triple was tried.
 template <class Scorer>
-void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
-                std::int32_t* pairCount) {
+bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
+                std::int32_t* pairCount, StopCheck* stop = nullptr) {
     // Every triple is scored on the probe as it came in, so one scorer serves them all, and the
     // best alignment is the probe under the best triple's transform, applied once at the end.
     // A scoring writes at most one pair per probe element, so buffers of the probe's size can
@@ -43,6 +46,7 @@ void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
     for (std::int32_t a = 0; a + 2 < k; ++a) {
         for (std::int32_t b = a + 1; b + 1 < k; ++b) {
             for (std::int32_t c = b + 1; c < k; ++c) {
+                if (stop != nullptr && stop->due()) return false;
                 const Point& p1 = probe.getElt(pairs[a].probeIndex).center;
                 const Point& p2 = probe.getElt(pairs[b].probeIndex).center;
                 const Point& p3 = probe.getElt(pairs[c].probeIndex).center;
@@ -72,6 +76,7 @@ void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
         *pairCount = bestCount;
         std::copy(bestPairs.begin(), bestPairs.begin() + bestCount, pairs);
     }
+    return true;
 }
 
 }  // namespace trel
