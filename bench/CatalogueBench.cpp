@@ -5,7 +5,8 @@
 //     runs it (loading, matching, writing), against the matching alone: the 50 identifications
 //     on references already in memory, one kept Identifier.
 // A plain program, not a Google Benchmark: each figure is seconds of a whole job, taken as the
-// best of three runs, the batch and its matching taken in turns. Usage: catalogue_bench [REFERENCES [PROBES]] (default 20000 50).
+// best of three runs, the batch and its matching taken in turns.
+// Usage: catalogue_bench [REFERENCES [PROBES]] (default 20000 50).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
 
     // The whole batch, as the tool runs it, output into memory.
     const std::vector<std::string> args = {"trel-compare", "identify", (root / "probes").string(),
-                                           file, "--format", "csv"};
+                                           file,           "--format", "csv"};
     std::vector<const char*> argv2;
     for (const std::string& a : args) argv2.push_back(a.c_str());
     std::size_t rows = 0;
@@ -130,9 +131,10 @@ int main(int argc, char** argv) {
                 fromFolder / fromFile);
     std::printf("  batch of %d probes (load, match, CSV) %7.3f s   %zu rows\n", probes, batch,
                 rows);
-    std::printf("  %d identifications, matching alone   %7.3f s   batch / matching %.3f\n",
-                probes, matching, batch / matching);
-    std::printf("  %d runs from the folder, estimated   %8.3f s   (%d x the folder load + matching)\n",
-                probes, probes * fromFolder + matching, probes);
+    std::printf("  %d identifications, matching alone   %7.3f s   batch / matching %.3f\n", probes,
+                matching, batch / matching);
+    std::printf(
+        "  %d runs from the folder, estimated   %8.3f s   (%d x the folder load + matching)\n",
+        probes, probes * fromFolder + matching, probes);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +100,10 @@ struct AnchorStage {
         probe.transformAll(&alignment, w.settings);
         pairs.resize(static_cast<std::size_t>(probe.count()));
         reference::scoreAgainst(w.settings, probe, reference, pairs.data(), &k, -3);
-        for (std::int32_t a = 0; a + 2 < k; ++a) {
-            for (std::int32_t b = a + 1; b + 1 < k; ++b) {
-                for (std::int32_t c = b + 1; c < k; ++c) {
+        const std::size_t paired = static_cast<std::size_t>(k);
+        for (std::size_t a = 0; a + 2 < paired; ++a) {
+            for (std::size_t b = a + 1; b + 1 < paired; ++b) {
+                for (std::size_t c = b + 1; c < paired; ++c) {
                     AffineTransform tr;
                     if (estimateAffine(probe.getElt(pairs[a].probeIndex).center,
                                        probe.getElt(pairs[b].probeIndex).center,

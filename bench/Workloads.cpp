@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <numeric>
 #include <utility>
 
@@ -93,7 +94,7 @@ Workload makeWorkload(std::string name, std::int32_t probeCount, std::int32_t re
         std::swap(order[i], order[random.below(i + 1)]);
     const Motion motion;
     Print probe;
-    for (std::int32_t i = 0; i < probeCount; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(probeCount); ++i) {
         const double* record =
             &w.reference.records[kRecordSize * static_cast<std::size_t>(order[i])];
         for (int k = 0; k < kAxisEndDoubles; k += 2) {
@@ -105,7 +106,7 @@ Workload makeWorkload(std::string name, std::int32_t probeCount, std::int32_t re
         probe.records.push_back(record[kValueIndex]);
     }
     probe.anchors = w.reference.anchors;
-    for (int k = 0; k < kAnchorCount; ++k) {
+    for (std::size_t k = 0; k < kAnchorCount; ++k) {
         motion.apply(probe.anchors[2 * k], probe.anchors[2 * k + 1]);
     }
     w.probe = std::move(probe);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +32,7 @@ inline Print decodePrint(HostileBytes& in, std::int32_t count, const Print* mode
     const double shiftX = in.raw<std::int8_t>() / 4.0;
     const double shiftY = in.raw<std::int8_t>() / 4.0;
     if (model != nullptr && in.byte() < 192) {
-        for (int k = 0; k < kAnchorDoubles; k += 2) {
+        for (std::size_t k = 0; k < kAnchorDoubles; k += 2) {
             print.anchors[k] = model->anchors[k] + shiftX;
             print.anchors[k + 1] = model->anchors[k + 1] + shiftY;
         }
@@ -48,7 +49,7 @@ inline Print decodePrint(HostileBytes& in, std::int32_t count, const Print* mode
                 &model->records[kRecordSize * in.below(static_cast<std::uint32_t>(model->count()))];
             const double jx = in.raw<std::int8_t>() / 64.0;
             const double jy = in.raw<std::int8_t>() / 64.0;
-            for (int k = 0; k < kAxisEndDoubles; k += 2) {
+            for (std::size_t k = 0; k < kAxisEndDoubles; k += 2) {
                 r[k] = m[k] + shiftX + jx;
                 r[k + 1] = m[k + 1] + shiftY + jy;
             }

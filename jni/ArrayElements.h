@@ -22,7 +22,7 @@ inline void releaseElements(JNIEnv* env, jintArray array, jint* elements) {
 
 template <typename JavaArray, typename Element>
 class ArrayElements {
-  public:
+public:
     // REQUIRES: array is not null and no Java exception is pending.
     ArrayElements(JNIEnv* env, JavaArray array)
         : env_(env), array_(array), elements_(getElements(env, array)) {}
@@ -41,7 +41,7 @@ class ArrayElements {
         elements_ = nullptr;
     }
 
-  private:
+private:
     JNIEnv* env_;
     JavaArray array_;
     Element* elements_;

@@ -251,9 +251,12 @@ PairedSets pairedSets(const Comparison& match) {
 // caption itself at the end. Opens the document; the caller draws in between.
 class Canvas {
 public:
-    Canvas(const Bounds& drawing, double margin, double requestedWidth, bool photographs,
-           std::string_view title, std::string scoreLine, std::string legend)
-        : title_(title), scoreLine_(std::move(scoreLine)), legend_(std::move(legend)) {
+    Canvas(const Bounds& drawing, double margin, const PictureOptions& options, bool photographs,
+           std::string scoreLine, std::string legend)
+        : title_(options.title),
+          scoreLine_(std::move(scoreLine)),
+          legend_(std::move(legend)),
+          caption_(options.caption) {
         extent_ = std::max({drawing.width(), drawing.height(), kSmallestExtent});
         x0_ = drawing.minX - margin;
         y0_ = drawing.minY - margin;
@@ -266,8 +269,8 @@ public:
             std::max({title_.size(), scoreLine_.size(), legend_.size(), std::size_t{1}});
         font_ =
             std::min(extent_ / 40, (width_ - 2 * margin) / (0.6 * static_cast<double>(longest)));
-        height_ = drawing.height() + 2 * margin + 4.6 * font_;
-        pixels_ = requestedWidth > 0 ? requestedWidth : photographs ? width_ : kPixelsWithoutPhoto;
+        height_ = drawing.height() + 2 * margin + (caption_ ? 4.6 * font_ : 0);
+        pixels_ = options.width > 0 ? options.width : photographs ? width_ : kPixelsWithoutPhoto;
     }
 
     double extent() const { return extent_; }
@@ -284,6 +287,10 @@ public:
 
     // `legend` is legend_ marked up.
     void close(std::ostream& svg, const std::string& legendMarkup) const {
+        if (!caption_) {
+            svg << "</svg>\n";
+            return;
+        }
         const double y = captionY_ + 1.2 * font_;
         const std::string x = number(captionX_);
         svg << "<text id=\"title\" x=\"" << x << "\" y=\"" << number(y) << "\">" << escaped(title_)
@@ -297,6 +304,7 @@ public:
 
 private:
     std::string title_, scoreLine_, legend_;
+    bool caption_;
     double extent_, x0_, y0_, width_, height_, font_, pixels_, captionX_, captionY_;
 };
 
@@ -333,9 +341,10 @@ std::string matchSvg(const Comparison& match, const PictureOptions& options) {
     if (bounds.empty()) bounds = {0, 0, 1, 1};
     const double extent = std::max({bounds.width(), bounds.height(), kSmallestExtent});
     const bool photo = options.referencePhoto.present();
-    const Canvas canvas(bounds, (photo ? 0.02 : 0.05) * extent, options.width, photo, options.title,
-                        scoreLine(match), "reference, probe aligned, pairs");
     const Style style{extent / 500, extent / 60, extent / 55};
+    // Room for the numbers of the outermost elements, which stand beside them.
+    const Canvas canvas(bounds, 2.5 * style.label, options, photo, scoreLine(match),
+                        "reference, probe aligned, pairs");
 
     const PairedSets paired = pairedSets(match);
     const Photo none;
@@ -393,9 +402,9 @@ std::string sideBySideSvg(const Comparison& match, PrintView probe, const Pictur
     picture.add(probePlace.scale * left.width() + gap + rightScale * right.width(), height);
 
     const bool photos = options.probePhoto.present() || options.referencePhoto.present();
-    const Canvas canvas(picture, 0.02 * picture.width(), options.width, photos, options.title,
-                        scoreLine(match), "probe (left), reference (right), pairs");
     const Style style{height / 400, height / 60, height / 45};
+    const Canvas canvas(picture, 2.5 * style.label, options, photos, scoreLine(match),
+                        "probe (left), reference (right), pairs");
 
     const PairedSets paired = pairedSets(match);
     std::ostringstream svg;

@@ -43,6 +43,9 @@ struct PictureOptions {
     // Pixels of the picture as shown (the SVG's width). 0: the photographs' own pixels, or 800
     // without a photograph.
     double width = 0;
+    // The caption under the drawing (title, score, legend); a page that says as much itself
+    // leaves it out.
+    bool caption = true;
 };
 
 // The aligned layout of `match`, a comparePrints result.

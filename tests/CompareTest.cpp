@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -189,12 +190,12 @@ TEST(CompareArrays, EncodesPairsFillsTheRestAndWritesBothPrintsBack) {
     EXPECT_NEAR(r.score, 237.2435, 5e-5);
     ASSERT_EQ(r.pairCount, 4);
     const std::int32_t expected[] = {0, 1001, 2002, 4003};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(codes[i], expected[i]);
-    for (int i = 4; i < 12; ++i) EXPECT_EQ(codes[i], -1);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(codes[i], expected[i]);
+    for (std::size_t i = 4; i < 12; ++i) EXPECT_EQ(codes[i], -1);
     // Reference: anchors in records 0-2, input record 0 in record 3, ninth doubles untouched.
     EXPECT_EQ(refOut[0], 0.0);
     EXPECT_EQ(refOut[9 + 2], 100.0);
-    for (int j = 0; j < 8; ++j) EXPECT_EQ(refOut[27 + j], reference.records[j]);
+    for (std::size_t j = 0; j < 8; ++j) EXPECT_EQ(refOut[27 + j], reference.records[j]);
     EXPECT_EQ(refOut[8], 0.5);
     EXPECT_EQ(refOut[27 + 8], 0.0);
     EXPECT_EQ(probeOut[8], 0.7);

@@ -74,7 +74,7 @@ TEST(Shards, EveryRowInOneShardAndTheCostsBalanced) {
     for (std::uint64_t i = 0; i < 500; ++i) costs.push_back(1 + (i * 7919) % 1000 * (i % 3 + 1));
     const std::uint64_t costliest = *std::max_element(costs.begin(), costs.end());
     const std::uint64_t sum = std::accumulate(costs.begin(), costs.end(), std::uint64_t{0});
-    for (std::size_t n : {1, 2, 3, 7, 16, 499, 500, 600}) {
+    for (std::size_t n : {1u, 2u, 3u, 7u, 16u, 499u, 500u, 600u}) {
         const std::vector<std::size_t> shardOf = assignShards(costs, n);
         ASSERT_EQ(shardOf.size(), costs.size());
         std::vector<std::uint64_t> load(n, 0);
@@ -175,7 +175,7 @@ TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
     options.below = 150;  // many pairs, some below in one direction only
     const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
     ASSERT_GT(whole.pairs.size(), c.planted.size());
-    for (std::size_t n : {2, 3, 5, 16, 45}) {
+    for (std::size_t n : {2u, 3u, 5u, 16u, 45u}) {
         std::vector<DuplicatePair> merged;
         std::size_t rows = 0;
         for (std::size_t i = 0; i < n; ++i) {

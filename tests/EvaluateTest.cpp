@@ -33,7 +33,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(Accuracy, RatesAreTheShareOfRanksWithinK) {
     const std::vector<std::size_t> ranks{1, 1, 2, 5, 7, 1, 30, 10};
-    for (std::size_t k : {1, 2, 4, 5, 9, 10, 29, 30, 100}) {
+    for (std::size_t k : {1u, 2u, 4u, 5u, 9u, 10u, 29u, 30u, 100u}) {
         std::size_t within = 0;
         for (std::size_t r : ranks) within += r <= k ? 1 : 0;
         EXPECT_DOUBLE_EQ(topKRate(ranks, k), static_cast<double>(within) / 8) << k;
@@ -269,9 +269,9 @@ TEST(Evaluation, RatesEqualADirectCountOfTheRanks) {
         top5 += r <= 5;
         top10 += r <= 10;
     }
-    EXPECT_DOUBLE_EQ(s.top1, top1 / 30.0);
-    EXPECT_DOUBLE_EQ(s.top5, top5 / 30.0);
-    EXPECT_DOUBLE_EQ(s.top10, top10 / 30.0);
+    EXPECT_DOUBLE_EQ(s.top1, static_cast<double>(top1) / 30.0);
+    EXPECT_DOUBLE_EQ(s.top5, static_cast<double>(top5) / 30.0);
+    EXPECT_DOUBLE_EQ(s.top10, static_cast<double>(top10) / 30.0);
     EXPECT_LT(s.top10, 1.0) << "the set should hold hard probes";
     EXPECT_EQ(s.cmc.size(), 40u);
     EXPECT_EQ(s.wrongScores.size(), 32u);  // new probes give best-wrong scores too

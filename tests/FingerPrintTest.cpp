@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -106,8 +107,8 @@ TEST(FingerPrint, AddAnchorsPrependsThreeAnchorElements) {
     const FingerPrint before = print;
     print.addAnchors();
     ASSERT_EQ(print.count(), 8);
-    for (int k = 0; k < 3; ++k) {
-        const Element& a = print.getElt(k);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Element& a = print.getElt(static_cast<std::int32_t>(k));
         for (const Point& end : a.axisEnds) {
             EXPECT_EQ(end.x, data.anchors[2 * k]);
             EXPECT_EQ(end.y, data.anchors[2 * k + 1]);
@@ -157,16 +158,18 @@ TEST(FingerPrint, WriteBackFillsAnchorsThenInputRecordsAndKeepsTheNinthDouble) {
     out[9 * 4 + 8] = 42;  // beyond the input; still not written
     const std::vector<double> original = out;
     print.writeBack(out.data());
-    for (int k = 0; k < 3; ++k) {
-        for (int j = 0; j < 4; ++j) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t j = 0; j < 4; ++j) {
             EXPECT_EQ(out[9 * k + 2 * j], data.anchors[2 * k]);
             EXPECT_EQ(out[9 * k + 2 * j + 1], data.anchors[2 * k + 1]);
         }
     }
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 8; ++j) EXPECT_EQ(out[9 * (i + 3) + j], data.records[9 * i + j]);
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (std::size_t j = 0; j < 8; ++j) {
+            EXPECT_EQ(out[9 * (i + 3) + j], data.records[9 * i + j]);
+        }
     }
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(out[9 * k + 8], original[9 * k + 8]);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(out[9 * k + 8], original[9 * k + 8]);
 }
 
 TEST(FingerPrint, EmptyPrintHasOnlyItsAnchorsAfterAddAnchors) {

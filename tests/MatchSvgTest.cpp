@@ -1,14 +1,11 @@
 // Pictures of a match: ellipses from axes, and SVG that any XML parser reads, with one ellipse
 // per element and one line per pair.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/HostileCases.h"
+#include "tests/SvgDocument.h"
 #include "tests/support/Prints.h"
 
 namespace trel {
@@ -64,42 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         EllipseCase{"Point", {7, 8, 7, 8, 7, 8, 7, 8}, {7, 8, 0, 0, 0}}),
     test::CaseName{});
 
-// An XML document and XPath over the SVG namespace.
-class SvgDocument {
-public:
-    explicit SvgDocument(const std::string& text)
-        : doc_(xmlReadMemory(text.data(), static_cast<int>(text.size()), "match.svg", nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-               xmlFreeDoc) {}
-
-    bool wellFormed() const { return doc_ != nullptr; }
-
-    int count(const char* path) const {
-        std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
-            xmlXPathNewContext(doc_.get()), xmlXPathFreeContext);
-        xmlXPathRegisterNs(context.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
-        std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
-            xmlXPathEvalExpression(BAD_CAST path, context.get()), xmlXPathFreeObject);
-        if (!result || !result->nodesetval) return 0;
-        return result->nodesetval->nodeNr;
-    }
-
-    std::string text(const char* path) const {
-        std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
-            xmlXPathNewContext(doc_.get()), xmlXPathFreeContext);
-        xmlXPathRegisterNs(context.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
-        std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
-            xmlXPathEvalExpression(BAD_CAST path, context.get()), xmlXPathFreeObject);
-        if (!result) return {};
-        xmlChar* value = xmlXPathCastToString(result.get());
-        std::string out(reinterpret_cast<const char*>(value));
-        xmlFree(value);
-        return out;
-    }
-
-private:
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc_;
-};
+using test::SvgDocument;
 
 TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
     SynthOptions options;
@@ -217,7 +180,7 @@ TEST_P(ElementNumbers, AreThePairCodesIndices) {
 
     // Side by side the probe is drawn as measured: its anchors, then its file's elements.
     std::vector<double> measuredProbe(kRecordSize * kAnchorCount, 0.0);
-    for (int i = 0; i < kAnchorCount; ++i) {
+    for (std::size_t i = 0; i < kAnchorCount; ++i) {
         measuredProbe[kRecordSize * i] = probe.anchors[2 * i];
         measuredProbe[kRecordSize * i + 1] = probe.anchors[2 * i + 1];
     }

@@ -243,9 +243,10 @@ TEST_F(PictureFiles, SideBySidePngShowsBothPhotographsUnderTheirEllipses) {
     const PngFile png(file);
     ASSERT_TRUE(png.readable());
     const PictureMap map = pictureMap(svg);
-    // Both photographs at their own pixels: two 400-pixel panels, a gap, margins; the caption.
+    // Both photographs at their own pixels: two 400-pixel panels, a gap of 4 % of their height,
+    // margins of 2.5 label heights (a 45th of it); the caption.
     EXPECT_EQ(map.scale, 1.0);
-    EXPECT_EQ(png.width(), static_cast<int>(std::ceil(800 + 0.04 * 300 + 2 * 0.02 * 812)));
+    EXPECT_EQ(png.width(), static_cast<int>(std::ceil(800 + 0.04 * 300 + 2 * 2.5 * 300 / 45)));
     EXPECT_GT(png.height(), PhotoPair::kHeight);
     for (std::size_t e = 0; e < 5; ++e) {
         const Point p = pixelOf(map, map.probe, centreOf(pair.probe, e));

@@ -1,6 +1,7 @@
 // The triplet refinement of an anchor alignment.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -91,7 +92,7 @@ TEST(Refinement, AcceptedTripleLeavesItsOwnPairsAndScore) {
     EXPECT_EQ(count, a.count);
     EXPECT_EQ(rescored.score, a.probe.score);
     EXPECT_EQ(rescored.matchCount, a.probe.matchCount);
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         EXPECT_EQ(pairs[i].probeIndex, a.pairs[i].probeIndex);
         EXPECT_EQ(pairs[i].refIndex, a.pairs[i].refIndex);
         EXPECT_EQ(pairs[i].distance, a.pairs[i].distance);

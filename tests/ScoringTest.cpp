@@ -41,10 +41,11 @@ TEST(Scoring, WorkedExampleKeepsTheExcessWeightOfTheRemovedPair) {
     EXPECT_EQ(s.pairs[3].probeIndex, 4);
     EXPECT_EQ(s.pairs[3].refIndex, 3);
     EXPECT_NEAR(s.pairs[3].distance, 1.0, 1e-12);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(s.pairs[k].probeIndex, k);
-        EXPECT_EQ(s.pairs[k].refIndex, k);
-        EXPECT_EQ(s.pairs[k].distance, 0.0);
+    for (std::int32_t k = 0; k < 3; ++k) {
+        const MatchPair& pair = s.pairs[static_cast<std::size_t>(k)];
+        EXPECT_EQ(pair.probeIndex, k);
+        EXPECT_EQ(pair.refIndex, k);
+        EXPECT_EQ(pair.distance, 0.0);
     }
 }
 

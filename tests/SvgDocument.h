@@ -56,9 +56,12 @@ private:
         if (!doc_) return {nullptr, xmlXPathFreeObject};
         std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
             xmlXPathNewContext(doc_.get()), xmlXPathFreeContext);
-        xmlXPathRegisterNs(context.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
-        return {xmlXPathEvalExpression(BAD_CAST path.c_str(), context.get()), xmlXPathFreeObject};
+        xmlXPathRegisterNs(context.get(), xml("s"), xml("http://www.w3.org/2000/svg"));
+        return {xmlXPathEvalExpression(xml(path.c_str()), context.get()), xmlXPathFreeObject};
     }
+
+    // libxml2 takes UTF-8 text as unsigned characters.
+    static const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc_;
 };

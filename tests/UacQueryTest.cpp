@@ -14,7 +14,7 @@ namespace {
 // A registry with at most the one key and value the query asks for; it records how it was
 // used.
 class FakeRegistry final : public platform::Registry {
-  public:
+public:
     bool keyExists = true;
     std::optional<std::vector<unsigned char>> data;  // the value's data; none: value missing
 
@@ -51,7 +51,7 @@ class FakeRegistry final : public platform::Registry {
 
     Key handle() { return &handle_; }
 
-  private:
+private:
     int handle_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
 #include "tool/RenderCommand.h"
+#include "tool/ReviewCommand.h"
 #include "tool/SynthCommand.h"
 
 namespace trel::tool {
@@ -21,7 +22,7 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     const std::vector<Command> commands = {
         addCompareCommand(app),  addIdentifyCommand(app),   addCatalogueCommand(app),
         addEvaluateCommand(app), addDuplicatesCommand(app), addRenderCommand(app),
-        addSynthCommand(app),
+        addReviewCommand(app),   addSynthCommand(app),
     };
     int status = kExitBadInput;
     try {

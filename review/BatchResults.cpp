@@ -1,0 +1,213 @@
+#include "review/BatchResults.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/Csv.h"
+#include "tool/QuotedPath.h"
+
+namespace trel::review {
+namespace {
+
+using nlohmann::json;
+
+using Fields = catalogue::CsvRow;
+
+// A whole number from 1 (rank) or from 0 (pairs), as written.
+template <class T>
+std::optional<T> wholeNumber(std::string_view text, T least) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < least) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A score or a margin as CSV writes it: any double, "inf" and "nan" included.
+std::optional<double> decimal(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+constexpr const char* kRequired[] = {"probe", "rank", "individual", "encounter", "score", "pairs"};
+
+ResultsRead csvResults(std::string_view text, const std::string& file) {
+    catalogue::Result<std::vector<Fields>> csv = catalogue::parseCsv(text, file);
+    if (!csv.value) return {std::nullopt, csv.error};
+    const std::vector<Fields>& records = *csv.value;
+    if (records.empty()) return {std::nullopt, file + ": no header row"};
+    std::map<std::string, std::size_t> column;
+    const Fields& header = records.front();
+    for (std::size_t i = 0; i < header.size(); ++i) column.emplace(header[i], i);
+    for (const char* name : kRequired) {
+        if (!column.contains(name)) {
+            return {std::nullopt, file + ": the header has no \"" + std::string(name) +
+                                      "\" column (identify --format csv writes it)"};
+        }
+    }
+    const auto margin = column.find("margin");
+
+    std::vector<ResultRow> rows;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const Fields& f = records[r];
+        const std::string where = file + ": row " + std::to_string(r + 1);
+        if (f.size() != header.size()) {
+            return {std::nullopt, where + " has " + std::to_string(f.size()) +
+                                      " fields; the header has " + std::to_string(header.size())};
+        }
+        ResultRow row;
+        row.probe = f[column["probe"]];
+        row.individual = f[column["individual"]];
+        row.encounter = f[column["encounter"]];
+        const auto rank = wholeNumber<std::size_t>(f[column["rank"]], 1);
+        const auto pairs = wholeNumber<std::int32_t>(f[column["pairs"]], 0);
+        const auto score = decimal(f[column["score"]]);
+        if (!rank) return {std::nullopt, where + ": rank must be a whole number from 1"};
+        if (!pairs) return {std::nullopt, where + ": pairs must be a whole number from 0"};
+        if (!score) return {std::nullopt, where + ": score must be a number (or inf, nan)"};
+        row.rank = *rank;
+        row.pairs = *pairs;
+        row.score = *score;
+        if (margin != column.end() && !f[margin->second].empty()) {
+            row.margin = decimal(f[margin->second]);
+            if (!row.margin) return {std::nullopt, where + ": margin must be a number or empty"};
+        }
+        rows.push_back(std::move(row));
+    }
+    return {std::move(rows), {}};
+}
+
+// A row's fields from a JSON object, or what is wrong with it; `probe` stands in for a missing
+// "probe" (the document form names it once per probe).
+std::optional<std::string> jsonRow(const json& object, const std::string* probe, ResultRow& row) {
+    if (!object.is_object()) return "must be an object";
+    auto text = [&object](const char* key, std::string& out) -> bool {
+        const auto it = object.find(key);
+        if (it == object.end() || !it->is_string()) return false;
+        out = it->get<std::string>();
+        return true;
+    };
+    if (probe) {
+        row.probe = *probe;
+    } else if (!text("probe", row.probe)) {
+        return "\"probe\" must be a string";
+    }
+    if (!text("individual", row.individual)) return "\"individual\" must be a string";
+    if (!text("encounter", row.encounter)) return "\"encounter\" must be a string";
+    const auto rank = object.find("rank");
+    if (rank == object.end() || !rank->is_number_unsigned() || rank->get<std::size_t>() < 1) {
+        return "\"rank\" must be a whole number from 1";
+    }
+    row.rank = rank->get<std::size_t>();
+    const auto pairs = object.find("pairs");
+    if (pairs == object.end() || !pairs->is_number_unsigned() ||
+        pairs->get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)) {
+        return "\"pairs\" must be a whole number from 0";
+    }
+    row.pairs = pairs->get<std::int32_t>();
+    // JSON has no infinity or not-a-number: null stands for a score that is neither finite.
+    const auto score = object.find("score");
+    if (score == object.end() || !(score->is_number() || score->is_null())) {
+        return "\"score\" must be a number or null";
+    }
+    row.score = score->is_null() ? std::numeric_limits<double>::quiet_NaN() : score->get<double>();
+    const auto margin = object.find("margin");
+    if (margin != object.end() && margin->is_number()) row.margin = margin->get<double>();
+    return std::nullopt;
+}
+
+ResultsRead jsonResults(std::string_view text, const std::string& file) {
+    // The document form: {"probes": [{"probe": ..., "ranking": [rows]}, ...]}.
+    const json document = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!document.is_discarded() && document.is_object() && document.contains("probes")) {
+        const json& probes = document["probes"];
+        if (!probes.is_array()) return {std::nullopt, file + ": \"probes\" must be a list"};
+        std::vector<ResultRow> rows;
+        for (std::size_t p = 0; p < probes.size(); ++p) {
+            const std::string where = file + ": probe " + std::to_string(p + 1);
+            const json& entry = probes[p];
+            if (!entry.is_object() || !entry.contains("probe") || !entry["probe"].is_string() ||
+                !entry.contains("ranking") || !entry["ranking"].is_array()) {
+                return {std::nullopt, where + ": must hold \"probe\" and a \"ranking\" list"};
+            }
+            const std::string probe = entry["probe"].get<std::string>();
+            for (std::size_t r = 0; r < entry["ranking"].size(); ++r) {
+                ResultRow row;
+                if (auto problem = jsonRow(entry["ranking"][r], &probe, row)) {
+                    return {std::nullopt,
+                            where + ", row " + std::to_string(r + 1) + ": " + *problem};
+                }
+                rows.push_back(std::move(row));
+            }
+        }
+        return {std::move(rows), {}};
+    }
+
+    // JSON lines: one row per line; blank lines are none.
+    std::vector<ResultRow> rows;
+    std::size_t lineNumber = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        const std::string where = file + ": line " + std::to_string(lineNumber);
+        const json object = json::parse(line.begin(), line.end(), nullptr, false);
+        if (object.is_discarded()) return {std::nullopt, where + ": not valid JSON"};
+        ResultRow row;
+        if (auto problem = jsonRow(object, nullptr, row)) {
+            return {std::nullopt, where + ": " + *problem};
+        }
+        rows.push_back(std::move(row));
+    }
+    return {std::move(rows), {}};
+}
+
+}  // namespace
+
+ResultsRead parseResults(std::string_view text, std::string_view fileName) {
+    const std::string file = tool::quotedPath(fileName);
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {std::nullopt, file + ": holds no results"};
+    ResultsRead read = text[first] == '{' ? jsonResults(text, file) : csvResults(text, file);
+    if (read.rows && read.rows->empty()) return {std::nullopt, file + ": holds no results"};
+    return read;
+}
+
+std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::size_t top) {
+    std::vector<ProbeReview> probes;
+    std::map<std::string, std::size_t> at;
+    for (const ResultRow& row : rows) {
+        const auto [it, added] = at.emplace(row.probe, probes.size());
+        if (added) probes.push_back(ProbeReview{row.probe, std::nullopt, {}, {}});
+        Candidate c;
+        c.rank = row.rank;
+        c.individual = row.individual;
+        c.encounter = row.encounter;
+        c.score = row.score;
+        c.pairs = row.pairs;
+        c.margin = row.margin;
+        probes[it->second].candidates.push_back(std::move(c));
+    }
+    for (ProbeReview& probe : probes) {
+        std::stable_sort(probe.candidates.begin(), probe.candidates.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+        if (top != 0 && probe.candidates.size() > top) probe.candidates.resize(top);
+    }
+    return probes;
+}
+
+}  // namespace trel::review

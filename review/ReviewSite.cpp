@@ -1,0 +1,265 @@
+#include "review/ReviewSite.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "match/ComparePrints.h"
+#include "render/MatchSvg.h"
+#include "render/Photograph.h"
+#include "review/SiteAssets.h"
+#include "tool/FileText.h"
+#include "tool/QuotedPath.h"
+
+namespace trel::review {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using tool::quotedPath;
+
+constexpr const char* kMarker = ".trel-review";
+constexpr const char* kBatchFile = "batch.js";
+
+// "p0007-c03": the name of a candidate's pictures, in batch order.
+std::string pictureStem(std::size_t probe, std::size_t candidate) {
+    char name[48];
+    std::snprintf(name, sizeof name, "p%04zu-c%02zu", probe + 1, candidate + 1);
+    return name;
+}
+
+// JSON text of any bytes: what is not UTF-8 is replaced, never thrown on.
+std::string jsonText(const ordered_json& value) {
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+ordered_json jsonNumber(double value) {
+    return std::isfinite(value) ? ordered_json(value) : ordered_json();
+}
+
+std::string scoreText(double score) {
+    if (std::isnan(score)) return "not a number";
+    if (std::isinf(score)) return score > 0 ? "no pairs" : "-inf";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", score);
+    return text;
+}
+
+bool sameScore(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Empties a folder the review may write into, or says why it may not.
+std::optional<std::string> prepareFolder(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_type::not_found) {
+        fs::create_directories(folder, ec);
+        if (ec) return quotedPath(folder.string()) + ": cannot create the folder: " + ec.message();
+        return std::nullopt;
+    }
+    if (!fs::is_directory(status)) return quotedPath(folder.string()) + ": not a folder";
+    const bool empty = fs::is_empty(folder, ec);
+    if (ec) return quotedPath(folder.string()) + ": " + ec.message();
+    if (empty) return std::nullopt;
+    if (!fs::exists(folder / kMarker, ec)) {
+        return quotedPath(folder.string()) +
+               ": holds files that are not a review site; give an empty or new folder";
+    }
+    // An earlier site: its parts go, so that no picture of another batch is left behind.
+    for (const char* part : {"pictures", "photos", kBatchFile}) fs::remove_all(folder / part, ec);
+    for (const SiteAsset& asset : siteAssets()) fs::remove(folder / asset.name, ec);
+    if (ec)
+        return quotedPath(folder.string()) + ": cannot replace the earlier site: " + ec.message();
+    return std::nullopt;
+}
+
+std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
+    if (auto error = tool::writeWholeFile(path.string(), text)) {
+        return quotedPath(path.string()) + ": " + *error;
+    }
+    return std::nullopt;
+}
+
+// The photographs the site shows, each copied once into photos/.
+class PhotoShelf {
+public:
+    explicit PhotoShelf(fs::path folder) : folder_(std::move(folder)) {}
+
+    // The photograph at `image` as a picture in pictures/ links it, copied on first use; none
+    // ("" or one that cannot be shown, with a warning naming `whose`) is no photograph.
+    Photo photo(const std::string& image, const std::string& whose,
+                std::vector<std::string>& warnings) {
+        if (image.empty()) return Photo{};
+        std::error_code ec;
+        const std::string key = fs::weakly_canonical(image, ec).string();
+        if (const auto known = shelved_.find(key); known != shelved_.end()) return known->second;
+
+        PhotographRead read = linkedPhotograph(image, ".");
+        std::optional<Photo> shown;
+        if (!read.photo) {
+            warnings.push_back(quotedPath(image) + ": " + read.error + " (the photograph of " +
+                               whose + "); drawn without it");
+        } else {
+            // Numbered, so that two photographs of one name in different folders stay apart.
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%04zu-", shelved_.size() + 1);
+            const std::string name = prefix + safeName(fs::path(image).filename().string());
+            fs::copy_file(image, folder_ / "photos" / name, fs::copy_options::overwrite_existing,
+                          ec);
+            if (ec) {
+                warnings.push_back(quotedPath(image) +
+                                   ": cannot copy it into the site: " + ec.message() +
+                                   " (the photograph of " + whose + "); drawn without it");
+            } else {
+                read.photo->href = "../photos/" + relativeUrl(name, "");
+                shown = *read.photo;
+            }
+        }
+        shelved_.emplace(key, shown.value_or(Photo{}));
+        return shown.value_or(Photo{});
+    }
+
+private:
+    // Letters, digits, '.', '-' and '_' kept; anything else, which a URL or a file system might
+    // read otherwise, becomes '_'.
+    static std::string safeName(std::string name) {
+        for (char& c : name) {
+            const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+            if (!kept) c = '_';
+        }
+        return name;
+    }
+
+    fs::path folder_;
+    std::map<std::string, Photo> shelved_;
+};
+
+}  // namespace
+
+std::string batchId(const std::vector<ProbeReview>& batch) {
+    // 64-bit FNV-1a over the fields, each ended by a zero byte so that no two lists run together.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    auto add = [&hash](const std::string& text) {
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ULL;
+        }
+        hash ^= 0;
+        hash *= 0x100000001b3ULL;
+    };
+    for (const ProbeReview& probe : batch) {
+        add(probe.probe);
+        for (const Candidate& c : probe.candidates) {
+            add(std::to_string(c.rank));
+            add(c.encounter);
+        }
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+SiteReport writeReviewSite(const std::string& folderName, const std::vector<ProbeReview>& batch,
+                           const MatchSettings& settings) {
+    SiteReport report;
+    const fs::path folder(folderName);
+    if ((report.error = prepareFolder(folder))) return report;
+    if ((report.error = writeFile(folder / kMarker,
+                                  "A review site written by trel-compare; "
+                                  "trel-compare review may replace it.\n"))) {
+        return report;
+    }
+    std::error_code ec;
+    for (const char* sub : {"pictures", "photos"}) {
+        fs::create_directory(folder / sub, ec);
+        if (ec) {
+            report.error =
+                quotedPath((folder / sub).string()) + ": cannot create the folder: " + ec.message();
+            return report;
+        }
+    }
+
+    PhotoShelf shelf(folder);
+    ordered_json probes = ordered_json::array();
+    for (std::size_t p = 0; p < batch.size(); ++p) {
+        const ProbeReview& probe = batch[p];
+        const std::string probeName = quotedPath(probe.probe);
+        const Photo probePhoto =
+            probe.print ? shelf.photo(probe.print->image, probeName, report.warnings) : Photo{};
+
+        ordered_json candidates = ordered_json::array();
+        for (std::size_t c = 0; c < probe.candidates.size(); ++c) {
+            const Candidate& candidate = probe.candidates[c];
+            ordered_json entry = {
+                {"rank", candidate.rank},
+                {"individual", candidate.individual},
+                {"encounter", candidate.encounter},
+                {"score", jsonNumber(candidate.score)},
+                {"scoreText", scoreText(candidate.score)},
+                {"pairs", candidate.pairs},
+                {"margin", candidate.margin ? jsonNumber(*candidate.margin) : ordered_json()}};
+            std::string problem = !probe.print ? "the probe cannot be shown: " + probe.problem
+                                  : !candidate.reference ? candidate.problem
+                                                         : "";
+            if (problem.empty()) {
+                const std::string whose =
+                    probeName + "'s candidate " + quotedPath(candidate.encounter);
+                const Photo referencePhoto = shelf.photo(
+                    candidate.reference->image, quotedPath(candidate.encounter), report.warnings);
+                const Comparison match = comparePrints(settings, candidate.reference->print.view(),
+                                                       probe.print->print.view());
+                if (!sameScore(match.score, candidate.score)) {
+                    report.warnings.push_back(
+                        whose + ": drawn with score " + scoreText(match.score) +
+                        ", the results say " + scoreText(candidate.score) +
+                        " (were other settings used, or has a print changed?)");
+                }
+                PictureOptions picture;
+                picture.title = "probe " + probeName + " | #" + std::to_string(candidate.rank) +
+                                " " + quotedPath(candidate.individual) + " (" +
+                                quotedPath(candidate.encounter) + ")";
+                picture.caption = false;  // the page shows the same beside the picture
+                picture.probePhoto = probePhoto;
+                picture.referencePhoto = referencePhoto;
+                const std::string stem = pictureStem(p, c);
+                const std::string side = "pictures/" + stem + ".svg";
+                const std::string aligned = "pictures/" + stem + "-aligned.svg";
+                if ((report.error =
+                         writeFile(folder / side,
+                                   sideBySideSvg(match, probe.print->print.view(), picture))) ||
+                    (report.error = writeFile(folder / aligned, matchSvg(match, picture)))) {
+                    return report;
+                }
+                entry["picture"] = side;
+                entry["aligned"] = aligned;
+                entry["drawnScoreText"] = scoreText(match.score);
+                ++report.pictures;
+            }
+            entry["problem"] = problem.empty() ? ordered_json() : ordered_json(problem);
+            candidates.push_back(std::move(entry));
+        }
+        probes.push_back({{"probe", probe.probe},
+                          {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
+                          {"candidates", std::move(candidates)}});
+    }
+
+    const ordered_json data = {{"id", batchId(batch)}, {"probes", std::move(probes)}};
+    if ((report.error = writeFile(folder / kBatchFile,
+                                  "// This batch's probes and candidates, for review.js.\n"
+                                  "window.TREL_REVIEW = " +
+                                      jsonText(data) + ";\n"))) {
+        return report;
+    }
+    for (const SiteAsset& asset : siteAssets()) {
+        if ((report.error = writeFile(folder / asset.name, asset.content))) return report;
+    }
+    return report;
+}
+
+}  // namespace trel::review

@@ -1,0 +1,71 @@
+// The review site: a batch identification as pages a person works through, deciding for each
+// probe whether it is one of its candidates, a new individual, or unsure. The site is a folder
+// of static files that opens from disk (file://) with no server and no network:
+//
+//   index.html, review.js, review.css   the page, its script and style (the same for every batch)
+//   batch.js                            this batch: every probe, its candidates, their pictures
+//   pictures/                           per candidate: probe | reference side by side, and
+//                                       the probe aligned on the reference (SVG)
+//   photos/                             a copy of every photograph the pictures show
+//   .trel-review                        marks the folder as a review site, which may be replaced
+//
+// The script keeps decisions in the browser's local storage, under a key that is the same
+// whenever the same batch is written again, and exports them as decisions.csv.
+// Plain functions over the file system; any thread, one call per folder at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/MatchSettings.h"
+#include "model/Print.h"
+
+namespace trel::review {
+
+// A print as the review draws it.
+struct ShownPrint {
+    Print print;
+    std::string image;  // its photograph, openable from here; "" when it names none
+};
+
+struct Candidate {
+    std::size_t rank = 0;
+    std::string individual;
+    std::string encounter;
+    double score = 0;  // as the results give it; NaN or infinite when they say so
+    std::int32_t pairs = 0;
+    std::optional<double> margin;         // the results give it on a probe's first candidate
+    std::optional<ShownPrint> reference;  // nothing when it could not be found
+    std::string problem;                  // then why, in one line
+};
+
+struct ProbeReview {
+    std::string probe;                  // as the results name it
+    std::optional<ShownPrint> print;    // nothing when it could not be read
+    std::string problem;                // then why, in one line
+    std::vector<Candidate> candidates;  // by rank
+};
+
+struct SiteReport {
+    std::optional<std::string> error;   // set iff the site could not be written: one line
+    std::vector<std::string> warnings;  // one line each: a photograph left out, a score that
+                                        // the settings do not reproduce
+    std::size_t pictures = 0;           // candidates drawn
+};
+
+// Compares each probe with each of its candidates under `settings`, draws them and writes the
+// site into `folder`. The folder is created if missing; one that holds anything but an earlier
+// review site is refused, so that nothing else is overwritten. A probe or candidate without
+// its print is shown with its problem, not drawn.
+SiteReport writeReviewSite(const std::string& folder, const std::vector<ProbeReview>& batch,
+                           const MatchSettings& settings);
+
+// The key the script keeps this batch's decisions under: a hash of every probe and every
+// candidate's rank and encounter, so that writing the same batch again keeps what was decided.
+std::string batchId(const std::vector<ProbeReview>& batch);
+
+}  // namespace trel::review
