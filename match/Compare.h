@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "match/Affine.h"
+#include "match/CompareOptions.h"
 #include "match/Refinement.h"
 #include "match/Scoring.h"
-#include "match/StopCheck.h"
 #include "model/AffineTransform.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
@@ -24,20 +24,21 @@ public:
     // iff pairs or pairCount is null; nothing is touched then.
     // REQUIRES: both prints were built under `settings`; pairs has room for probe.count() + 3
     // entries; each pair of prints is compared once (the anchors are prepended on every call).
+    // `options` may spread the refinement over threads; the result is the same to the bit.
     static bool compareTwo(const MatchSettings& settings, FingerPrint& reference,
-                           FingerPrint& probe, MatchPair* pairs, std::int32_t* pairCount);
+                           FingerPrint& probe, MatchPair* pairs, std::int32_t* pairCount,
+                           const CompareOptions& options = {});
 };
 
-// Compare::compareTwo past its argument check, with a Scorer (a BasicAlignmentScorer,
-// match/AlignmentScorer.h) built once for the aligned probe and serving both the anchor
-// alignment's scoring and the refinement: the library's scorer, or the oracle's, which
-// differs only in its search.
-// With `stop`, the refinement gives up once it is due (refineWith); returns true iff it ran
-// to the end.
+// Compare::compareTwo past its argument check, with a Scorer (match/AlignmentScorer.h) built
+// once for the aligned probe and serving both the anchor alignment's scoring and the
+// refinement: the library's scorer, or the oracle's.
+// Returns true iff the refinement ran to its end (refineWith: options.stop and
+// options.deadline may cut it short).
 // REQUIRES: pairs and pairCount are not null; as Compare::compareTwo otherwise.
 template <class Scorer>
 bool compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
-                 MatchPair* pairs, std::int32_t* pairCount, StopCheck* stop = nullptr) {
+                 MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options = {}) {
     reference.addAnchors();
     probe.addAnchors();
 
@@ -51,7 +52,7 @@ bool compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPr
     probe.transformAll(&alignment, settings);
     Scorer scorer(settings, probe, reference);
     scoreWith(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
-    return refineWith(scorer, probe, reference, pairs, pairCount, stop);
+    return refineWith(scorer, probe, reference, pairs, pairCount, options);
 }
 
 }  // namespace trel

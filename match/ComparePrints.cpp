@@ -5,15 +5,10 @@
 
 #include "match/AlignmentScorer.h"
 #include "match/Compare.h"
-#include "match/StopCheck.h"
 #include "model/FingerPrint.h"
 #include "model/Normalisation.h"
 
 namespace trel {
-
-Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe) {
-    return comparePrints(settings, reference, probe, CompareOptions{});
-}
 
 Comparison comparePrints(const MatchSettings& settings, PrintView referenceView,
                          PrintView probeView, const CompareOptions& options) {
@@ -25,14 +20,13 @@ Comparison comparePrints(const MatchSettings& settings, PrintView referenceView,
     // duplicates.
     std::vector<MatchPair> pairs(static_cast<std::size_t>(probe.count()) + kAnchorCount);
     std::int32_t pairCount = 0;
-    StopCheck stop(options.stop, options.deadline);
     const bool finished =
-        compareWith<AlignmentScorer>(settings, reference, probe, pairs.data(), &pairCount, &stop);
+        compareWith<AlignmentScorer>(settings, reference, probe, pairs.data(), &pairCount, options);
     pairs.resize(static_cast<std::size_t>(pairCount));
 
     // A reference triangle that cannot normalise leaves no number a caller could trust: 0, a
     // perfect fit, for an overflowing perimeter. Not a number ranks after every score; so does
-    // the score of a compare given up half-way.
+    // the score of a comparison given up half-way.
     const double score = finished && normalises(reference.normFactor)
                              ? probe.score
                              : std::numeric_limits<double>::quiet_NaN();

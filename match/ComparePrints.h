@@ -6,10 +6,9 @@
 // thread's MatchSettings are neither read nor changed), so calls on any threads may overlap.
 #pragma once
 
-#include <chrono>
-#include <stop_token>
 #include <vector>
 
+#include "match/CompareOptions.h"
 #include "model/MatchPair.h"
 #include "model/MatchSettings.h"
 #include "model/Print.h"
@@ -24,18 +23,7 @@ struct Comparison {
                                     // records, anchor records 0..2 first
     std::vector<double> probe;      // the same for the probe, in the reference's frame under
                                     // its best alignment
-    bool finished = true;           // false iff CompareOptions cut it short (then score is NaN)
-};
-
-// What a caller may add to a compare: a way to stop one that takes too long. The refinement,
-// whose cost grows with the cube of the pairs found, asks before each triple (every
-// StopCheck::kInterval triples it looks); once stop is requested or the deadline has passed it
-// gives up, and the result has finished false, score NaN (no caller can take it for a match)
-// and the pairs and records of the anchor alignment. A compare that runs to the end gives the
-// same bits as without options.
-struct CompareOptions {
-    std::stop_token stop;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    bool finished = true;           // false iff options.stop or options.deadline cut it short
 };
 
 // Compares `probe` with `reference` under `settings`. Record k of `reference` and `probe` in
@@ -45,12 +33,14 @@ struct CompareOptions {
 // The score is NaN (the positive quiet NaN) whenever the reference's anchor triangle cannot
 // normalise it (model/Normalisation.h: its perimeter is 0, infinite, not a number or too small
 // to divide by); the pairs and the records are those of the compare as it ran.
+// `options` may spread the refinement over threads (the calling thread among them; with the
+// default of one, none is started); the result is the same to the bit. A stop request or a
+// deadline in `options` that cuts the refinement short gives finished false, score NaN (no
+// caller can take it for a match) and the pairs and records of the anchor alignment; a
+// comparison that runs to its end gives the same bits as without them.
 // Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
 // REQUIRES: the views are as large as they state.
-Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe);
-
-// The same, under `options`.
 Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe,
-                         const CompareOptions& options);
+                         const CompareOptions& options = {});
 
 }  // namespace trel
