@@ -69,6 +69,24 @@ TEST(CompareOptions, AStopOrAPassedDeadlineGivesUpWithNaN) {
     }
 }
 
+// The refinement spread over threads: each looks at the stop, and one that gives up gives the
+// whole refinement up; unstopped, the threads give the plain bits.
+TEST(CompareOptions, EveryThreadOfTheRefinementLooksAtTheStop) {
+    const Print lattice = test::latticePrint(25);
+    CompareOptions spread;
+    spread.threads = 4;
+    spread.searchesPerThread = 1;
+    std::stop_source live;
+    spread.stop = live.get_token();
+    expectSameBits(comparePrints(MatchSettings{}, lattice.view(), lattice.view()),
+                   comparePrints(MatchSettings{}, lattice.view(), lattice.view(), spread),
+                   "lattice of 25 on 4 threads");
+    live.request_stop();
+    const Comparison given = comparePrints(MatchSettings{}, lattice.view(), lattice.view(), spread);
+    EXPECT_FALSE(given.finished);
+    EXPECT_TRUE(std::isnan(given.score)) << given.score;
+}
+
 // The stop is looked at every StopCheck::kInterval triples: a compare with fewer runs to the
 // end whatever it is told, and gives the plain compare's bits.
 TEST(CompareOptions, ACompareWithFewerTriplesThanTheIntervalFinishes) {
