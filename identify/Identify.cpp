@@ -17,16 +17,31 @@
 namespace trel {
 namespace {
 
-RankEntry compareOne(const MatchSettings& settings, PrintView probe, std::size_t referenceIndex,
-                     PrintView reference, const CompareOptions& options) {
-    const Comparison comparison = comparePrints(settings, reference, probe, options);
+// The entry of one comparison, or nothing when a stop request cut it short. The refinement may
+// use `threads` threads.
+std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView probe,
+                                    std::size_t referenceIndex, PrintView reference,
+                                    const IdentifyOptions& options, unsigned threads) {
+    CompareOptions limits;
+    limits.threads = threads;
+    limits.stop = options.stop;
+    if (options.timeout.count() > 0) {
+        limits.deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::min(options.timeout, std::chrono::duration<double>(1e9)));
+    }
+    const Comparison comparison = comparePrints(settings, reference, probe, limits);
+    if (!comparison.finished) {
+        if (options.stop.stop_requested()) return std::nullopt;
+        return RankEntry{referenceIndex, comparison.score, 0, {}, true};
+    }
     std::vector<std::int32_t> codes;
     codes.reserve(comparison.pairs.size());
     for (const MatchPair& pair : comparison.pairs) {
         codes.push_back(encodePairCode(pair.probeIndex, pair.refIndex));
     }
-    return {referenceIndex, comparison.score, static_cast<std::int32_t>(codes.size()),
-            std::move(codes)};
+    return RankEntry{referenceIndex, comparison.score, static_cast<std::int32_t>(codes.size()),
+                     std::move(codes)};
 }
 
 // What the workers of one run share with the calling thread. Workers count what they finish
@@ -77,8 +92,7 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     // A catalogue smaller than the threads on offer leaves some idle: each comparison's
     // refinement may then use its share of them, so that no more run in all.
     const unsigned offered = std::min(cap, pool_->size());
-    CompareOptions compare;
-    if (workers != 0 && total < offered) compare.threads = offered / workers;
+    const unsigned refinementThreads = workers != 0 && total < offered ? offered / workers : 1;
 
     Run run;
     run.working = workers;
@@ -89,7 +103,8 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
             const std::size_t i = run.next.fetch_add(1);
             if (i >= total) break;
             try {
-                entries[i] = compareOne(settings, probe, i, catalogue[i], compare);
+                entries[i] =
+                    compareOne(settings, probe, i, catalogue[i], options, refinementThreads);
             } catch (...) {
                 std::lock_guard lock(run.mutex);
                 if (!run.failure) run.failure = std::current_exception();

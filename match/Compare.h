@@ -33,9 +33,11 @@ public:
 // Compare::compareTwo past its argument check, with a Scorer (match/AlignmentScorer.h) built
 // once for the aligned probe and serving both the anchor alignment's scoring and the
 // refinement: the library's scorer, or the oracle's.
+// Returns true iff the refinement ran to its end (refineWith: options.stop and
+// options.deadline may cut it short).
 // REQUIRES: pairs and pairCount are not null; as Compare::compareTwo otherwise.
 template <class Scorer>
-void compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
+bool compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
                  MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options = {}) {
     reference.addAnchors();
     probe.addAnchors();
@@ -50,7 +52,7 @@ void compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPr
     probe.transformAll(&alignment, settings);
     Scorer scorer(settings, probe, reference);
     scoreWith(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
-    refineWith(scorer, probe, reference, pairs, pairCount, options);
+    return refineWith(scorer, probe, reference, pairs, pairCount, options);
 }
 
 }  // namespace trel

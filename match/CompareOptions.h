@@ -1,5 +1,9 @@
-// How a comparison runs, beyond what it computes: none of these options changes a result.
+// How a comparison runs, beyond what it computes: none of these options changes the result of
+// a comparison that runs to its end.
 #pragma once
+
+#include <chrono>
+#include <stop_token>
 
 namespace trel {
 
@@ -18,6 +22,13 @@ struct CompareOptions {
     // (whenWorthIt), or always, or never. The tests use `always` to cover them on small prints.
     enum class Neighbours { whenWorthIt, always, never };
     Neighbours neighbours = Neighbours::whenWorthIt;
+
+    // A way to stop a comparison that takes too long: the refinement, whose cost grows with the
+    // cube of the pairs found, looks at the token and the clock every StopCheck::kInterval
+    // triples (on each of its threads). Once stop is requested or the deadline has passed it
+    // gives up, and the comparison has finished false and score NaN (comparePrints).
+    std::stop_token stop{};
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace trel

@@ -12,6 +12,7 @@
 
 #include "match/Affine.h"
 #include "match/CompareOptions.h"
+#include "match/StopCheck.h"
 #include "model/AffineTransform.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
@@ -41,6 +42,7 @@ struct BestTriple {
     AffineTransform transform{};
     std::vector<MatchPair> pairs;
     std::int32_t count = 0;
+    bool stopped = false;  // the share gave up at a stop request or the deadline
 };
 
 // True iff x beats y in the reduction of the shares: a lower score, or an equal one from an
@@ -60,13 +62,18 @@ unsigned threadsFor(const CompareOptions& options, std::int64_t triples, std::in
                     std::int32_t pairCount);
 
 // One share of a refinement: every triple (A, B, C) for each A that `nextA` hands out.
+// Gives up, with best.stopped set, once `stop` is due.
 template <class Scorer>
 void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& reference,
                 const MatchPair* pairs, std::int32_t k, std::atomic<std::int32_t>& nextA,
-                BestTriple& best) {
+                BestTriple& best, StopCheck stop) {
     for (std::int32_t a = nextA.fetch_add(1); a + 2 < k; a = nextA.fetch_add(1)) {
         for (std::int32_t b = a + 1; b + 1 < k; ++b) {
             for (std::int32_t c = b + 1; c < k; ++c) {
+                if (stop.due()) {
+                    best.stopped = true;
+                    return;
+                }
                 const Point& p1 = probe.getElt(pairs[a].probeIndex).center;
                 const Point& p2 = probe.getElt(pairs[b].probeIndex).center;
                 const Point& p3 = probe.getElt(pairs[c].probeIndex).center;
@@ -95,11 +102,14 @@ void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& ref
 
 // refineByTriplets through `scorer` (a Scorer, match/AlignmentScorer.h), built for this probe
 // as it stands now and this reference, with the threads and neighbour lists of `options`.
+// Once options.stop or options.deadline is due (each thread looks every StopCheck::kInterval
+// triples) it gives up: returns false and leaves probe, pairs and *pairCount as they came in.
+// Returns true iff every triple was tried.
 // Every thread count gives the serial result to the bit: triples are independent, so shares of
 // them (the values of A, handed out in ascending order) run on threads of their own, each with
 // a sibling scorer, and the reduction keeps the lowest score, of equal scores the first triple.
 template <class Scorer>
-void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
+bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
                 std::int32_t* pairCount, const CompareOptions& options = {}) {
     // Every triple is scored on the probe as it came in, so a scorer serves any number of them,
     // and the best alignment is the probe under the best triple's transform, applied once at
@@ -120,6 +130,7 @@ void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
     std::vector<std::unique_ptr<Scorer>> siblings;
     for (unsigned w = 1; w < threads; ++w) siblings.push_back(scorer.sibling());
 
+    const StopCheck stop(options.stop, options.deadline);
     std::atomic<std::int32_t> nextA{0};
     {
         std::vector<std::jthread> workers;
@@ -128,14 +139,17 @@ void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
             try {
                 workers.emplace_back([&, w] {
                     detail::scoreShare(*siblings[w - 1], probe, reference, pairs, k, nextA,
-                                       bests[w]);
+                                       bests[w], stop);
                 });
             } catch (const std::system_error&) {
                 break;  // no more threads to be had: those running, this one too, do the rest
             }
         }
-        detail::scoreShare(scorer, probe, reference, pairs, k, nextA, bests[0]);
+        detail::scoreShare(scorer, probe, reference, pairs, k, nextA, bests[0], stop);
     }  // the workers join here
+    for (const detail::BestTriple& share : bests) {
+        if (share.stopped) return false;
+    }
 
     const detail::BestTriple* best = &bests[0];
     for (const detail::BestTriple& share : bests) {
@@ -150,6 +164,7 @@ void refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
             std::copy(best->pairs.begin(), best->pairs.begin() + best->count, pairs);
         }
     }
+    return true;
 }
 
 }  // namespace trel
