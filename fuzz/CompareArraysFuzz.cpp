@@ -13,6 +13,7 @@
 
 #include "fuzz/HostileCall.h"
 #include "match/CompareArrays.h"
+#include "model/Normalisation.h"
 #include "model/PairCode.h"
 #include "model/Print.h"
 #include "tests/support/Bits.h"
@@ -87,8 +88,15 @@ void checkOutcome(const Outcome& o, const Print& ref, const Print& probe) {
     for (std::int32_t i = n; i < capacity; ++i) {
         check(o.codes[static_cast<std::size_t>(i)] == -1, "an entry after the codes is not -1");
     }
-    check(n > 0 || (std::isinf(o.result.score) && o.result.score > 0),
-          "no pair but the score is not +inf");
+    const trel::Point a0{ref.anchors[0], ref.anchors[1]}, a1{ref.anchors[2], ref.anchors[3]},
+        a2{ref.anchors[4], ref.anchors[5]};
+    if (!trel::normalises(trel::normalisationOf(a0, a1, a2))) {
+        check(std::isnan(o.result.score),
+              "the reference cannot normalise but the score is a number");
+    } else {
+        check(n > 0 || (std::isinf(o.result.score) && o.result.score > 0),
+              "no pair but the score is not +inf");
+    }
 
     const std::vector<double> refIn = elementArray(ref), probeIn = elementArray(probe);
     const auto at = [](std::size_t record, std::size_t k) { return kRecordSize * record + k; };

@@ -192,10 +192,27 @@ std::string toSvg(const Chart& chart) {
             << "\" text-anchor=\"" << (left ? "end" : "start") << "\" fill=\"" << escaped(r.colour)
             << "\">" << escaped(r.label) << "</text></g>\n";
     }
+    // Each label below its dot (above it near the frame's bottom), moved on down past the
+    // labels already placed that it would overlap (their width guessed from their length).
+    struct Box {
+        double left, right, baseline;
+    };
+    std::vector<Box> placed;
     for (const Marker& m : chart.markers) {
         const auto [x, y] = toPicture(chart, m.x, m.y);
-        // Labels below their dot, or above it near the frame's bottom.
-        const double labelY = y + 18 < frameBottom - 4 ? y + 18 : y - 10;
+        const double width = 7.0 * static_cast<double>(m.label.size());
+        double labelY = y + 18 < frameBottom - 4 ? y + 18 : y - 10;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const Box& b : placed) {
+                if (x + 6 < b.right && b.left < x + 6 + width &&
+                    std::abs(labelY - b.baseline) < 14) {
+                    labelY = b.baseline + 15;
+                    moved = true;
+                }
+            }
+        }
+        placed.push_back({x + 6, x + 6 + width, labelY});
         svg << "<g class=\"marker\"><circle cx=\"" << number(x) << "\" cy=\"" << number(y)
             << "\" r=\"4\" fill=\"" << escaped(m.colour) << "\"/><text x=\"" << number(x + 6)
             << "\" y=\"" << number(labelY) << "\">" << escaped(m.label) << "</text></g>\n";

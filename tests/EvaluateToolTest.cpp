@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/SvgDocument.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SvgDocument.h"
 #include "tests/support/ToolRun.h"
 
 namespace trel::tool {
@@ -191,6 +191,20 @@ TEST(Evaluate, NewAnimalsCountApartAndGiveBestWrongScores) {
     ASSERT_EQ(ranks.size(), 4u);
     EXPECT_TRUE(std::regex_match(ranks[1], std::regex(".*probe-00\\.json,,,,ind-[0-9]+,[0-9.e+]+")))
         << ranks[1];
+}
+
+TEST(Evaluate, WarnsOfAProbeThatIsItselfInTheCatalogue) {
+    ScratchFolder scratch;
+    fs::copy(kSample / "references", scratch.path() / "catalogue");
+    fs::copy_file(kSample / "probes/probe-01.json", scratch.path() / "catalogue/probe-01.json");
+    const ToolRun run =
+        runWith({"evaluate", scratch / "catalogue", "--probes", (kSample / "probes").string(),
+                 "--truth", (kSample / "truth.json").string(), "-o", scratch / "o"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines(run.err)[0], (kSample / "probes/probe-01.json").string() +
+                                     ": warning: the same print as encounter " +
+                                     scratch / "catalogue/probe-01.json" +
+                                     " of the catalogue, which it will match");
 }
 
 // ---- duplicates -----------------------------------------------------------------------------

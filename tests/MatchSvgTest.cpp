@@ -16,8 +16,8 @@
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/HostileCases.h"
-#include "tests/SvgDocument.h"
 #include "tests/support/Prints.h"
+#include "tests/support/SvgDocument.h"
 
 namespace trel {
 namespace {

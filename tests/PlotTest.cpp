@@ -13,8 +13,8 @@
 #include "evaluate/Plots.h"
 #include "evaluate/Summary.h"
 #include "plot/Chart.h"
-#include "tests/SvgDocument.h"
 #include "tests/support/Prints.h"
+#include "tests/support/SvgDocument.h"
 
 namespace trel {
 namespace {

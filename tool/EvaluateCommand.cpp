@@ -22,6 +22,7 @@
 #include "plot/Chart.h"
 #include "tool/FileText.h"
 #include "tool/Interrupt.h"
+#include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/ProgressBar.h"
 #include "tool/QuotedPath.h"
@@ -63,8 +64,10 @@ fs::path identity(const fs::path& path) {
 
 // The probes of the folder with their true individuals, or one line on `err` and nothing.
 std::optional<LabelledFiles> readLabelledProbes(const EvaluateCommandOptions& options,
-                                                const std::vector<std::string>& individuals,
+                                                const catalogue::References& references,
                                                 std::ostream& err) {
+    const std::vector<std::string>& individuals = references.individuals;
+    const std::vector<catalogue::Encounter>& encounters = references.encounters;
     const FileText truthText = readRegularFile(options.truth);
     if (!truthText.text) {
         err << quotedPath(options.truth) << ": " << truthText.error << '\n';
@@ -127,6 +130,15 @@ std::optional<LabelledFiles> readLabelledProbes(const EvaluateCommandOptions& op
                 << " elements, so that pair codes can name them\n";
             return std::nullopt;
         }
+        // A probe that is itself in the catalogue finds itself: the evaluation says nothing.
+        for (const catalogue::Encounter& encounter : encounters) {
+            if (encounter.print.anchors == read.print->anchors &&
+                encounter.print.records == read.print->records) {
+                err << quotedPath(file) << ": warning: the same print as encounter "
+                    << quotedPath(encounter.path) << " of the catalogue, which it will match\n";
+                break;
+            }
+        }
         labelled.names.push_back(file);
         labelled.prints.push_back(std::move(*read.print));
         labelled.individuals.push_back(individual);
@@ -178,7 +190,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
                                     references.encounters.size(), references.individuals};
     std::optional<LabelledFiles> labelled;
     if (withProbes) {
-        labelled = readLabelledProbes(options, references.individuals, err);
+        labelled = readLabelledProbes(options, references, err);
         if (!labelled) return kExitBadInput;
     }
 
@@ -288,7 +300,8 @@ Command addEvaluateCommand(CLI::App& parent) {
                     "folder for summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg")
         ->required();
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(aCount());
     addSettingsOptions(*app, options->settings);
     return {app, [options](std::ostream& out, std::ostream& err) {
                 return runEvaluate(*options, out, err);
