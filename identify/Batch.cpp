@@ -9,6 +9,9 @@ namespace trel {
 ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> individualOf,
                  const RowOptions& options) {
     ProbeRows out;
+    for (const RankEntry& entry : ranking) {
+        if (entry.timedOut) out.timedOut.push_back(entry.referenceIndex);
+    }
     if (options.byIndividual) {
         // The ranking is best first, so an individual's first entry is its best encounter.
         std::unordered_set<std::size_t> seen;

@@ -29,6 +29,9 @@ struct ProbeRows {
     // --top 1 still has it); unset with fewer than two rows. +inf when only the best is 0;
     // not a number when neither score is a number.
     std::optional<double> margin;
+    // Catalogue positions of the comparisons that timed out (IdentifyOptions::timeout), cut or
+    // not; they rank last.
+    std::vector<std::size_t> timedOut;
 };
 
 // Cuts `ranking` (best first, as identify() gives it) to the rows of `options`.

@@ -17,16 +17,29 @@
 namespace trel {
 namespace {
 
-RankEntry compareOne(const MatchSettings& settings, PrintView probe, std::size_t referenceIndex,
-                     PrintView reference) {
-    const Comparison comparison = comparePrints(settings, reference, probe);
+// The entry of one comparison, or nothing when a stop request cut it short.
+std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView probe,
+                                    std::size_t referenceIndex, PrintView reference,
+                                    const IdentifyOptions& options) {
+    CompareOptions limits;
+    limits.stop = options.stop;
+    if (options.timeout.count() > 0) {
+        limits.deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::min(options.timeout, std::chrono::duration<double>(1e9)));
+    }
+    const Comparison comparison = comparePrints(settings, reference, probe, limits);
+    if (!comparison.finished) {
+        if (options.stop.stop_requested()) return std::nullopt;
+        return RankEntry{referenceIndex, comparison.score, 0, {}, true};
+    }
     std::vector<std::int32_t> codes;
     codes.reserve(comparison.pairs.size());
     for (const MatchPair& pair : comparison.pairs) {
         codes.push_back(encodePairCode(pair.probeIndex, pair.refIndex));
     }
-    return {referenceIndex, comparison.score, static_cast<std::int32_t>(codes.size()),
-            std::move(codes)};
+    return RankEntry{referenceIndex, comparison.score, static_cast<std::int32_t>(codes.size()),
+                     std::move(codes)};
 }
 
 // What the workers of one run share with the calling thread. A comparison done only counts
@@ -75,7 +88,7 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
             const std::size_t i = run.next.fetch_add(1);
             if (i >= total) break;
             try {
-                entries[i] = compareOne(settings, probe, i, catalogue[i]);
+                entries[i] = compareOne(settings, probe, i, catalogue[i], options);
             } catch (...) {
                 std::lock_guard lock(run.mutex);
                 if (!run.failure) run.failure = std::current_exception();

@@ -38,8 +38,12 @@ struct IdentifyOptions {
     // complete run ends with done == total). It runs while the workers go on, so it should be
     // quick; it may request the stop below.
     std::function<void(std::size_t done, std::size_t total)> progress;
-    // Once stop is requested, no further comparison starts; those running finish.
+    // Once stop is requested, no further comparison starts, and those running give up (their
+    // references count as not compared).
     std::stop_token stop;
+    // The longest one comparison may take; 0 (or below) for no limit. A comparison still
+    // running then is given up, and its reference ranked last with timedOut set.
+    std::chrono::duration<double> timeout{0};
 };
 
 struct Identification {
@@ -53,8 +57,9 @@ struct Identification {
 // Memory beyond the catalogue and the result: one comparison's prints per thread.
 // REQUIRES: every view is as large as it states; reference counts are at most
 // kMaxReferenceElements for the pair codes to decode, the probe's at most kMaxProbeElements
-// for them to fit in int32. An exception of a comparison (a negative
-// count: std::length_error) stops the run and is rethrown here.
+// for them to fit in int32. An exception of a comparison (a negative count:
+// std::length_error) stops the run and is rethrown here, as is Identifier's std::system_error
+// for threads that cannot be started.
 Identification identify(const MatchSettings& settings, PrintView probe,
                         std::span<const PrintView> catalogue, const IdentifyOptions& options = {});
 
@@ -64,7 +69,8 @@ Identification identify(const MatchSettings& settings, PrintView probe,
 // after the other.
 class Identifier {
 public:
-    // `threads` workers; 0 means one per hardware thread.
+    // `threads` workers; 0 means one per hardware thread. Throws std::system_error
+    // ("cannot start N threads: ...") when they cannot all be started; none is left running.
     explicit Identifier(unsigned threads = 0);
     ~Identifier();  // waits for the workers to finish
     Identifier(const Identifier&) = delete;

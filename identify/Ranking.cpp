@@ -6,16 +6,18 @@
 namespace trel {
 namespace {
 
-// 0 for numbers below +inf, 1 for +inf (no pair found), 2 for not-a-number (no defined score).
-int scoreClass(double score) {
-    if (std::isnan(score)) return 2;
-    return score == INFINITY ? 1 : 0;
+// 0 for numbers below +inf, 1 for +inf (no pair found), 2 for not-a-number (no defined score),
+// 3 for a comparison given up (no score at all).
+int scoreClass(const RankEntry& entry) {
+    if (entry.timedOut) return 3;
+    if (std::isnan(entry.score)) return 2;
+    return entry.score == INFINITY ? 1 : 0;
 }
 
 }  // namespace
 
 bool ranksBefore(const RankEntry& a, const RankEntry& b) {
-    const int classA = scoreClass(a.score), classB = scoreClass(b.score);
+    const int classA = scoreClass(a), classB = scoreClass(b);
     if (classA != classB) return classA < classB;
     if (classA == 0 && a.score != b.score) return a.score < b.score;
     return a.referenceIndex < b.referenceIndex;

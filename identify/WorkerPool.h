@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,8 +15,15 @@ namespace trel {
 
 class WorkerPool {
 public:
+    // Starts one thread running `work`; throws std::system_error when it cannot. The default
+    // starts a std::jthread; tests put a failure in its place.
+    using ThreadStarter = std::function<std::jthread(std::function<void()> work)>;
+    static std::jthread startThread(std::function<void()> work);
+
+    // Starts `threads` workers. When one cannot be started, those already running are stopped
+    // and joined, and std::system_error "cannot start N threads: <reason>" is thrown.
     // REQUIRES: threads > 0.
-    explicit WorkerPool(unsigned threads);
+    explicit WorkerPool(unsigned threads, const ThreadStarter& start = startThread);
     ~WorkerPool();  // wakes the workers and joins them; a job still running finishes first
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -28,6 +36,8 @@ public:
 
 private:
     void serve(unsigned index);
+    // Tells every worker to return once its job, if any, is done.
+    void quit();
 
     std::mutex mutex_;
     std::condition_variable wake_;

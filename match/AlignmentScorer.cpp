@@ -1,7 +1,144 @@
 #include "match/AlignmentScorer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "match/Scoring.h"
+
 namespace trel {
 
-template class BasicAlignmentScorer<ReferenceIndex>;
+namespace {
+
+// Neighbours listed per reference element.
+constexpr std::int32_t kNeighbours = 8;
+
+// Whether lists of neighbours repay their building: they cost about as much as a few searches
+// per reference element.
+bool neighbourListsPay(std::int64_t searches, std::int32_t referenceCount) {
+    return searches >= 64 * static_cast<std::int64_t>(referenceCount);
+}
+
+// A probe element as the index's searches see it: its compatibility with reference elements,
+// one at a time or a range at once.
+class Compatible {
+public:
+    Compatible(AlignedElement& probe, const MatchSettings& settings)
+        : probe_(probe), settings_(settings) {}
+    bool operator()(const ReferenceIndex::Entry& e) const {
+        return compatible(probe_, e, settings_);
+    }
+    bool mayMatch(const ElementRange& range) const {
+        return mayBeCompatible(probe_, range, settings_);
+    }
+
+private:
+    AlignedElement& probe_;
+    const MatchSettings& settings_;
+};
+
+}  // namespace
+
+AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrint& probe,
+                                 const FingerPrint& reference)
+    : settings_(settings),
+      windows_(WindowSettings::of(settings)),
+      probe_(probe),
+      reference_(reference),
+      ownIndex_(std::in_place, reference),
+      index_(&*ownIndex_),
+      aligned_(probe.elts.size()),
+      pairs_(probe.elts.size()),
+      hints_(probe.elts.size(), -1),
+      claimedIn_(reference.elts.size(), 0) {}
+
+AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
+    : settings_(from.settings_),
+      windows_(from.windows_),
+      probe_(from.probe_),
+      reference_(from.reference_),
+      index_(from.index_),
+      lists_(from.lists_),
+      aligned_(from.aligned_.size()),
+      pairs_(from.pairs_.size()),
+      hints_(from.hints_.size(), -1),
+      claimedIn_(from.claimedIn_.size(), 0) {}
+
+std::unique_ptr<AlignmentScorer> AlignmentScorer::sibling() const {
+    return std::unique_ptr<AlignmentScorer>(new AlignmentScorer(*this, Shared{}));
+}
+
+void AlignmentScorer::expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours) {
+    using Neighbours = CompareOptions::Neighbours;
+    const bool wanted =
+        neighbours == Neighbours::always ||
+        (neighbours == Neighbours::whenWorthIt && neighbourListsPay(searches, reference_.count()));
+    if (!wanted || lists_ != nullptr) return;
+    ownLists_.emplace(*index_, kNeighbours, settings_.ratioTestFactor);
+    lists_ = &*ownLists_;
+}
+
+std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* sum) {
+    ++pairing_;
+    duplicates_ = false;
+    const double ratioTestFactor = settings_.ratioTestFactor;
+    const std::int32_t probeCount = probe_.count();
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < probeCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        AlignedElement& p = aligned_[at];
+        Compatible test(p, settings_);
+        double best = 0.0;
+        const std::int32_t found =
+            index_->find(p.center, limit, ratioTestFactor, test, &best, lists_, hints_[at]);
+        if (found < 0) continue;
+        hints_[at] = found;
+        const ReferenceIndex::Entry& r = index_->entry(found);
+        const double distance = std::sqrt(best);
+        const double w = pairWeight(p, r, settings_.mode);
+        *sum = *sum + w * distance;
+        out[n] = {i, r.index, distance};
+        ++n;
+
+        std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(r.index)];
+        if (claim == pairing_) duplicates_ = true;
+        claim = pairing_;
+    }
+    return n;
+}
+
+std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, double* sum) {
+    for (std::size_t i = 0; i < aligned_.size(); ++i) {
+        aligned_[i].standAs(probe_.elts[i], settings_, windows_);
+    }
+    return pairAligned(limit, out, sum);
+}
+
+double AlignmentScorer::scoreUnder(const AffineTransform& t) {
+    // All elements are moved and shaped up front, in one loop: the latencies of independent
+    // elements' square roots overlap.
+    for (std::size_t i = 0; i < aligned_.size(); ++i) {
+        aligned_[i].align(probe_.elts[i], t, settings_, windows_);
+    }
+    const double limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
+                                     settings_.spreadFactor);
+    double sum = 0.0;
+    lastCount_ = pairAligned(limit, pairs_.data(), &sum);
+    // Without two pairs on one reference element the removal would only reorder the pairs,
+    // which the score does not see; it then waits until the pairs are asked for.
+    lastSorted_ = duplicates_;
+    if (duplicates_) removeDuplicatePairs(pairs_.data(), &lastCount_, &sum);
+    return pairingScore(reference_.normFactor, sum, lastCount_, -kAnchorCount, reference_.count(),
+                        probe_.count());
+}
+
+std::int32_t AlignmentScorer::lastPairs(MatchPair* out) {
+    if (!lastSorted_) {
+        double unused = 0.0;
+        removeDuplicatePairs(pairs_.data(), &lastCount_, &unused);
+        lastSorted_ = true;
+    }
+    std::copy(pairs_.begin(), pairs_.begin() + lastCount_, out);
+    return lastCount_;
+}
 
 }  // namespace trel

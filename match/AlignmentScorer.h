@@ -1,41 +1,48 @@
 // Scores alignments of one probe against one reference with the results that scoreAgainst gives
-// on a transformed copy of the probe, without copying the print: the reference is searched
-// through one Search built with the scorer, and each alignment transforms the probe's elements
-// into reused scratch storage before the search pairs them.
+// on a transformed copy of the probe, without copying the print: the reference is indexed once
+// (ReferenceIndex), and each alignment moves the probe's elements into reused scratch storage
+// (AlignedElement) before the index pairs them. When many alignments follow, lists of each
+// reference element's neighbours let every probe element's search start at its last partner.
 //
-// The search is the one seam between the library and its oracle: AlignmentScorer searches a
-// ReferenceIndex, the oracle in tests/reference an exhaustive scan. A Search is built from the
-// reference print and provides
-//   template <class Compatible>
-//   std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
-//                        Compatible& compatible, double* nearestDistance) const;
-// with the contract of ReferenceIndex::pairFor.
+// The scorer is the seam between the library and its oracle: the drivers (scoreWith,
+// refineWith, compareWith) take either this one or the oracle's (tests/reference: copies
+// shaped by applyTransform, isCompatible, pairWeight and an exhaustive scan), which must give
+// the same bits. A Scorer provides
+//   Scorer(const MatchSettings&, const FingerPrint& probe, const FingerPrint& reference);
+//   const MatchSettings& settings() const;
+//   std::int32_t pairAsItStands(double limit, MatchPair* out, double* sum);
+//   double scoreUnder(const AffineTransform& t);
+//   std::int32_t lastPairs(MatchPair* out);
+//   void expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours);
+//   std::unique_ptr<Scorer> sibling() const;
+// as documented below.
 //
-// Allocates only when built. The settings and both prints must outlive the scorer unchanged.
+// Allocates only when built (and in expectScorings). The settings and both prints must outlive
+// the scorer unchanged.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include "match/Compatibility.h"
-#include "match/ElementRange.h"
+#include "match/AlignedElement.h"
+#include "match/CompareOptions.h"
+#include "match/NeighbourLists.h"
 #include "match/ReferenceIndex.h"
-#include "match/Scoring.h"
 #include "model/AffineTransform.h"
-#include "model/Element.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
 #include "model/MatchSettings.h"
 
 namespace trel {
 
-template <class Search>
-class BasicAlignmentScorer {
+class AlignmentScorer {
 public:
-    BasicAlignmentScorer(const MatchSettings& settings, const FingerPrint& probe,
-                         const FingerPrint& reference);
+    AlignmentScorer(const MatchSettings& settings, const FingerPrint& probe,
+                    const FingerPrint& reference);
+    AlignmentScorer(const AlignmentScorer&) = delete;
+    AlignmentScorer& operator=(const AlignmentScorer&) = delete;
 
     const MatchSettings& settings() const { return settings_; }
 
@@ -55,120 +62,41 @@ public:
     // REQUIRES: out has room for probe.count() pairs.
     std::int32_t lastPairs(MatchPair* out);
 
-private:
-    // A probe element as the searches see it: its compatibility with reference elements, one
-    // at a time or a range at once.
-    struct ProbeElement {
-        const Element* element;
-        const FingerPrint* reference;
-        const MatchSettings* settings;
-        bool operator()(std::int32_t j) const {
-            return isCompatible(*element, reference->elts[static_cast<std::size_t>(j)], *settings);
-        }
-        bool mayMatch(const ElementRange& range) const {
-            return mayBeCompatible(*element, range, *settings);
-        }
-    };
+    // Told that scorings of about `searches` probe elements follow (triples x probe count),
+    // lists the reference's neighbours if they repay their building, or as `neighbours` says.
+    void expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours);
 
-    // Pairs elements[0 .. probe count - 1], as pairAsItStands.
-    std::int32_t pairElements(const Element* elements, double limit, MatchPair* out, double* sum);
+    // A scorer for another thread, sharing this one's index and lists (so this one must outlive
+    // it) with scratch storage of its own.
+    std::unique_ptr<AlignmentScorer> sibling() const;
+
+private:
+    struct Shared {};
+    AlignmentScorer(const AlignmentScorer& from, Shared);
+
+    // Pairs aligned_, as pairAsItStands.
+    std::int32_t pairAligned(double limit, MatchPair* out, double* sum);
 
     const MatchSettings& settings_;
+    const WindowSettings windows_;
     const FingerPrint& probe_;
     const FingerPrint& reference_;
-    Search search_;
+    std::optional<ReferenceIndex> ownIndex_;
+    const ReferenceIndex* index_;
+    std::optional<NeighbourLists> ownLists_;
+    const NeighbourLists* lists_ = nullptr;
 
-    // Scratch of the size of the probe (elements_, pairs_) and of the reference (claimedIn_:
-    // the last pairing that claimed each reference element; counting one per pairing, 64 bits
-    // never wrap).
-    std::vector<Element> elements_;
+    // Scratch of the size of the probe (aligned_, pairs_, hints_: the entry each element last
+    // paired with, or -1) and of the reference (claimedIn_: the last pairing that claimed each
+    // reference element; counting one per pairing, 64 bits never wrap).
+    std::vector<AlignedElement> aligned_;
     std::vector<MatchPair> pairs_;
+    std::vector<std::int32_t> hints_;
     std::vector<std::uint64_t> claimedIn_;
     std::uint64_t pairing_ = 0;
     bool duplicates_ = false;     // two of the last pairing's pairs share a reference element
     std::int32_t lastCount_ = 0;  // pairs of the last scoreUnder
     bool lastSorted_ = false;     // and whether they have been through the duplicate removal
 };
-
-// The library's scorer: the reference searched through its grid index.
-using AlignmentScorer = BasicAlignmentScorer<ReferenceIndex>;
-extern template class BasicAlignmentScorer<ReferenceIndex>;
-
-template <class Search>
-BasicAlignmentScorer<Search>::BasicAlignmentScorer(const MatchSettings& settings,
-                                                   const FingerPrint& probe,
-                                                   const FingerPrint& reference)
-    : settings_(settings),
-      probe_(probe),
-      reference_(reference),
-      search_(reference),
-      elements_(probe.elts.size()),
-      pairs_(probe.elts.size()),
-      claimedIn_(reference.elts.size(), 0) {}
-
-template <class Search>
-std::int32_t BasicAlignmentScorer<Search>::pairElements(const Element* elements, double limit,
-                                                        MatchPair* out, double* sum) {
-    ++pairing_;
-    duplicates_ = false;
-    const double ratioTestFactor = settings_.ratioTestFactor;
-    const std::int32_t probeCount = probe_.count();
-    std::int32_t n = 0;
-    for (std::int32_t i = 0; i < probeCount; ++i) {
-        const Element& p = elements[i];
-        ProbeElement compatible{&p, &reference_, &settings_};
-        double best = 0.0;
-        const std::int32_t j = search_.pairFor(p.center, limit, ratioTestFactor, compatible, &best);
-        if (j < 0) continue;
-        const double distance = std::sqrt(best);
-        const double w = pairWeight(p, reference_.elts[static_cast<std::size_t>(j)], settings_);
-        *sum = *sum + w * distance;
-        out[n] = {i, j, distance};
-        ++n;
-
-        std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(j)];
-        if (claim == pairing_) duplicates_ = true;
-        claim = pairing_;
-    }
-    return n;
-}
-
-template <class Search>
-std::int32_t BasicAlignmentScorer<Search>::pairAsItStands(double limit, MatchPair* out,
-                                                          double* sum) {
-    return pairElements(probe_.elts.data(), limit, out, sum);
-}
-
-template <class Search>
-double BasicAlignmentScorer<Search>::scoreUnder(const AffineTransform& t) {
-    // The probe transformed into scratch storage, as transformAll would transform a copy. All
-    // elements are shaped up front, in one loop: most need their shape for a compatibility
-    // test, and the latencies of independent elements' square roots and arc tangents overlap.
-    for (std::size_t i = 0; i < elements_.size(); ++i) {
-        elements_[i] = probe_.elts[i];
-        elements_[i].applyTransform(&t, settings_);
-    }
-    const double limit = spreadLimit(elements_[0].center, elements_[1].center, elements_[2].center,
-                                     settings_.spreadFactor);
-    double sum = 0.0;
-    lastCount_ = pairElements(elements_.data(), limit, pairs_.data(), &sum);
-    // Without two pairs on one reference element the removal would only reorder the pairs,
-    // which the score does not see; it then waits until the pairs are asked for.
-    lastSorted_ = duplicates_;
-    if (duplicates_) removeDuplicatePairs(pairs_.data(), &lastCount_, &sum);
-    return pairingScore(reference_.normFactor, sum, lastCount_, -kAnchorCount, reference_.count(),
-                        probe_.count());
-}
-
-template <class Search>
-std::int32_t BasicAlignmentScorer<Search>::lastPairs(MatchPair* out) {
-    if (!lastSorted_) {
-        double unused = 0.0;
-        removeDuplicatePairs(pairs_.data(), &lastCount_, &unused);
-        lastSorted_ = true;
-    }
-    std::copy(pairs_.begin(), pairs_.begin() + lastCount_, out);
-    return lastCount_;
-}
 
 }  // namespace trel

@@ -19,7 +19,7 @@ std::int32_t asNumber(const void* p) {
 }  // namespace
 
 bool Compare::compareTwo(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
-                         MatchPair* pairs, std::int32_t* pairCount) {
+                         MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options) {
     if (pairs == nullptr || pairCount == nullptr) {
         char text[100];
         std::snprintf(text, sizeof text, "Parameter error in Compare::compareTwo   %d  %d\n",
@@ -27,7 +27,7 @@ bool Compare::compareTwo(const MatchSettings& settings, FingerPrint& reference, 
         platform::showWarning(text, kParameterErrorCaption);
         return false;
     }
-    compareWith<AlignmentScorer>(settings, reference, probe, pairs, pairCount);
+    compareWith<AlignmentScorer>(settings, reference, probe, pairs, pairCount, options);
     return true;
 }
 

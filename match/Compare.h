@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "match/Affine.h"
+#include "match/CompareOptions.h"
 #include "match/Refinement.h"
 #include "match/Scoring.h"
 #include "model/AffineTransform.h"
@@ -23,18 +24,21 @@ public:
     // iff pairs or pairCount is null; nothing is touched then.
     // REQUIRES: both prints were built under `settings`; pairs has room for probe.count() + 3
     // entries; each pair of prints is compared once (the anchors are prepended on every call).
+    // `options` may spread the refinement over threads; the result is the same to the bit.
     static bool compareTwo(const MatchSettings& settings, FingerPrint& reference,
-                           FingerPrint& probe, MatchPair* pairs, std::int32_t* pairCount);
+                           FingerPrint& probe, MatchPair* pairs, std::int32_t* pairCount,
+                           const CompareOptions& options = {});
 };
 
-// Compare::compareTwo past its argument check, with a Scorer (a BasicAlignmentScorer,
-// match/AlignmentScorer.h) built once for the aligned probe and serving both the anchor
-// alignment's scoring and the refinement: the library's scorer, or the oracle's, which
-// differs only in its search.
+// Compare::compareTwo past its argument check, with a Scorer (match/AlignmentScorer.h) built
+// once for the aligned probe and serving both the anchor alignment's scoring and the
+// refinement: the library's scorer, or the oracle's.
+// Returns true iff the refinement ran to its end (refineWith: options.stop and
+// options.deadline may cut it short).
 // REQUIRES: pairs and pairCount are not null; as Compare::compareTwo otherwise.
 template <class Scorer>
-void compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
-                 MatchPair* pairs, std::int32_t* pairCount) {
+bool compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
+                 MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options = {}) {
     reference.addAnchors();
     probe.addAnchors();
 
@@ -48,7 +52,7 @@ void compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPr
     probe.transformAll(&alignment, settings);
     Scorer scorer(settings, probe, reference);
     scoreWith(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
-    refineWith(scorer, probe, reference, pairs, pairCount);
+    return refineWith(scorer, probe, reference, pairs, pairCount, options);
 }
 
 }  // namespace trel

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "match/CompareOptions.h"
 #include "model/MatchPair.h"
 #include "model/MatchSettings.h"
 #include "model/Print.h"
@@ -22,6 +23,7 @@ struct Comparison {
                                     // records, anchor records 0..2 first
     std::vector<double> probe;      // the same for the probe, in the reference's frame under
                                     // its best alignment
+    bool finished = true;           // false iff options.stop or options.deadline cut it short
 };
 
 // Compares `probe` with `reference` under `settings`. Record k of `reference` and `probe` in
@@ -31,8 +33,14 @@ struct Comparison {
 // The score is NaN (the positive quiet NaN) whenever the reference's anchor triangle cannot
 // normalise it (model/Normalisation.h: its perimeter is 0, infinite, not a number or too small
 // to divide by); the pairs and the records are those of the compare as it ran.
+// `options` may spread the refinement over threads (the calling thread among them; with the
+// default of one, none is started); the result is the same to the bit. A stop request or a
+// deadline in `options` that cuts the refinement short gives finished false, score NaN (no
+// caller can take it for a match) and the pairs and records of the anchor alignment; a
+// comparison that runs to its end gives the same bits as without them.
 // Throws std::length_error for a negative count, std::bad_alloc when memory runs out.
 // REQUIRES: the views are as large as they state.
-Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe);
+Comparison comparePrints(const MatchSettings& settings, PrintView reference, PrintView probe,
+                         const CompareOptions& options = {});
 
 }  // namespace trel

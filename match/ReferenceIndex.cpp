@@ -92,7 +92,8 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
         Cell& cell = cells_[cellOf[k]];
         ranges_[cellOf[k]].add(e);
         all_.add(e);
-        entries_[static_cast<std::size_t>(cell.end++)] = {c.x, c.y, indexed[k]};
+        entries_[static_cast<std::size_t>(cell.end++)] = {
+            c.x, c.y, e.area, e.axisRatio, e.angle, e.value, indexed[k], e.isDegenerate()};
         cell.minX = std::min(cell.minX, c.x);
         cell.maxX = std::max(cell.maxX, c.x);
         cell.minY = std::min(cell.minY, c.y);
@@ -121,6 +122,68 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
             if (y + 1 < rows_) cell.aboveMinY = minYFrom_[uy + 1];
         }
     }
+}
+
+std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t count,
+                                           std::int32_t* near, double* distances,
+                                           double* beyond) const {
+    // The count + 1 nearest so far, nearest first (of equal distances the earlier found).
+    struct Kept {
+        double distance;
+        std::int32_t position;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(static_cast<std::size_t>(count) + 1);
+    const std::size_t wanted = static_cast<std::size_t>(count) + 1;
+    const Entry& self = entries_[static_cast<std::size_t>(position)];
+    const Point p{self.x, self.y};
+    auto offerCell = [&](std::int32_t x, std::int32_t y) {
+        const Cell& cell = cells_[cellAt(x, y)];
+        for (std::int32_t k = cell.begin; k < cell.end; ++k) {
+            if (k == position) continue;
+            const Entry& e = entries_[static_cast<std::size_t>(k)];
+            const double dx = e.x - p.x, dy = e.y - p.y;
+            const double d = dx * dx + dy * dy;
+            if (kept.size() == wanted && !(d < kept.back().distance)) continue;
+            if (kept.size() == wanted) kept.pop_back();
+            std::size_t at = kept.size();
+            kept.push_back({d, k});
+            for (; at > 0 && kept[at - 1].distance > d; --at) kept[at] = kept[at - 1];
+            kept[at] = {d, k};
+        }
+    };
+    const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
+    offerCell(column, row);
+    for (std::int32_t r = 1;; ++r) {
+        // Done when the rings cover the grid, or when nothing outside them can be nearer than
+        // the farthest kept (centres may lie at an infinite squared distance, and still count).
+        const std::int32_t done = r - 1;
+        if (column - done <= 0 && column + done >= columns_ - 1 && row - done <= 0 &&
+            row + done >= rows_ - 1) {
+            break;
+        }
+        if (kept.size() == wanted &&
+            !(outsideSquare(p, column, row, done) < kept.back().distance)) {
+            break;
+        }
+        for (std::int32_t x = std::max(column - r, 0); x <= std::min(column + r, columns_ - 1);
+             ++x) {
+            if (row - r >= 0) offerCell(x, row - r);
+            if (row + r < rows_) offerCell(x, row + r);
+        }
+        for (std::int32_t y = std::max(row - r + 1, 0); y <= std::min(row + r - 1, rows_ - 1);
+             ++y) {
+            if (column - r >= 0) offerCell(column - r, y);
+            if (column + r < columns_) offerCell(column + r, y);
+        }
+    }
+    const std::size_t n = std::min(kept.size(), static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < n; ++k) {
+        near[k] = kept[k].position;
+        distances[k] = kept[k].distance;
+    }
+    *beyond = kept.size() > n ? kept[n].distance : kInfinity;
+    return static_cast<std::int32_t>(n);
 }
 
 }  // namespace trel

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "match/ElementRange.h"
+#include "match/NeighbourLists.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
 #include "model/Point.h"
@@ -23,7 +24,28 @@ namespace trel {
 
 class ReferenceIndex {
 public:
+    // An indexed reference element: its centre, its place in the reference and the attributes
+    // the compatibility test and the pair weight read, side by side in the order of the grid.
+    struct Entry {
+        double x, y;
+        double areaOf, axisRatioOf, angleOf, valueOf;
+        std::int32_t index;  // in the reference
+        bool isDegenerate;
+
+        bool degenerate() const { return isDegenerate; }
+        double area() const { return areaOf; }
+        double axisRatio() const { return axisRatioOf; }
+        double angle() const { return angleOf; }
+        bool mayHaveAngle() const { return angleOf > -1.0; }
+        double value() const { return valueOf; }
+    };
+
     explicit ReferenceIndex(const FingerPrint& reference);
+
+    std::int32_t size() const { return static_cast<std::int32_t>(entries_.size()); }
+    const Entry& entry(std::int32_t position) const {
+        return entries_[static_cast<std::size_t>(position)];
+    }
 
     // The reference element that the scoring's in-order scan pairs with a probe element centred
     // on p, or -1: of the elements j with compatible(j), the nearest (of equal squared distances
@@ -32,13 +54,34 @@ public:
     // nothing at or beyond kUnpaired counts. *nearestDistance receives the nearest's squared
     // distance.
     //
-    // Compatible provides bool operator()(std::int32_t j), the compatibility test with reference
-    // element j, called only for elements that could still change the result; and
+    // Compatible provides bool operator()(const Entry&), the compatibility test with that
+    // reference element, called only for elements that could still change the result; and
     // bool mayMatch(const ElementRange&), false only if the test fails for every element the
     // range summarises.
     template <class Compatible>
     std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
-                         Compatible& compatible, double* nearestDistance) const;
+                         Compatible& compatible, double* nearestDistance) const {
+        const std::int32_t found =
+            find(p, limit, ratioTestFactor, compatible, nearestDistance, nullptr, -1);
+        return found < 0 ? -1 : entry(found).index;
+    }
+
+    // The same decision as pairFor, as the position of the paired entry (or -1). With `lists`
+    // (built over this index) and a `hint` (an entry position, or -1), it first tries to
+    // settle the search near the hinted entry, from what the lists tell about the centres
+    // around it: at the previous alignment's partner most searches end there.
+    template <class Compatible>
+    std::int32_t find(const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
+                      double* nearestDistance, const NeighbourLists* lists,
+                      std::int32_t hint) const;
+
+    // The `count` indexed centres nearest to that of entry `position`, itself left out, by the
+    // scoring's squared distance from it: their positions to near[0 .. n-1], nearest first, and
+    // their squared distances to distances[0 .. n-1], where n = min(count, size() - 1) is
+    // returned. *beyond receives the squared distance of the next nearest (+inf if none): no
+    // centre left out lies nearer.
+    std::int32_t nearestOthers(std::int32_t position, std::int32_t count, std::int32_t* near,
+                               double* distances, double* beyond) const;
 
 private:
     // A cell: the extent of its centres, its range of entries, and the nearest coordinates
@@ -48,14 +91,10 @@ private:
         std::int32_t begin, end;
         double leftMaxX, rightMinX, belowMaxY, aboveMinY;
     };
-    struct Entry {
-        double x, y;
-        std::int32_t index;  // in the reference
-    };
     struct Found {
-        double best = kUnpaired;      // smallest squared distance
-        std::int32_t bestIndex = -1;  // its element (of equal distances the lowest); -1: none
-        double second = kUnpaired;    // the next smallest, where it can matter (see Search)
+        double best = kUnpaired;           // smallest squared distance
+        const Entry* bestEntry = nullptr;  // its element (of equal distances the lowest index)
+        double second = kUnpaired;         // the next smallest, where it can matter (see Search)
     };
     template <class Compatible>
     class Search;
@@ -68,6 +107,16 @@ private:
                    S& search) const;
     template <class S>
     void searchFrom(const Point& p, std::int32_t column, std::int32_t row, S& search) const;
+    // Both phases of a search over the grid: the paired entry or -1.
+    template <class Compatible>
+    std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
+                            Compatible& compatible, double* nearestDistance) const;
+    // Settles the search near entry `hint`, if the lists prove that nothing beyond its
+    // neighbours can change the outcome: then returns true with the outcome in *found.
+    template <class Compatible>
+    bool searchNear(std::int32_t hint, const NeighbourLists& lists, const Point& p, double limit,
+                    double ratioTestFactor, Compatible& compatible, double* nearestDistance,
+                    std::int32_t* found) const;
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
     std::size_t cellAt(std::int32_t column, std::int32_t row) const {
@@ -107,17 +156,18 @@ public:
         reach_ = reach;
     }
 
-    // Offers element j at squared distance d.
-    void offer(double d, std::int32_t j) {
+    // Offers element e at squared distance d.
+    void offer(double d, const Entry& e) {
         if (!(d < reach_) || d < floor_) return;
-        if (d < found_.best || (d == found_.best && j < found_.bestIndex)) {
-            if (!compatible_(j)) return;
+        if (d < found_.best || (d == found_.best && found_.bestEntry != nullptr &&
+                                e.index < found_.bestEntry->index)) {
+            if (!compatible_(e)) return;
             found_.second = found_.best;
             found_.best = d;
-            found_.bestIndex = j;
+            found_.bestEntry = &e;
             updateCut();
         } else if (d < cut_) {
-            if (!compatible_(j)) return;
+            if (!compatible_(e)) return;
             found_.second = d;
             updateCut();
         }
@@ -234,7 +284,7 @@ void ReferenceIndex::visit(std::size_t c, const Point& p, S& search) const {
     const std::int32_t n = cell.end - cell.begin;
     if (n > kSmallCell) {
         for (std::int32_t k = 0; k < n; ++k) {
-            search.offer(squaredDistanceTo(entries[k]), entries[k].index);
+            search.offer(squaredDistanceTo(entries[k]), entries[k]);
         }
         return;
     }
@@ -245,9 +295,9 @@ void ReferenceIndex::visit(std::size_t c, const Point& p, S& search) const {
         d[k] = squaredDistanceTo(entries[k]);
         if (d[k] < d[nearest]) nearest = k;
     }
-    search.offer(d[nearest], entries[nearest].index);
+    search.offer(d[nearest], entries[nearest]);
     for (std::int32_t k = 0; k < n; ++k) {
-        if (k != nearest) search.offer(d[k], entries[k].index);
+        if (k != nearest) search.offer(d[k], entries[k]);
     }
 }
 
@@ -314,7 +364,7 @@ void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_
     visit(own, p, search);
     if (search.skips(outsideCell(p, cells_[own]))) return;
     // Nothing found nearby: one look at the whole grid may rule everything out.
-    if (search.found().bestIndex < 0 &&
+    if (search.found().bestEntry == nullptr &&
         (search.skips(detail::squaredDistanceToBox(p, minX_, maxX_, minY_, maxY_)) ||
          search.rulesOut(all_))) {
         return;
@@ -328,18 +378,13 @@ void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_
 }
 
 template <class Compatible>
-std::int32_t ReferenceIndex::pairFor(const Point& p, double limit, double ratioTestFactor,
-                                     Compatible& compatible, double* nearestDistance) const {
-    // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
-    // distance from everything: neither can pair.
-    if (!(limit > 0.0) || entries_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) {
-        return -1;
-    }
+std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double ratioTestFactor,
+                                        Compatible& compatible, double* nearestDistance) const {
     // First within the limit, where a best must lie to be paired.
     Search<Compatible> search(std::min(limit, kUnpaired), ratioTestFactor, compatible);
     const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
     searchFrom(p, column, row, search);
-    if (search.found().bestIndex < 0) return -1;
+    if (search.found().bestEntry == nullptr) return -1;
     // Then, for the ratio test, the band from the limit to the cut, if there is one.
     if (limit < kUnpaired && search.cut() > limit) {
         search.widen(limit, std::min(search.cut(), kUnpaired));
@@ -348,7 +393,79 @@ std::int32_t ReferenceIndex::pairFor(const Point& p, double limit, double ratioT
     const Found& f = search.found();
     if (!(ratioTestFactor * f.best <= f.second)) return -1;
     *nearestDistance = f.best;
-    return f.bestIndex;
+    return static_cast<std::int32_t>(f.bestEntry - entries_.data());
+}
+
+template <class Compatible>
+bool ReferenceIndex::searchNear(std::int32_t hint, const NeighbourLists& lists, const Point& p,
+                                double limit, double ratioTestFactor, Compatible& compatible,
+                                double* nearestDistance, std::int32_t* found) const {
+    const Entry& h = entries_[static_cast<std::size_t>(hint)];
+    const double dx = h.x - p.x, dy = h.y - p.y;
+    const double d = dx * dx + dy * dy;
+    const double reach = std::min(limit, kUnpaired);
+    // Close enough to h, h is the only candidate: it decides if compatible.
+    bool hintTested = false;
+    if (d < lists.settled(hint) && d < reach && ratioTestFactor * d <= kUnpaired) {
+        if (compatible(h)) {
+            *nearestDistance = d;
+            *found = hint;
+            return true;
+        }
+        hintTested = true;
+    }
+    // Otherwise h's neighbours: every centre not among them lies at least `complete` from h.
+    if (!(d < lists.useful(hint))) return false;
+    const NeighbourLists::Span neighbours = lists.neighbours(hint);
+    const double beyond =
+        detail::squaredDistanceAtLeast(neighbours.complete - detail::distanceAtMost(d));
+    if (!(beyond > 0.0)) return false;
+    Search<Compatible> search(reach, ratioTestFactor, compatible);
+    auto offerAll = [&] {
+        if (!hintTested) search.offer(d, h);
+        for (std::int32_t k = 0; k < neighbours.count; ++k) {
+            const Entry& e = entries_[static_cast<std::size_t>(neighbours.positions[k])];
+            const double ex = e.x - p.x, ey = e.y - p.y;
+            search.offer(ex * ex + ey * ey, e);
+        }
+    };
+    offerAll();
+    if (!search.skips(beyond)) return false;
+    if (search.found().bestEntry == nullptr) {
+        *found = -1;
+        return true;
+    }
+    if (limit < kUnpaired && search.cut() > limit) {
+        search.widen(limit, std::min(search.cut(), kUnpaired));
+        offerAll();
+        if (!search.skips(beyond)) return false;
+    }
+    const Found& f = search.found();
+    *found = -1;
+    if (ratioTestFactor * f.best <= f.second) {
+        *nearestDistance = f.best;
+        *found = static_cast<std::int32_t>(f.bestEntry - entries_.data());
+    }
+    return true;
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::find(const Point& p, double limit, double ratioTestFactor,
+                                  Compatible& compatible, double* nearestDistance,
+                                  const NeighbourLists* lists, std::int32_t hint) const {
+    // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
+    // distance from everything: neither can pair.
+    if (!(limit > 0.0) || entries_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        return -1;
+    }
+    if (lists != nullptr && hint >= 0 && lists->serves(ratioTestFactor)) {
+        std::int32_t found = -1;
+        if (searchNear(hint, *lists, p, limit, ratioTestFactor, compatible, nearestDistance,
+                       &found)) {
+            return found;
+        }
+    }
+    return searchGrid(p, limit, ratioTestFactor, compatible, nearestDistance);
 }
 
 }  // namespace trel

@@ -4,15 +4,6 @@
 
 namespace trel {
 
-namespace {
-
-// Absolute tolerance, in coordinate units, under which two axis lengths count as equal.
-constexpr double kEqualLengthTolerance = 0.01;
-// An orienting axis shorter than this in both coordinates has no usable direction.
-constexpr double kMinOrientingExtent = 0.0001;
-
-}  // namespace
-
 void Element::computeShape(const MatchSettings& settings) {
     area = 0.0;
     axisRatio = -1.0;

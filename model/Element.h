@@ -15,6 +15,11 @@ namespace trel {
 
 inline constexpr double kPi = 3.141592653589793;
 
+// Absolute tolerance, in coordinate units, under which two axis lengths count as equal.
+inline constexpr double kEqualLengthTolerance = 0.01;
+// An orienting axis shorter than this in both coordinates has no usable direction.
+inline constexpr double kMinOrientingExtent = 0.0001;
+
 struct Element {
     Point axisEnds[4];
     Point center;

@@ -30,6 +30,7 @@ using test::addElement;
 using test::addEllipse;
 using test::buildPrint;
 using test::RandomCompare;
+using test::sameBits;
 
 using test::compareBy;
 using test::firstDifference;
@@ -83,12 +84,24 @@ std::string scoreUnderDifference(const MatchSettings& settings, const Print& ref
     return firstDifference(fast, slow);
 }
 
+// The fast path as shipped, and with its gated parts forced: the neighbour lists on (and off),
+// the refinement spread over 2 and 3 threads however small.
+using Neighbours = CompareOptions::Neighbours;
+const CompareOptions kFastVariants[] = {
+    {},
+    {.neighbours = Neighbours::always},
+    {.threads = 2, .searchesPerThread = 1, .neighbours = Neighbours::never},
+    {.threads = 3, .searchesPerThread = 1, .neighbours = Neighbours::always},
+};
+
 void expectSameAsReference(std::uint64_t seed, std::int32_t maxProbe, std::int32_t maxReference) {
     const RandomCompare c = test::randomCompare(seed, maxProbe, maxReference);
-    const std::string whole =
-        firstDifference(compareBy(Path::fast, c.settings, c.reference, c.probe),
-                        compareBy(Path::reference, c.settings, c.reference, c.probe));
-    ASSERT_EQ(whole, "") << "seed " << seed << " (" << c.describe() << ")";
+    const Outcome slow = compareBy(Path::reference, c.settings, c.reference, c.probe);
+    for (std::size_t v = 0; v < std::size(kFastVariants); ++v) {
+        const std::string whole = firstDifference(
+            compareBy(Path::fast, c.settings, c.reference, c.probe, kFastVariants[v]), slow);
+        ASSERT_EQ(whole, "") << "seed " << seed << ", variant " << v << " (" << c.describe() << ")";
+    }
     // The scoring alone, under transforms the refinement would not try.
     const AffineTransform transforms[] = {AffineTransform::identity(),
                                           {0.5, -1.25, 3, 2, 0.75, -4},
@@ -299,6 +312,139 @@ TEST(FastPath, WildTransformsAndNonFiniteCentres) {
     const Outcome slow{slowPairs,          slowCount,       slowProbe.elts,
                        slowReference.elts, slowProbe.score, slowProbe.matchCount};
     EXPECT_EQ(firstDifference(fast, slow), "");
+}
+
+// Prints whose best triples tie, for the refinement spread over threads. Group g holds four
+// probe elements and their four reference partners: the probe elements sit on the same four
+// centres in every group (a triple with two pairs on one centre admits no transform), the
+// partners 1024 units further right and up with every group, and each group's elements are
+// twice as large as the last one's. A triple of one group's pairs is that group's translation,
+// exactly (coordinates of 0 and 64 keep the solver exact), and pairs just the group's own four
+// elements, at distance 0: score 0, for every such triple. Any other triple distorts the probe
+// and scores above 0. `broken` makes one element of group 0 too large to pair, so that group's
+// triples lose.
+struct TieCase {
+    Print reference, probe;
+    std::vector<MatchPair> pairs;
+    std::vector<std::array<std::int32_t, 3>> tied;  // the triples of the unbroken groups
+
+    TieCase(int groups, bool broken) {
+        probe.anchors = {-5000, 0, -4936, 0, -5000, 64};
+        reference.anchors = {0, -9000, 64, -9000, 0, -8936};
+        const double centres[4][2] = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+        for (int g = 0; g < groups; ++g) {
+            const double size = std::pow(2.0, g), shift = 1024.0 * (g + 1);
+            for (int i = 0; i < 4; ++i) {
+                const double grown = broken && g == 0 && i == 3 ? 3.0 : 1.0;
+                addEllipse(probe, centres[i][0], centres[i][1], 8 * size * grown, 4 * size, 0);
+                addEllipse(reference, centres[i][0] + shift, centres[i][1] + shift, 8 * size,
+                           4 * size, 0);
+                const std::int32_t index = 3 + 4 * g + i;
+                pairs.push_back({index, index, 0.0});
+            }
+            if (broken && g == 0) continue;
+            const std::int32_t first = 4 * g;
+            tied.insert(tied.end(), {{first, first + 1, first + 2},
+                                     {first, first + 1, first + 3},
+                                     {first, first + 2, first + 3},
+                                     {first + 1, first + 2, first + 3}});
+        }
+    }
+};
+
+// The triples of a tie case that score lowest, in the refinement's order, and that score.
+std::vector<std::array<std::int32_t, 3>> lowestTriples(const TieCase& t, double* lowest) {
+    const MatchSettings& settings = MatchSettings::current();
+    FingerPrint reference = buildPrint(t.reference), probe = buildPrint(t.probe);
+    reference.addAnchors();
+    probe.addAnchors();
+    AlignmentScorer scorer(settings, probe, reference);
+    std::vector<std::array<std::int32_t, 3>> found;
+    *lowest = kInf;
+    // The centres of pair n's probe and reference elements.
+    auto from = [&](std::int32_t n) {
+        return probe.elts[static_cast<std::size_t>(t.pairs[static_cast<std::size_t>(n)].probeIndex)]
+            .center;
+    };
+    auto to = [&](std::int32_t n) {
+        return reference
+            .elts[static_cast<std::size_t>(t.pairs[static_cast<std::size_t>(n)].refIndex)]
+            .center;
+    };
+    const std::int32_t k = static_cast<std::int32_t>(t.pairs.size());
+    for (std::int32_t a = 0; a < k; ++a) {
+        for (std::int32_t b = a + 1; b < k; ++b) {
+            for (std::int32_t c = b + 1; c < k; ++c) {
+                AffineTransform tr;
+                if (!estimateAffine(from(a), from(b), from(c), to(a), to(b), to(c), &tr)) {
+                    continue;
+                }
+                const double score = scorer.scoreUnder(tr);
+                if (score < *lowest) {
+                    found.clear();
+                    *lowest = score;
+                }
+                if (score == *lowest) found.push_back({a, b, c});
+            }
+        }
+    }
+    return found;
+}
+
+// The refinement of a tie case on `threads` threads, and how it differs from the oracle's.
+std::string refinementDifference(const TieCase& t, unsigned threads, Outcome* result) {
+    const MatchSettings& settings = MatchSettings::current();
+    FingerPrint fastReference = buildPrint(t.reference), fastProbe = buildPrint(t.probe);
+    fastReference.addAnchors();
+    fastProbe.addAnchors();
+    FingerPrint slowReference = fastReference, slowProbe = fastProbe;
+    fastProbe.score = slowProbe.score = 1e300;  // any finite score can be beaten
+    std::vector<MatchPair> fastPairs = t.pairs, slowPairs = t.pairs;
+    std::int32_t fastCount = static_cast<std::int32_t>(t.pairs.size()), slowCount = fastCount;
+    fastPairs.resize(static_cast<std::size_t>(fastProbe.count()));
+    slowPairs.resize(fastPairs.size());
+    refineByTriplets(settings, fastProbe, fastReference, fastPairs.data(), &fastCount,
+                     {.threads = threads, .searchesPerThread = 1});
+    reference::refineByTriplets(settings, slowProbe, slowReference, slowPairs.data(), &slowCount);
+    *result = {fastPairs,          fastCount,       fastProbe.elts,
+               fastReference.elts, fastProbe.score, fastProbe.matchCount};
+    const Outcome slow{slowPairs,          slowCount,       slowProbe.elts,
+                       slowReference.elts, slowProbe.score, slowProbe.matchCount};
+    return firstDifference(*result, slow);
+}
+
+TEST(FastPath, ParallelRefinementKeepsTheFirstOfTiedTriples) {
+    test::DefaultSettings defaults;
+    MatchSettings::current().mode = 2;
+    struct Case {
+        const char* name;
+        int groups;
+        bool broken;
+        std::int32_t winner;  // the group whose partners win
+    };
+    const Case cases[] = {
+        // Ties from the first triple of the order to the last.
+        {"first_and_last", 2, false, 0},
+        // Ties only among the later groups, in the last shares of the order.
+        {"at_the_end", 3, true, 1},
+    };
+    for (const Case& c : cases) {
+        const TieCase t(c.groups, c.broken);
+        double lowest = 0;
+        ASSERT_EQ(lowestTriples(t, &lowest), t.tied) << c.name;
+        ASSERT_TRUE(sameBits(lowest, 0.0)) << c.name;
+        for (unsigned threads : {1u, 2u, 3u, 4u, 16u}) {
+            Outcome fast;
+            EXPECT_EQ(refinementDifference(t, threads, &fast), "") << c.name << ", " << threads;
+            EXPECT_TRUE(sameBits(fast.score, lowest)) << c.name << ", " << threads;
+            // The winning group's elements sit on their partners' centres.
+            const std::size_t first = static_cast<std::size_t>(3 + 4 * c.winner);
+            EXPECT_EQ(fast.probe[first].center.x, fast.reference[first].center.x)
+                << c.name << ", " << threads;
+            EXPECT_EQ(fast.probe[first].center.y, fast.reference[first].center.y)
+                << c.name << ", " << threads;
+        }
+    }
 }
 
 TEST(FastPath, WinningTripleLeavesTheProbeAsTheReferenceDoes) {

@@ -295,6 +295,48 @@ TEST(HostileAnchors, AReferenceWhoseTriangleCannotNormaliseRanksLastAsNaN) {
     EXPECT_EQ(lines(compared.out).at(0), "score: nan");
 }
 
+// --timeout: a comparison that cannot finish in time is given up, reported, counted and ranked
+// last; the rest is ranked as ever. A nanosecond is less than the first look at the clock, so
+// the lattice's refinement (3276 triples) is given up on any machine.
+TEST(Timeout, AComparisonStillRunningIsRankedLastAsTimedOut) {
+    ScratchFolder folder;
+    const fs::path references = folder.path() / "references";
+    fs::create_directory(references);
+    fs::copy_file(kReferences / "ind-000.json", references / "ind-000.json");
+    const Print lattice = test::latticePrint(25);
+    ASSERT_FALSE(writePrintFile((references / "lattice.json").string(), lattice));
+    ASSERT_FALSE(writePrintFile(folder / "probe.json", lattice));
+
+    const std::vector<std::string> args = {"identify", folder / "probe.json", references.string(),
+                                           "--timeout", "1e-9"};
+    const ToolRun run = runWith(args);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> rows = lines(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    EXPECT_NE(rows[1].find("ind-000.json"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("lattice.json"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[2].find(" timed out "), std::string::npos) << rows[2];
+    const std::vector<std::string> err = lines(run.err);
+    ASSERT_EQ(err.size(), 2u) << run.err;
+    EXPECT_EQ(err[0], folder / "probe.json" + " against " + (references / "lattice.json").string() +
+                          ": timed out after 1e-09 s; ranked last");
+    EXPECT_NE(err[1].find("; 1 comparisons timed out"), std::string::npos) << err[1];
+
+    std::vector<std::string> json = args;
+    json.push_back("--json");
+    const nlohmann::json ranking =
+        nlohmann::json::parse(runWith(json).out).at("probes").at(0).at("ranking");
+    ASSERT_EQ(ranking.size(), 2u);
+    EXPECT_TRUE(ranking[1].at("timedOut").get<bool>());
+    EXPECT_TRUE(ranking[1].at("score").is_null());
+    EXPECT_FALSE(ranking[0].contains("timedOut"));
+
+    // Without --timeout the lattice is its own perfect match.
+    const ToolRun whole = runWith({"identify", folder / "probe.json", references.string()});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(lines(whole.out).at(1).find("lattice.json"), std::string::npos) << whole.out;
+}
+
 // The tool's limits on pair codes, reached without a print of two million elements.
 TEST(PairCodeLimits, NameTheFileAndTheLimit) {
     EXPECT_EQ(referenceTooLarge("r.json", kMaxReferenceElements), std::nullopt);

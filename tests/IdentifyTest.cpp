@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 
 #include "identify/Identify.h"
 #include "match/CompareArrays.h"
+#include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Prints.h"
 
@@ -51,6 +53,21 @@ INSTANTIATE_TEST_SUITE_P(
                     OrderCase{"NaNLastOfAll", {kNaN, kInf, 7.0, kNaN, kInf}, {2, 1, 4, 0, 3}},
                     OrderCase{"NaNIsNotEqualToAnything", {kNaN, 0.0, kNaN, -1.0}, {3, 1, 0, 2}}),
     test::CaseName{});
+
+// A comparison given up at its timeout ranks after every score, not-a-number included.
+TEST(RankingOrder, TimedOutLastOfAll) {
+    std::vector<RankEntry> entries = {{0, kNaN, 0, {}, true},
+                                      {1, kNaN, 0, {}},
+                                      {2, kInf, 0, {}},
+                                      {3, kNaN, 0, {}, true},
+                                      {4, 7.0, 0, {}}};
+    sortRanking(entries);
+    std::vector<std::size_t> order;
+    for (const RankEntry& e : entries) order.push_back(e.referenceIndex);
+    EXPECT_EQ(order, (std::vector<std::size_t>{4, 2, 1, 0, 3}));
+    EXPECT_FALSE(ranksBefore(entries[3], entries[3]));
+    EXPECT_TRUE(ranksBefore(entries[3], entries[4]));
+}
 
 TEST(RankingOrder, IsAStrictOrder) {
     const std::vector<double> scores{kNaN, kInf, 0.0, -0.0, 1.0, 1.0, kNaN, kInf};
@@ -253,6 +270,56 @@ TEST(Identify, AFailedComparisonIsRethrownOnTheCallingThread) {
     options.threads = 3;
     EXPECT_THROW(identify(MatchSettings{}, synthetic.probes[0].view(), catalogue, options),
                  std::length_error);
+}
+
+// A timeout far below one look at the clock (StopCheck::kInterval triples): every comparison
+// with more triples than that is given up, whatever the machine's speed; the small ones finish.
+TEST(Identify, AComparisonPastItsTimeoutIsRankedLastAsTimedOut) {
+    const Print probe = test::latticePrint(25);  // itself: 3276 triples
+    Print small = test::blankPrint();
+    test::addEllipse(small, 40, 40, 12, 6, 0);  // at most 4 pairs: no triple to look at a stop
+    const std::vector<PrintView> catalogue = {probe.view(), small.view(), probe.view()};
+    IdentifyOptions options;
+    options.threads = 2;
+    options.timeout = std::chrono::nanoseconds(1);
+    const Identification result = identify(MatchSettings{}, probe.view(), catalogue, options);
+    EXPECT_FALSE(result.stopped);
+    ASSERT_EQ(result.ranking.size(), 3u);
+    const Comparison direct = comparePrints(MatchSettings{}, small.view(), probe.view());
+    EXPECT_EQ(result.ranking[0].referenceIndex, 1u);
+    EXPECT_FALSE(result.ranking[0].timedOut);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(result.ranking[0].score),
+              std::bit_cast<std::uint64_t>(direct.score));
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_TRUE(result.ranking[i].timedOut) << i;
+        EXPECT_TRUE(std::isnan(result.ranking[i].score)) << i;
+        EXPECT_TRUE(result.ranking[i].pairCodes.empty()) << i;
+    }
+    EXPECT_EQ(result.ranking[1].referenceIndex, 0u);
+    EXPECT_EQ(result.ranking[2].referenceIndex, 2u);
+
+    // Without a timeout the same comparison runs to its end.
+    const Identification whole = identify(MatchSettings{}, probe.view(), {catalogue.data(), 1});
+    EXPECT_FALSE(whole.ranking[0].timedOut);
+    EXPECT_EQ(whole.ranking[0].score, 0.0);
+}
+
+// A stop request reaches a comparison already running, which gives up at once and counts as
+// not compared; without that the big one would run its full refinement (seconds).
+TEST(Identify, AStopGivesUpTheComparisonsRunning) {
+    const Print big = test::latticePrint(100);  // itself: some 170,000 triples
+    Print small = test::blankPrint();
+    test::addEllipse(small, 40, 40, 12, 6, 0);
+    const std::vector<PrintView> catalogue = {big.view(), small.view()};
+    std::stop_source stop;
+    IdentifyOptions options;
+    options.threads = 2;
+    options.stop = stop.get_token();
+    options.progress = [&](std::size_t, std::size_t) { stop.request_stop(); };
+    const Identification result = identify(MatchSettings{}, big.view(), catalogue, options);
+    EXPECT_TRUE(result.stopped);
+    ASSERT_EQ(result.ranking.size(), 1u);
+    EXPECT_EQ(result.ranking[0].referenceIndex, 1u);
 }
 
 }  // namespace

@@ -14,9 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/ProgramRun.h"
 #include "tests/support/Prints.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchFolder.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TREL_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace trel::test {
 namespace {
@@ -200,6 +206,27 @@ TEST(Program, SynthThatCannotFinishLeavesTheFolderAsItWas) {
     EXPECT_NE(run.err.find("File too large\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_EQ(contents(), before);
+}
+
+// `ulimit -v 1000000` and a thousand threads of 8 MB stacks: starting them fails part-way. The
+// run ends at once with one line and status 2, where it once waited for ever on the threads
+// already started. AddressSanitizer reserves terabytes of address space and cannot run under
+// such a limit at all.
+TEST(Program, ThreadsThatCannotStartEndTheRunWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(TREL_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
+#endif
+    ScratchFolder folder;
+    ProgramSetup setup;
+    setup.addressSpaceLimit = rlim_t{1000000} * 1024;
+    setup.deadline = std::chrono::milliseconds(20000);
+    const ProgramResult run = runProgram({"identify", kProbe00, kReferences, "--threads", "1000"},
+                                         folder.path().string(), setup);
+    ASSERT_FALSE(run.hung) << "deadlocked";
+    ASSERT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "identify: cannot start 1000 threads: Resource temporarily unavailable\n");
 }
 
 }  // namespace

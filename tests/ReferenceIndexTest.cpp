@@ -25,11 +25,13 @@ struct Counted {
     const FingerPrint* reference;
     bool bounded;
     std::vector<int>* calls;
+    // The scan asks by index, the index by its entry.
     bool operator()(std::int32_t j) const {
         ++(*calls)[static_cast<std::size_t>(j)];
         return isCompatible(*probe, reference->elts[static_cast<std::size_t>(j)],
                             MatchSettings::current());
     }
+    bool operator()(const ReferenceIndex::Entry& e) const { return (*this)(e.index); }
     bool mayMatch(const ElementRange& range) const {
         return !bounded || mayBeCompatible(*probe, range, MatchSettings::current());
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <system_error>
@@ -29,7 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Some probe or catalogue files were unusable and left out; the rest is ranked.
+// Some probe or catalogue files were unusable and left out, or some comparisons timed out; the
+// rest is ranked.
 constexpr int kExitSkipped = 1;
 
 struct IdentifyCommandOptions {
@@ -41,6 +43,7 @@ struct IdentifyCommandOptions {
     double newAbove = 0;
     CLI::Option* newAboveOption = nullptr;
     unsigned threads = 0;
+    double timeout = 0;  // seconds one comparison may take; 0: no limit
     MatchSettings settings;
 };
 
@@ -142,7 +145,16 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     }
 
     const std::vector<PrintView> views = references.views();
-    BatchIdentifier identifier(views, references.individualOf, options.threads);
+    // A thread that cannot be started (a limit on processes or on memory) ends the run here,
+    // before any output.
+    std::optional<BatchIdentifier> started;
+    try {
+        started.emplace(views, references.individualOf, options.threads);
+    } catch (const std::system_error& e) {
+        err << "identify: " << e.what() << '\n';
+        return kExitBadInput;
+    }
+    BatchIdentifier& identifier = *started;
     RowOptions rowOptions;
     rowOptions.top = options.top;
     rowOptions.byIndividual = options.by == "individual";
@@ -156,10 +168,12 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::size_t perProbe = views.size();
     const std::size_t total = perProbe * probes.size();
     std::size_t ranked = 0;
+    std::size_t timedOut = 0;
     for (const Probe& probe : probes) {
         if (stop.stop_requested()) break;
         IdentifyOptions run;
         run.threads = options.threads;
+        run.timeout = std::chrono::duration<double>(options.timeout);
         run.stop = stop.get_token();
         const std::size_t before = ranked * perProbe;
         run.progress = [&](std::size_t done, std::size_t) { report(before + done, total); };
@@ -177,6 +191,12 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         }
         if (!rows) break;  // stopped part-way: this probe's ranking is left out whole
         output.probe(probe.name, *rows, references);
+        for (const std::size_t r : rows->timedOut) {
+            err << quotedPath(probe.name) << " against "
+                << quotedPath(references.encounters[r].path) << ": timed out after "
+                << options.timeout << " s; ranked last\n";
+        }
+        timedOut += rows->timedOut.size();
         ++ranked;
     }
     if (bar) bar->finish();
@@ -198,13 +218,15 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
     }
     if (unusableProbes != 0) err << "; skipped " << unusableProbes << " unusable probes";
+    if (timedOut != 0) err << "; " << timedOut << " comparisons timed out";
     err << '\n';
     if (ranked < probes.size()) {
         err << "interrupted: " << ranked << " of " << probes.size()
             << " probes ranked and written\n";
         return kExitInterrupted;
     }
-    return references.skipped.empty() && unusableProbes == 0 ? kExitSuccess : kExitSkipped;
+    return references.skipped.empty() && unusableProbes == 0 && timedOut == 0 ? kExitSuccess
+                                                                              : kExitSkipped;
 }
 
 }  // namespace
@@ -239,6 +261,12 @@ Command addIdentifyCommand(CLI::App& parent) {
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
+    app->add_option("--timeout", options->timeout,
+                    "seconds one comparison may take; one still running then is given up, "
+                    "reported and ranked last as timed out (0: no limit)")
+        ->capture_default_str()
+        ->check(aNumber())
+        ->check(CLI::NonNegativeNumber);
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

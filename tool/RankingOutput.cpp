@@ -30,6 +30,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+// A comparison given up at the timeout has no score to write.
+constexpr const char* kTimedOut = "timed out";
+
 // JSON has no infinity or not-a-number: such a number is null.
 ordered_json jsonNumber(double value) {
     return std::isfinite(value) ? ordered_json(value) : ordered_json();
@@ -82,7 +85,7 @@ void RankingOutput::writeDelimited(const Row& row, char separator) {
                                        std::to_string(row.rank),
                                        *row.individual,
                                        row.encounter->path,
-                                       shortest(row.entry->score),
+                                       row.entry->timedOut ? kTimedOut : shortest(row.entry->score),
                                        std::to_string(row.entry->pairCount),
                                        row.margin ? shortest(*row.margin) : ""};
     if (row.decision) fields.push_back(*row.decision);
@@ -96,6 +99,7 @@ std::string RankingOutput::jsonRow(const Row& row, bool withProbe) const {
     object["individual"] = utf8OrQuoted(*row.individual);
     object["encounter"] = utf8OrQuoted(row.encounter->path);
     object["score"] = jsonNumber(row.entry->score);
+    if (row.entry->timedOut) object["timedOut"] = true;
     object["pairs"] = row.entry->pairCount;
     object["margin"] = row.margin ? jsonNumber(*row.margin) : ordered_json();
     if (row.decision) object["decision"] = *row.decision;
@@ -140,13 +144,14 @@ void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
                 out_ << (i == 0 ? "\n      " : ",\n      ") << jsonRow(row, false);
                 break;
             case OutputFormat::Table: {
-                std::vector<std::string> cells = {quotedPath(probe),
-                                                  std::to_string(row.rank),
-                                                  quotedPath(*row.individual),
-                                                  quotedPath(row.encounter->path),
-                                                  fixed(entry.score, 4),
-                                                  std::to_string(entry.pairCount),
-                                                  row.margin ? fixed(*row.margin, 1) : ""};
+                std::vector<std::string> cells = {
+                    quotedPath(probe),
+                    std::to_string(row.rank),
+                    quotedPath(*row.individual),
+                    quotedPath(row.encounter->path),
+                    entry.timedOut ? kTimedOut : fixed(entry.score, 4),
+                    std::to_string(entry.pairCount),
+                    row.margin ? fixed(*row.margin, 1) : ""};
                 if (decision) cells.push_back(*decision);
                 table_.push_back(std::move(cells));
                 break;

@@ -5,7 +5,8 @@
 //   jsonl  one JSON object per row, with the pair codes
 //   json   one document: the catalogue, and each probe with its rows
 // Scores are written in the shortest form that reads back to the same double ("inf" and
-// "nan" in CSV and TSV, null in JSON); the margin stands on each probe's first row only.
+// "nan" in CSV and TSV, null in JSON; "timed out" for a comparison given up at the timeout,
+// null and "timedOut": true in JSON); the margin stands on each probe's first row only.
 // Every probe's rows are written whole and flushed (the table, whose widths depend on every
 // row, at finish), so output cut short by an interrupt ends with a complete row.
 #pragma once

@@ -82,10 +82,10 @@ public:
           probe_(settings, probe.anchors.data(), probe.records.data(), probe.count()),
           pairs_(static_cast<std::size_t>(probe.count()) + kAnchorCount) {}
 
-    // The compare call and nothing else. REQUIRES: called once.
-    void compare(Path path) {
+    // The compare call and nothing else; `options` go to the library's. REQUIRES: called once.
+    void compare(Path path, const CompareOptions& options = {}) {
         if (path == Path::fast) {
-            Compare::compareTwo(settings_, reference_, probe_, pairs_.data(), &count_);
+            Compare::compareTwo(settings_, reference_, probe_, pairs_.data(), &count_, options);
         } else {
             reference::compareTwo(settings_, reference_, probe_, pairs_.data(), &count_);
         }
@@ -103,9 +103,9 @@ private:
 };
 
 inline Outcome compareBy(Path path, const MatchSettings& settings, const Print& reference,
-                         const Print& probe) {
+                         const Print& probe, const CompareOptions& options = {}) {
     CompareRun run(settings, reference, probe);
-    run.compare(path);
+    run.compare(path, options);
     return run.outcome();
 }
 

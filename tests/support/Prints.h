@@ -49,6 +49,21 @@ inline Print& addEllipse(Print& print, double cx, double cy, double first, doubl
                       value);
 }
 
+// `n` ellipses 30 apart on a square lattice inside a large anchor triangle: compared with itself
+// every element pairs with its copy, so the refinement tries all C(n + 3, 3) triples, the most
+// work a print of n elements can give it.
+inline Print latticePrint(std::int32_t n) {
+    std::int32_t side = 1;
+    while (side * side < n) ++side;
+    const double extent = 30.0 * side + 80;
+    Print print;
+    print.anchors = {0, 0, extent, 0, 0, extent};
+    for (std::int32_t i = 0; i < n; ++i) {
+        addEllipse(print, 40 + 30.0 * (i % side), 40 + 30.0 * (i / side), 12, 6, 90.0 * (i % 2));
+    }
+    return print;
+}
+
 // The print as the library holds it, its elements shaped under `settings` (by default the
 // calling thread's block, which the tests set).
 inline FingerPrint buildPrint(const Print& print,

@@ -25,7 +25,8 @@ enum class StandardOutput { File, FullDevice, Closed, PipeWithoutReader };
 struct ProgramSetup {
     StandardOutput output = StandardOutput::File;
     bool ignoreSigpipe = false;
-    std::optional<rlim_t> fileSizeLimit;  // bytes; writes beyond it fail with EFBIG
+    std::optional<rlim_t> fileSizeLimit;      // bytes; writes beyond it fail with EFBIG
+    std::optional<rlim_t> addressSpaceLimit;  // bytes (`ulimit -v`); thread stacks count
     // A run still going then is killed and reported as hung: it waited for something.
     std::chrono::milliseconds deadline{30000};
 };
@@ -82,6 +83,10 @@ inline ProgramResult runProgram(const std::vector<std::string>& args, const std:
             ::signal(SIGXFSZ, SIG_IGN);  // so that the write fails with EFBIG instead
             const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (setup.addressSpaceLimit) {
+            const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);

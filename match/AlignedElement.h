@@ -1,0 +1,245 @@
+// A probe element under the alignment being scored, as the alignment scorer keeps it, with its
+// compatibility test and pair weight against an element of the reference's index.
+//
+// The same bits as Element::applyTransform on a copy followed by isCompatible and pairWeight
+// (FastPathTest holds them to the oracle, which computes exactly that), arranged for speed:
+//  - the arc tangent of the orientation waits until a test reads the angle;
+//  - the decisions that go either way half the time (which axis is the shorter, which of two
+//    areas the smaller, whether a quotient is below 1) select instead of branching, with the
+//    same operands (model/Branchless.h);
+//  - most area and axis-ratio tests are decided by comparisons with bounds made once per
+//    element (RatioWindow), the division only near the threshold.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "match/ElementRange.h"
+#include "match/ReferenceIndex.h"
+#include "model/AffineTransform.h"
+#include "model/Branchless.h"
+#include "model/Element.h"
+#include "model/MatchSettings.h"
+#include "model/Point.h"
+
+namespace trel {
+
+// The area and axis-ratio tests: the smaller of two values over the larger (v < r ? v / r :
+// r / v; of equal values either quotient is the same number, NaN for zeros and infinities), at
+// least `least`. A NaN quotient fails; a NaN threshold rejects nothing.
+inline bool ratioPasses(double v, double r, double least) {
+    const double q = lesserOf(r, v) / greaterOf(v, r);
+    return !(q < least) && !std::isnan(q);
+}
+
+// What decides most ratio tests of one value v against many r without the division: below
+// failBelow and above failAbove ratioPasses(v, r, least) fails, from passFrom to passTo it
+// passes, and in the thin bands between (around v x least and v / least) the division decides.
+// Made only for v and least of moderate size, where the bounds below hold; otherwise nothing is
+// decided by it.
+//
+// Why: failBelow = v least (1 - 2^-40), rounded twice, lies below v least, so r < failBelow has
+// r < v and r / v < least (1 - 2^-40) (1 + u)^3 < least even as rounded (u = 2^-53). Likewise
+// above failAbove, with v / r, and inside [passFrom, passTo] either quotient is at least
+// least (1 + 2^-40) (1 - u)^3 > least. v in [2^-400, 2^400] and least in [2^-400, 1] keep every
+// product normal and finite.
+struct RatioWindow {
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+    double failBelow = -kInf, passFrom = kInf, passTo = -kInf, failAbove = kInf;
+    bool valid = false;
+
+    static bool fits(double least) { return least >= 0x1p-400 && least <= 1.0; }
+
+    // REQUIRES: fits(least); inverse = 1 / least.
+    static RatioWindow around(double v, double least, double inverse) {
+        RatioWindow w;
+        if (!(v >= 0x1p-400 && v <= 0x1p400)) return w;
+        const double lo = v * least, hi = v * inverse;
+        w.failBelow = lo * (1.0 - 0x1p-40);
+        w.passFrom = lo * (1.0 + 0x1p-40);
+        w.passTo = hi * (1.0 - 0x1p-40);
+        w.failAbove = hi * (1.0 + 0x1p-40);
+        w.valid = true;
+        return w;
+    }
+
+    // ratioPasses(v, r, least), by the window where it decides.
+    bool passes(double v, double r, double least) const {
+        if ((r < failBelow) | (r > failAbove)) return false;
+        if ((r >= passFrom) & (r <= passTo)) return true;
+        return ratioPasses(v, r, least);
+    }
+
+    // False only if ratioPasses(v, r, least) fails for every r in [lo, hi].
+    bool mayPass(double v, double lo, double hi, double least) const {
+        if (!valid) return detail::ratioMayReach(v, lo, hi, least);
+        return !(hi < failBelow) && !(lo > failAbove);
+    }
+};
+
+// The windows' part of the settings: whether the thresholds admit windows, and their inverses.
+struct WindowSettings {
+    bool area = false, axisRatio = false;
+    double inverseArea = 0.0, inverseAxisRatio = 0.0;
+
+    static WindowSettings of(const MatchSettings& s) {
+        return {RatioWindow::fits(s.minAreaRatio), RatioWindow::fits(s.minAxisRatio),
+                1.0 / s.minAreaRatio, 1.0 / s.minAxisRatio};
+    }
+};
+
+struct AlignedElement {
+    Point center;
+    double area, axisRatio, angle, value;
+    double dx, dy;  // the orienting direction
+    bool degenerate;
+    bool oriented;  // the angle is orientation(dx, dy); otherwise -1
+    bool angleKnown;
+    RatioWindow areaWindow, axisRatioWindow;
+
+    // Element e of the probe moved by t, as e.applyTransform(&t, s) moves a copy.
+    void align(const Element& e, const AffineTransform& t, const MatchSettings& s,
+               const WindowSettings& w) {
+        Point ends[4];
+        for (int k = 0; k < 4; ++k) ends[k] = transformPoint(t, e.axisEnds[k]);
+        center = midpoint(ends[0], ends[1]);
+        degenerate = (center.x == ends[0].x) & (center.y == ends[0].y);
+        outline(ends, s.mode);
+        value = e.value;
+        frame(s, w);
+    }
+
+    // Element e as it stands, shape and all.
+    void standAs(const Element& e, const MatchSettings& s, const WindowSettings& w) {
+        center = e.center;
+        area = e.area;
+        axisRatio = e.axisRatio;
+        angle = e.angle;
+        value = e.value;
+        degenerate = e.isDegenerate();
+        oriented = e.angle > -1.0;
+        angleKnown = true;
+        frame(s, w);
+    }
+
+    // The angle, derived on the first read.
+    double angleNow() {
+        if (!angleKnown) {
+            angle = oriented ? orientation(dx, dy) : -1.0;
+            angleKnown = true;
+        }
+        return angle;
+    }
+
+    // The angle where it has been read, else -1: after a compatibility test with a partner that
+    // passed, the angle wherever both elements have one (all the pair weight reads).
+    double angleRead() const { return choose(angleKnown, angle, -1.0); }
+
+private:
+    // As Element::computeShape, but for the arc tangent.
+    void outline(const Point (&ends)[4], std::int32_t mode) {
+        area = 0.0;
+        axisRatio = -1.0;
+        oriented = false;
+        angleKnown = false;
+        dx = dy = 0.0;
+        if (mode == 0 || degenerate) return;
+        const double len1 = distanceBetween(ends[0], ends[1]);
+        const double len2 = distanceBetween(ends[2], ends[3]);
+        area = len1 * len2 * kPi * 0.25;
+        if (mode == 2 || mode == 3) return;
+        // len1 < len2 ? len1 / len2 : len2 / len1, and 1 for nearly equal lengths.
+        const double ratio = lesserOf(len2, len1) / greaterOf(len1, len2);
+        axisRatio = choose(std::fabs(len1 - len2) < kEqualLengthTolerance, 1.0, ratio);
+        // The orientation is that of the shorter axis, for an elongated element (a NaN ratio
+        // counts as round), unless that axis is too short in both coordinates.
+        const bool firstLonger = len1 > len2;
+        const Point& from = ends[firstLonger ? 2 : 0];
+        const Point& to = ends[firstLonger ? 3 : 1];
+        dx = to.x - from.x;
+        dy = to.y - from.y;
+        oriented = (axisRatio < MatchSettings::roundnessLimit) &
+                   !((std::fabs(dx) < kMinOrientingExtent) & (std::fabs(dy) < kMinOrientingExtent));
+    }
+
+    static double orientation(double dx, double dy) {
+        const double a = std::atan2(dy, dx) * 180.0 / kPi;
+        return choose(a < 0.0, a + 180.0, a);  // if (a < 0.0) a += 180.0
+    }
+
+    void frame(const MatchSettings& s, const WindowSettings& w) {
+        areaWindow =
+            w.area ? RatioWindow::around(area, s.minAreaRatio, w.inverseArea) : RatioWindow{};
+        axisRatioWindow = w.axisRatio
+                              ? RatioWindow::around(axisRatio, s.minAxisRatio, w.inverseAxisRatio)
+                              : RatioWindow{};
+    }
+};
+
+// |a - b| folded so that 0 and 180 degrees are the same orientation (as isCompatible folds it).
+inline double foldedAngle(double a, double b) {
+    const double d = std::fabs(a - b);
+    return 180.0 - d < d ? 180.0 - d : d;
+}
+
+// isCompatible(probe, ref, s).
+inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r, const MatchSettings& s) {
+    if (s.mode == 0) return true;
+    if (p.degenerate && r.isDegenerate) return true;
+    if (p.degenerate != r.isDegenerate) return false;
+    if (!p.areaWindow.passes(p.area, r.areaOf, s.minAreaRatio)) return false;
+    if (s.mode == 3) return std::fabs(p.value - r.valueOf) <= s.maxValueDiff;
+    if (s.mode == 2) return true;
+    if (p.axisRatio > -1.0 && r.axisRatioOf > -1.0 &&
+        !p.axisRatioWindow.passes(p.axisRatio, r.axisRatioOf, s.minAxisRatio)) {
+        return false;
+    }
+    // One branch for both orientations, taken about as often as not.
+    if ((r.angleOf > -1.0) & p.oriented) {
+        const double angle = p.angleNow();
+        if (angle > -1.0 && foldedAngle(r.angleOf, angle) > s.maxAngleDiff) return false;
+    }
+    return true;
+}
+
+// pairWeight(probe, ref, s), once compatible(p, r, s) has passed.
+inline double pairWeight(const AlignedElement& p, const ReferenceIndex::Entry& r,
+                         std::int32_t mode) {
+    if (mode == 0) return 1.0;
+    double w = 1.0;
+    if (p.area > 0.0 && r.areaOf > 0.0) {
+        const double s = std::sqrt(p.area / r.areaOf);
+        w = 0.5 * choose(s < 1.0, 1.0 / s, s) + 0.5;  // if (s < 1.0) s = 1.0 / s
+    }
+    if (mode == 2 || mode == 3) return w;
+    if (p.axisRatio > 0.0 && r.axisRatioOf > 0.0) {
+        const double u = p.axisRatio / r.axisRatioOf;
+        w = w * (0.5 * choose(u < 1.0, 1.0 / u, u) + 0.5);  // if (u < 1.0) u = 1.0 / u
+    }
+    // if (both angles > -1) w = w * (...), without the branch: w * 1.0 is w.
+    const double angle = p.angleRead();
+    const double turned = w * (1.0 + foldedAngle(r.angleOf, angle) / 180.0);
+    return choose((r.angleOf > -1.0) & (angle > -1.0), turned, w);
+}
+
+// mayBeCompatible(probe, range, s).
+inline bool mayBeCompatible(const AlignedElement& p, const ElementRange& range,
+                            const MatchSettings& s) {
+    struct Attributes {
+        const AlignedElement& p;
+        bool degenerate() const { return p.degenerate; }
+        double area() const { return p.area; }
+        double axisRatio() const { return p.axisRatio; }
+        double value() const { return p.value; }
+        bool areaMayReach(double lo, double hi, double least) const {
+            return p.areaWindow.mayPass(p.area, lo, hi, least);
+        }
+        bool axisRatioMayReach(double lo, double hi, double least) const {
+            return p.axisRatioWindow.mayPass(p.axisRatio, lo, hi, least);
+        }
+    } attributes{p};
+    return mayBeCompatibleUnder(s, attributes, range);
+}
+
+}  // namespace trel
