@@ -42,14 +42,16 @@ std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView pro
                      std::move(codes)};
 }
 
-// What the workers of one run share with the calling thread.
+// What the workers of one run share with the calling thread. A comparison done only counts
+// up `done`; the calling thread reads it when it reports progress, so no worker ever takes the
+// lock or wakes the calling thread but to leave.
 struct Run {
     std::atomic<std::size_t> next{0};  // the next catalogue position to compare
     std::atomic<bool> halted{false};   // set by a failed comparison
+    std::atomic<std::size_t> done{0};  // comparisons finished
 
     std::mutex mutex;
-    std::condition_variable changed;  // done grew or a worker left
-    std::size_t done = 0;
+    std::condition_variable left;  // a worker left
     unsigned working = 0;
     std::exception_ptr failure;
 };
@@ -92,16 +94,12 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
                 if (!run.failure) run.failure = std::current_exception();
                 run.halted.store(true);
             }
-            {
-                std::lock_guard lock(run.mutex);
-                ++run.done;
-            }
-            run.changed.notify_one();
+            run.done.fetch_add(1);
         }
         // Notified under the lock: once working is 0 the caller may return and `run` go.
         std::lock_guard lock(run.mutex);
         --run.working;
-        run.changed.notify_one();
+        run.left.notify_one();
     };
     if (workers != 0) pool_->start(work, workers);
 
@@ -109,9 +107,15 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     std::size_t reported = 0;
     std::unique_lock lock(run.mutex);
     for (;;) {
-        run.changed.wait(lock, [&] { return run.done != reported || run.working == 0; });
-        const std::size_t done = run.done;
-        const bool finished = run.working == 0;
+        const auto allLeft = [&] { return run.working == 0; };
+        bool finished = true;
+        if (options.progress) {
+            finished = run.left.wait_for(lock, kProgressInterval, allLeft);
+        } else {
+            run.left.wait(lock, allLeft);
+        }
+        // Every comparison of a worker that has left is counted: the lock orders them.
+        const std::size_t done = run.done.load();
         if (done != reported && options.progress) {
             lock.unlock();
             options.progress(done, total);
