@@ -44,25 +44,19 @@ std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView pro
                      std::move(codes)};
 }
 
-// What the workers of one run share with the calling thread. Workers count what they finish
-// without a lock; only a caller that reports progress is woken, once per batch, and every
-// caller once a worker leaves.
+// What the workers of one run share with the calling thread. A comparison done only counts
+// up `done`; the calling thread reads it when it reports progress, so no worker ever takes the
+// lock or wakes the calling thread but to leave.
 struct Run {
     std::atomic<std::size_t> next{0};  // the next catalogue position to compare
     std::atomic<bool> halted{false};   // set by a failed comparison
     std::atomic<std::size_t> done{0};  // comparisons finished
 
     std::mutex mutex;
-    std::condition_variable changed;  // a batch finished or a worker left
+    std::condition_variable left;  // a worker left
     unsigned working = 0;
     std::exception_ptr failure;
 };
-
-// Progress is reported when this many more comparisons have finished, and at the end: about a
-// hundred times in a run, which a bar on a terminal shows as smoothly as every one.
-std::size_t progressBatch(std::size_t total) {
-    return std::max<std::size_t>(1, total / 100);
-}
 
 unsigned orHardware(unsigned threads) {
     if (threads == 0) threads = std::thread::hardware_concurrency();
@@ -96,8 +90,6 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
 
     Run run;
     run.working = workers;
-    const bool listening = static_cast<bool>(options.progress);
-    const std::size_t batch = progressBatch(total);
     const std::function<void()> work = [&] {
         while (!run.halted.load() && !options.stop.stop_requested()) {
             const std::size_t i = run.next.fetch_add(1);
@@ -110,17 +102,12 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
                 if (!run.failure) run.failure = std::current_exception();
                 run.halted.store(true);
             }
-            const std::size_t done = run.done.fetch_add(1) + 1;
-            if (listening && done % batch == 0) {
-                // Through the lock, so that a caller about to wait cannot miss the wake-up.
-                { const std::lock_guard lock(run.mutex); }
-                run.changed.notify_one();
-            }
+            run.done.fetch_add(1);
         }
         // Notified under the lock: once working is 0 the caller may return and `run` go.
         std::lock_guard lock(run.mutex);
         --run.working;
-        run.changed.notify_one();
+        run.left.notify_one();
     };
     if (workers != 0) pool_->start(work, workers);
 
@@ -128,17 +115,21 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     std::size_t reported = 0;
     std::unique_lock lock(run.mutex);
     for (;;) {
-        run.changed.wait(lock, [&] {
-            return run.working == 0 || (listening && run.done.load() >= reported + batch);
-        });
-        const bool finished = run.working == 0;
+        const auto allLeft = [&] { return run.working == 0; };
+        bool finished = true;
+        if (options.progress) {
+            finished = run.left.wait_for(lock, kProgressInterval, allLeft);
+        } else {
+            run.left.wait(lock, allLeft);
+        }
+        // Every comparison of a worker that has left is counted: the lock orders them.
         const std::size_t done = run.done.load();
-        if (listening && done != reported) {
+        if (done != reported && options.progress) {
             lock.unlock();
             options.progress(done, total);
             lock.lock();
-            reported = done;
         }
+        reported = done;
         if (finished) break;
     }
     lock.unlock();
