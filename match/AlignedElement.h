@@ -7,8 +7,9 @@
 //  - the decisions that go either way half the time (which axis is the shorter, which of two
 //    areas the smaller, whether a quotient is below 1) select instead of branching, with the
 //    same operands (model/Branchless.h);
-//  - most area and axis-ratio tests are decided by comparisons with bounds made once per
-//    element (RatioWindow), the division only near the threshold.
+//  - in a search, which tests many reference elements against one probe element, most area and
+//    axis-ratio tests are decided by comparisons with bounds made for that element (RatioWindow,
+//    frame), the division only near the threshold.
 #pragma once
 
 #include <cmath>
@@ -96,22 +97,22 @@ struct AlignedElement {
     bool degenerate;
     bool oriented;  // the angle is orientation(dx, dy); otherwise -1
     bool angleKnown;
+    bool framed;  // the windows are made (frame); until then the tests divide
     RatioWindow areaWindow, axisRatioWindow;
 
     // Element e of the probe moved by t, as e.applyTransform(&t, s) moves a copy.
-    void align(const Element& e, const AffineTransform& t, const MatchSettings& s,
-               const WindowSettings& w) {
+    void align(const Element& e, const AffineTransform& t, const MatchSettings& s) {
         Point ends[4];
         for (int k = 0; k < 4; ++k) ends[k] = transformPoint(t, e.axisEnds[k]);
         center = midpoint(ends[0], ends[1]);
         degenerate = (center.x == ends[0].x) & (center.y == ends[0].y);
         outline(ends, s.mode);
         value = e.value;
-        frame(s, w);
+        framed = false;
     }
 
     // Element e as it stands, shape and all.
-    void standAs(const Element& e, const MatchSettings& s, const WindowSettings& w) {
+    void standAs(const Element& e) {
         center = e.center;
         area = e.area;
         axisRatio = e.axisRatio;
@@ -120,7 +121,17 @@ struct AlignedElement {
         degenerate = e.isDegenerate();
         oriented = e.angle > -1.0;
         angleKnown = true;
-        frame(s, w);
+        framed = false;
+    }
+
+    // Makes the windows of area and axis ratio, for the many tests of a search.
+    void frame(const MatchSettings& s, const WindowSettings& w) {
+        areaWindow =
+            w.area ? RatioWindow::around(area, s.minAreaRatio, w.inverseArea) : RatioWindow{};
+        axisRatioWindow = w.axisRatio
+                              ? RatioWindow::around(axisRatio, s.minAxisRatio, w.inverseAxisRatio)
+                              : RatioWindow{};
+        framed = true;
     }
 
     // The angle, derived on the first read.
@@ -167,14 +178,6 @@ private:
         const double a = std::atan2(dy, dx) * 180.0 / kPi;
         return choose(a < 0.0, a + 180.0, a);  // if (a < 0.0) a += 180.0
     }
-
-    void frame(const MatchSettings& s, const WindowSettings& w) {
-        areaWindow =
-            w.area ? RatioWindow::around(area, s.minAreaRatio, w.inverseArea) : RatioWindow{};
-        axisRatioWindow = w.axisRatio
-                              ? RatioWindow::around(axisRatio, s.minAxisRatio, w.inverseAxisRatio)
-                              : RatioWindow{};
-    }
 };
 
 // |a - b| folded so that 0 and 180 degrees are the same orientation (as isCompatible folds it).
@@ -188,11 +191,15 @@ inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r, const 
     if (s.mode == 0) return true;
     if (p.degenerate && r.isDegenerate) return true;
     if (p.degenerate != r.isDegenerate) return false;
-    if (!p.areaWindow.passes(p.area, r.areaOf, s.minAreaRatio)) return false;
+    if (!(p.framed ? p.areaWindow.passes(p.area, r.areaOf, s.minAreaRatio)
+                   : ratioPasses(p.area, r.areaOf, s.minAreaRatio))) {
+        return false;
+    }
     if (s.mode == 3) return std::fabs(p.value - r.valueOf) <= s.maxValueDiff;
     if (s.mode == 2) return true;
     if (p.axisRatio > -1.0 && r.axisRatioOf > -1.0 &&
-        !p.axisRatioWindow.passes(p.axisRatio, r.axisRatioOf, s.minAxisRatio)) {
+        !(p.framed ? p.axisRatioWindow.passes(p.axisRatio, r.axisRatioOf, s.minAxisRatio)
+                   : ratioPasses(p.axisRatio, r.axisRatioOf, s.minAxisRatio))) {
         return false;
     }
     // One branch for both orientations, taken about as often as not.
@@ -223,7 +230,7 @@ inline double pairWeight(const AlignedElement& p, const ReferenceIndex::Entry& r
     return choose((r.angleOf > -1.0) & (angle > -1.0), turned, w);
 }
 
-// mayBeCompatible(probe, range, s).
+// mayBeCompatible(probe, range, s), by the windows where they are made.
 inline bool mayBeCompatible(const AlignedElement& p, const ElementRange& range,
                             const MatchSettings& s) {
     struct Attributes {
@@ -233,10 +240,12 @@ inline bool mayBeCompatible(const AlignedElement& p, const ElementRange& range,
         double axisRatio() const { return p.axisRatio; }
         double value() const { return p.value; }
         bool areaMayReach(double lo, double hi, double least) const {
-            return p.areaWindow.mayPass(p.area, lo, hi, least);
+            return p.framed ? p.areaWindow.mayPass(p.area, lo, hi, least)
+                            : detail::ratioMayReach(p.area, lo, hi, least);
         }
         bool axisRatioMayReach(double lo, double hi, double least) const {
-            return p.axisRatioWindow.mayPass(p.axisRatio, lo, hi, least);
+            return p.framed ? p.axisRatioWindow.mayPass(p.axisRatio, lo, hi, least)
+                            : detail::ratioMayReach(p.axisRatio, lo, hi, least);
         }
     } attributes{p};
     return mayBeCompatibleUnder(s, attributes, range);

@@ -22,18 +22,23 @@ bool neighbourListsPay(std::int64_t searches, std::int32_t referenceCount) {
 // one at a time or a range at once.
 class Compatible {
 public:
-    Compatible(AlignedElement& probe, const MatchSettings& settings)
-        : probe_(probe), settings_(settings) {}
+    Compatible(AlignedElement& probe, const MatchSettings& settings, const WindowSettings& windows)
+        : probe_(probe), settings_(settings), windows_(windows) {}
     bool operator()(const ReferenceIndex::Entry& e) const {
         return compatible(probe_, e, settings_);
     }
     bool mayMatch(const ElementRange& range) const {
         return mayBeCompatible(probe_, range, settings_);
     }
+    // A search of many elements follows: the windows spare its divisions.
+    void beforeSearch() const {
+        if (!probe_.framed) probe_.frame(settings_, windows_);
+    }
 
 private:
     AlignedElement& probe_;
     const MatchSettings& settings_;
+    const WindowSettings& windows_;
 };
 
 }  // namespace
@@ -44,24 +49,36 @@ AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrin
       windows_(WindowSettings::of(settings)),
       probe_(probe),
       reference_(reference),
+      ends_(probe.elts),
       ownIndex_(std::in_place, reference),
       index_(&*ownIndex_),
       aligned_(probe.elts.size()),
       pairs_(probe.elts.size()),
       hints_(probe.elts.size(), -1),
-      claimedIn_(reference.elts.size(), 0) {}
+      claimedIn_(reference.elts.size(), 0),
+      pairedProbe_(probe.elts.size()),
+      pairedRef_(probe.elts.size()),
+      squared_(probe.elts.size()),
+      distances_(probe.elts.size()),
+      weights_(probe.elts.size()) {}
 
 AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
     : settings_(from.settings_),
       windows_(from.windows_),
       probe_(from.probe_),
       reference_(from.reference_),
+      ends_(from.ends_),
       index_(from.index_),
       lists_(from.lists_),
       aligned_(from.aligned_.size()),
       pairs_(from.pairs_.size()),
       hints_(from.hints_.size(), -1),
-      claimedIn_(from.claimedIn_.size(), 0) {}
+      claimedIn_(from.claimedIn_.size(), 0),
+      pairedProbe_(from.hints_.size()),
+      pairedRef_(from.hints_.size()),
+      squared_(from.hints_.size()),
+      distances_(from.hints_.size()),
+      weights_(from.hints_.size()) {}
 
 std::unique_ptr<AlignmentScorer> AlignmentScorer::sibling() const {
     return std::unique_ptr<AlignmentScorer>(new AlignmentScorer(*this, Shared{}));
@@ -82,43 +99,54 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
     duplicates_ = false;
     const double ratioTestFactor = settings_.ratioTestFactor;
     const std::int32_t probeCount = probe_.count();
+    // First the partners; then their distances and weights, two pairs at a time and free of the
+    // searches' branches; then the sum, in probe order.
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < probeCount; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         AlignedElement& p = aligned_[at];
-        Compatible test(p, settings_);
+        Compatible test(p, settings_, windows_);
         double best = 0.0;
         const std::int32_t found =
             index_->find(p.center, limit, ratioTestFactor, test, &best, lists_, hints_[at]);
         if (found < 0) continue;
         hints_[at] = found;
         const ReferenceIndex::Entry& r = index_->entry(found);
-        const double distance = std::sqrt(best);
-        const double w = pairWeight(p, r, settings_.mode);
-        *sum = *sum + w * distance;
-        out[n] = {i, r.index, distance};
+        const std::size_t k = static_cast<std::size_t>(n);
+        pairedProbe_[k] = &p;
+        pairedRef_[k] = &r;
+        squared_[k] = best;
+        out[n] = {i, r.index, 0.0};
         ++n;
 
         std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(r.index)];
         if (claim == pairing_) duplicates_ = true;
         claim = pairing_;
     }
+    weighAll(pairedProbe_.data(), pairedRef_.data(), squared_.data(), n, settings_.mode,
+             distances_.data(), weights_.data());
+    // The sum in a local of its own: *sum might alias a pair's distance for all the compiler
+    // knows, and would go through memory on every pair.
+    double total = *sum;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        out[k].distance = distances_[at];
+        total = total + weights_[at] * distances_[at];
+    }
+    *sum = total;
     return n;
 }
 
 std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, double* sum) {
     for (std::size_t i = 0; i < aligned_.size(); ++i) {
-        aligned_[i].standAs(probe_.elts[i], settings_, windows_);
+        aligned_[i].standAs(probe_.elts[i]);
     }
     return pairAligned(limit, out, sum);
 }
 
 double AlignmentScorer::scoreUnder(const AffineTransform& t) {
-    // All elements are moved and shaped up front, in one loop: the latencies of independent
-    // elements' square roots overlap.
-    for (std::size_t i = 0; i < aligned_.size(); ++i) {
-        aligned_[i].align(probe_.elts[i], t, settings_, windows_);
-    }
+    // All elements are moved and shaped up front, two at a time in SIMD lanes.
+    alignAll(ends_, probe_.elts, t, settings_, aligned_.data());
     const double limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
                                      settings_.spreadFactor);
     double sum = 0.0;

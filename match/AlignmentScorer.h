@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "match/AlignLanes.h"
 #include "match/AlignedElement.h"
 #include "match/CompareOptions.h"
 #include "match/NeighbourLists.h"
@@ -81,6 +82,7 @@ private:
     const WindowSettings windows_;
     const FingerPrint& probe_;
     const FingerPrint& reference_;
+    const PackedEnds ends_;  // of the probe's elements
     std::optional<ReferenceIndex> ownIndex_;
     const ReferenceIndex* index_;
     std::optional<NeighbourLists> ownLists_;
@@ -93,6 +95,11 @@ private:
     std::vector<MatchPair> pairs_;
     std::vector<std::int32_t> hints_;
     std::vector<std::uint64_t> claimedIn_;
+    // The pairs of the pairing in progress: their elements, squared distances, distances and
+    // weights.
+    std::vector<const AlignedElement*> pairedProbe_;
+    std::vector<const ReferenceIndex::Entry*> pairedRef_;
+    std::vector<double> squared_, distances_, weights_;
     std::uint64_t pairing_ = 0;
     bool duplicates_ = false;     // two of the last pairing's pairs share a reference element
     std::int32_t lastCount_ = 0;  // pairs of the last scoreUnder

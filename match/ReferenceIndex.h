@@ -55,9 +55,10 @@ public:
     // distance.
     //
     // Compatible provides bool operator()(const Entry&), the compatibility test with that
-    // reference element, called only for elements that could still change the result; and
+    // reference element, called only for elements that could still change the result;
     // bool mayMatch(const ElementRange&), false only if the test fails for every element the
-    // range summarises.
+    // range summarises; and void beforeSearch(), called before a search that may test many
+    // elements (not before the single test of a search settled at its hint).
     template <class Compatible>
     std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
                          Compatible& compatible, double* nearestDistance) const {
@@ -416,6 +417,7 @@ bool ReferenceIndex::searchNear(std::int32_t hint, const NeighbourLists& lists, 
     }
     // Otherwise h's neighbours: every centre not among them lies at least `complete` from h.
     if (!(d < lists.useful(hint))) return false;
+    compatible.beforeSearch();
     const NeighbourLists::Span neighbours = lists.neighbours(hint);
     const double beyond =
         detail::squaredDistanceAtLeast(neighbours.complete - detail::distanceAtMost(d));
@@ -465,6 +467,7 @@ std::int32_t ReferenceIndex::find(const Point& p, double limit, double ratioTest
             return found;
         }
     }
+    compatible.beforeSearch();
     return searchGrid(p, limit, ratioTestFactor, compatible, nearestDistance);
 }
 

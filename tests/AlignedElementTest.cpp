@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "match/AlignLanes.h"
 #include "match/AlignedElement.h"
 #include "match/NeighbourLists.h"
 #include "match/ReferenceIndex.h"
 #include "model/FingerPrint.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 #include "tests/support/RandomPrints.h"
 
@@ -75,6 +78,139 @@ TEST(RatioWindow, DecidesAsTheDivision) {
     }
     // Of values spread around v, the windows decide all but those next to a threshold.
     EXPECT_GT(decided, scattered - scattered / 1000);
+}
+
+// Where two aligned elements first differ, field by field and bit for bit, or "".
+std::string alignedDifference(const AlignedElement& a, const AlignedElement& b) {
+    auto same = [](double x, double y) { return test::sameBits(x, y); };
+    auto window = [&](const RatioWindow& x, const RatioWindow& y) {
+        return x.valid == y.valid && same(x.failBelow, y.failBelow) &&
+               same(x.passFrom, y.passFrom) && same(x.passTo, y.passTo) &&
+               same(x.failAbove, y.failAbove);
+    };
+    if (!same(a.center.x, b.center.x) || !same(a.center.y, b.center.y)) return "centre";
+    if (a.degenerate != b.degenerate) return "degenerate";
+    if (!same(a.area, b.area)) return "area";
+    if (!same(a.axisRatio, b.axisRatio)) return "axis ratio";
+    if (a.oriented != b.oriented) return "oriented";
+    if (a.oriented && (!same(a.dx, b.dx) || !same(a.dy, b.dy))) return "direction";
+    if (a.angleKnown != b.angleKnown || !same(a.value, b.value)) return "angle or value";
+    if (a.framed != b.framed) return "framed";
+    if (a.framed && !window(a.areaWindow, b.areaWindow)) return "area window";
+    if (a.framed && !window(a.axisRatioWindow, b.axisRatioWindow)) return "axis ratio window";
+    return "";
+}
+
+// The lane widths this processor runs (four only with AVX).
+const std::vector<LaneWidth> kWidths = [] {
+    std::vector<LaneWidth> widths;
+    for (LaneWidth w : {LaneWidth::two, LaneWidth::four}) {
+        if (available(w)) widths.push_back(w);
+    }
+    return widths;
+}();
+
+TEST(AlignLanes, GiveWhatAlignGivesElementByElement) {
+    test::Random random(12);
+    const std::array<double, 8> odd{0.0, -0.0, kNaN, kInf, -kInf, 1e-310, 1e300, 5e-324};
+    const std::array<std::int32_t, 6> modes{0, 1, 2, 3, 7, -1};
+    const std::array<double, 5> thresholds{0.5, 0.666, 1.0, 2.0, kNaN};
+    for (int round = 0; round < 2000; ++round) {
+        MatchSettings s;
+        s.mode = modes[random.below(modes.size())];
+        s.minAreaRatio = thresholds[random.below(thresholds.size())];
+        s.minAxisRatio = thresholds[random.below(thresholds.size())];
+        // Elements of every kind: round and elongated, equal axes, degenerate ones (the anchors'
+        // shape), and special coordinates.
+        std::vector<Element> elements(1 + random.below(13));
+        for (Element& e : elements) {
+            const double cx = random.uniform(-100, 100), cy = random.uniform(-100, 100);
+            const double first = random.uniform(0, 20), second = first * random.uniform(0, 1.2);
+            const double turn = random.uniform(0, kPi);
+            const double ux = std::cos(turn), uy = std::sin(turn);
+            e.axisEnds[0] = {cx + ux * first / 2, cy + uy * first / 2};
+            e.axisEnds[1] = {cx - ux * first / 2, cy - uy * first / 2};
+            e.axisEnds[2] = {cx - uy * second / 2, cy + ux * second / 2};
+            e.axisEnds[3] = {cx + uy * second / 2, cy - ux * second / 2};
+            if (random.chance(0.1)) e.axisEnds[1] = e.axisEnds[0];
+            if (random.chance(0.1)) e.axisEnds[3] = e.axisEnds[2];
+            if (random.chance(0.05)) e.axisEnds[random.below(4)].x = odd[random.below(odd.size())];
+            e.value = random.chance(0.1) ? kNaN : random.unit();
+        }
+        AffineTransform t{random.uniform(-2, 2), random.uniform(-2, 2), random.uniform(-50, 50),
+                          random.uniform(-2, 2), random.uniform(-2, 2), random.uniform(-50, 50)};
+        if (random.chance(0.1)) t = {1e15, 3e14, -2e15, 7e14, -1e15, 5e13};
+        if (random.chance(0.05)) t.c = 1e17;  // rounds the first axis onto one point
+        const PackedEnds ends(elements);
+        std::vector<AlignedElement> one(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) one[i].align(elements[i], t, s);
+        for (const LaneWidth width : kWidths) {
+            std::vector<AlignedElement> lanes(elements.size());
+            alignAll(ends, elements, t, s, lanes.data(), width);
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                ASSERT_EQ(alignedDifference(lanes[i], one[i]), "")
+                    << "round " << round << ", element " << i << " of " << elements.size()
+                    << ", mode " << s.mode << ", lanes " << static_cast<int>(width);
+            }
+        }
+        // The windows, made for a search, are RatioWindow's.
+        for (AlignedElement& e : one) {
+            e.frame(s, WindowSettings::of(s));
+            const RatioWindow area =
+                WindowSettings::of(s).area
+                    ? RatioWindow::around(e.area, s.minAreaRatio, 1.0 / s.minAreaRatio)
+                    : RatioWindow{};
+            ASSERT_TRUE(e.framed);
+            ASSERT_EQ(e.areaWindow.valid, area.valid);
+            ASSERT_TRUE(test::sameBits(e.areaWindow.passFrom, area.passFrom));
+        }
+    }
+}
+
+TEST(AlignLanes, WeighAsPairWeightDoesPairByPair) {
+    test::Random random(13);
+    // Attributes as the elements carry them: areas and ratios of every size, the -1 of "not
+    // defined", zeros and the special values; angles on both sides of the fold.
+    const std::array<double, 10> areas{0, 1, 2.5, 100, 1e-300, 1e300, -1, kNaN, kInf, 0.25};
+    const std::array<double, 8> ratios{-1, 0.3, 0.5, 0.666, 1, 0, kNaN, 1.5};
+    const std::array<double, 9> angles{-1, 0, 10, 89.5, 90, 135, 180, 179.99, kNaN};
+    for (int round = 0; round < 20000; ++round) {
+        const std::int32_t mode = std::array<std::int32_t, 5>{0, 1, 2, 3, 7}[random.below(5)];
+        const std::int32_t n = 1 + static_cast<std::int32_t>(random.below(11));
+        std::vector<AlignedElement> probe(static_cast<std::size_t>(n));
+        std::vector<ReferenceIndex::Entry> ref(static_cast<std::size_t>(n));
+        std::vector<const AlignedElement*> probes;
+        std::vector<const ReferenceIndex::Entry*> refs;
+        std::vector<double> squared;
+        for (std::size_t k = 0; k < probe.size(); ++k) {
+            AlignedElement& p = probe[k];
+            p.area = random.chance(0.5) ? random.uniform(0, 50) : areas[random.below(areas.size())];
+            p.axisRatio =
+                random.chance(0.5) ? random.uniform(0, 1) : ratios[random.below(ratios.size())];
+            p.angle = random.chance(0.5) ? random.uniform(0, 180) : angles[random.below(9)];
+            p.angleKnown = random.chance(0.7);
+            ReferenceIndex::Entry& r = ref[k];
+            r.areaOf = random.chance(0.5) ? random.uniform(0, 50) : areas[random.below(10)];
+            r.axisRatioOf = random.chance(0.5) ? random.uniform(0, 1) : ratios[random.below(8)];
+            r.angleOf = random.chance(0.5) ? random.uniform(0, 180) : angles[random.below(9)];
+            probes.push_back(&p);
+            refs.push_back(&r);
+            squared.push_back(random.chance(0.9) ? random.uniform(0, 100) : kNaN);
+        }
+        for (const LaneWidth width : kWidths) {
+            std::vector<double> distance(probe.size()), weight(probe.size());
+            weighAll(probes.data(), refs.data(), squared.data(), n, mode, distance.data(),
+                     weight.data(), width);
+            for (std::size_t k = 0; k < probe.size(); ++k) {
+                ASSERT_TRUE(test::sameBits(distance[k], std::sqrt(squared[k])))
+                    << "round " << round;
+                ASSERT_TRUE(test::sameBits(weight[k], pairWeight(probe[k], ref[k], mode)))
+                    << "round " << round << ", pair " << k << ", mode " << mode << ", lanes "
+                    << static_cast<int>(width) << ": " << weight[k] << " vs "
+                    << pairWeight(probe[k], ref[k], mode);
+            }
+        }
+    }
 }
 
 TEST(NeighbourLists, RankTheNeighboursAsABruteForceScan) {
