@@ -49,6 +49,25 @@ struct PackedEnds {
     }
 };
 
+// What the weights of a pairing read, pair by pair, as the lanes load them.
+struct PairAttributes {
+    std::vector<double> area, refArea, axisRatio, refAxisRatio, angle, refAngle, squared;
+
+    explicit PairAttributes(std::size_t n)
+        : area(n), refArea(n), axisRatio(n), refAxisRatio(n), angle(n), refAngle(n), squared(n) {}
+
+    // Pair k: probe element p with reference element r at squared distance d.
+    void set(std::size_t k, const AlignedElement& p, const ReferenceIndex::Entry& r, double d) {
+        area[k] = p.area;
+        refArea[k] = r.areaOf;
+        axisRatio[k] = p.axisRatio;
+        refAxisRatio[k] = r.axisRatioOf;
+        angle[k] = p.angleRead();
+        refAngle[k] = r.angleOf;
+        squared[k] = d;
+    }
+};
+
 #if TREL_ALIGN_LANES
 
 namespace lanes {
@@ -136,36 +155,33 @@ inline void alignTwo(const PackedEnds& ends, const std::vector<Element>& element
     a.framed = b.framed = false;
 }
 
-// The distances sqrt(squared[n]) and pairWeight(probe[n], ref[n], mode) of pairs n and n + 1.
-inline void weighTwo(const AlignedElement* const* probe, const ReferenceIndex::Entry* const* ref,
-                     const double* squared, std::int32_t mode, double* distance, double* weight) {
+// The distances sqrt(squared) and pairWeightOf(...) of pairs k and k + 1.
+inline void weighTwo(const PairAttributes& pairs, std::size_t k, std::int32_t mode,
+                     double* distance, double* weight) {
     using namespace lanes;
-    auto gather = [](double a, double b) { return _mm_set_pd(b, a); };
-    _mm_storeu_pd(distance, _mm_sqrt_pd(_mm_loadu_pd(squared)));
+    _mm_storeu_pd(distance, _mm_sqrt_pd(_mm_loadu_pd(&pairs.squared[k])));
     if (mode == 0) {
         _mm_storeu_pd(weight, all(1.0));
         return;
     }
-    const AlignedElement &p0 = *probe[0], &p1 = *probe[1];
-    const ReferenceIndex::Entry &r0 = *ref[0], &r1 = *ref[1];
     const V zero = all(0.0), one = all(1.0), half = all(0.5);
     // if (area > 0 && refArea > 0) { s = sqrt(area / refArea); if (s < 1) s = 1 / s;
     // w = 0.5 s + 0.5; }: every lane computes, the mask keeps what the branch would.
-    const V area = gather(p0.area, p1.area), refArea = gather(r0.areaOf, r1.areaOf);
+    const V area = _mm_loadu_pd(&pairs.area[k]), refArea = _mm_loadu_pd(&pairs.refArea[k]);
     const V sized = _mm_and_pd(_mm_cmpgt_pd(area, zero), _mm_cmpgt_pd(refArea, zero));
     V s = _mm_sqrt_pd(_mm_div_pd(area, refArea));
     s = blend(_mm_cmplt_pd(s, one), _mm_div_pd(one, s), s);
     V w = blend(sized, _mm_add_pd(_mm_mul_pd(half, s), half), one);
     if (mode != 2 && mode != 3) {
-        const V ratio = gather(p0.axisRatio, p1.axisRatio);
-        const V refRatio = gather(r0.axisRatioOf, r1.axisRatioOf);
+        const V ratio = _mm_loadu_pd(&pairs.axisRatio[k]);
+        const V refRatio = _mm_loadu_pd(&pairs.refAxisRatio[k]);
         const V ratios = _mm_and_pd(_mm_cmpgt_pd(ratio, zero), _mm_cmpgt_pd(refRatio, zero));
         V u = _mm_div_pd(ratio, refRatio);
         u = blend(_mm_cmplt_pd(u, one), _mm_div_pd(one, u), u);
         w = blend(ratios, _mm_mul_pd(w, _mm_add_pd(_mm_mul_pd(half, u), half)), w);
         // foldedAngle(refAngle, angle): 180 - d < d ? 180 - d : d, with d = |refAngle - angle|.
-        const V angle = gather(p0.angleRead(), p1.angleRead());
-        const V refAngle = gather(r0.angleOf, r1.angleOf);
+        const V angle = _mm_loadu_pd(&pairs.angle[k]);
+        const V refAngle = _mm_loadu_pd(&pairs.refAngle[k]);
         const V d = fabs(_mm_sub_pd(refAngle, angle));
         const V folded = _mm_min_pd(_mm_sub_pd(all(180.0), d), d);
         const V turned = _mm_mul_pd(w, _mm_add_pd(one, _mm_div_pd(folded, all(180.0))));
@@ -285,38 +301,31 @@ template <class Field>
     }
 }
 
-// weighTwo for pairs n .. n + 3.
-[[gnu::target("avx")]] inline void weighFour(const AlignedElement* const* probe,
-                                             const ReferenceIndex::Entry* const* ref,
-                                             const double* squared, std::int32_t mode,
-                                             double* distance, double* weight) {
+// weighTwo for pairs k .. k + 3.
+[[gnu::target("avx")]] inline void weighFour(const PairAttributes& pairs, std::size_t k,
+                                             std::int32_t mode, double* distance, double* weight) {
     using namespace lanes4;
-    _mm256_storeu_pd(distance, _mm256_sqrt_pd(_mm256_loadu_pd(squared)));
+    _mm256_storeu_pd(distance, _mm256_sqrt_pd(_mm256_loadu_pd(&pairs.squared[k])));
     if (mode == 0) {
         _mm256_storeu_pd(weight, all(1.0));
         return;
     }
-    // Lane j from pair j (set_pd lists the lanes from the last).
     const V zero = all(0.0), one = all(1.0), half = all(0.5);
-    const V area = _mm256_set_pd(probe[3]->area, probe[2]->area, probe[1]->area, probe[0]->area);
-    const V refArea = _mm256_set_pd(ref[3]->areaOf, ref[2]->areaOf, ref[1]->areaOf, ref[0]->areaOf);
+    const V area = _mm256_loadu_pd(&pairs.area[k]);
+    const V refArea = _mm256_loadu_pd(&pairs.refArea[k]);
     const V sized = _mm256_and_pd(gt(area, zero), gt(refArea, zero));
     V sq = _mm256_sqrt_pd(_mm256_div_pd(area, refArea));
     sq = blend(lt(sq, one), _mm256_div_pd(one, sq), sq);
     V w = blend(sized, _mm256_add_pd(_mm256_mul_pd(half, sq), half), one);
     if (mode != 2 && mode != 3) {
-        const V ratio = _mm256_set_pd(probe[3]->axisRatio, probe[2]->axisRatio, probe[1]->axisRatio,
-                                      probe[0]->axisRatio);
-        const V refRatio = _mm256_set_pd(ref[3]->axisRatioOf, ref[2]->axisRatioOf,
-                                         ref[1]->axisRatioOf, ref[0]->axisRatioOf);
+        const V ratio = _mm256_loadu_pd(&pairs.axisRatio[k]);
+        const V refRatio = _mm256_loadu_pd(&pairs.refAxisRatio[k]);
         const V ratios = _mm256_and_pd(gt(ratio, zero), gt(refRatio, zero));
         V u = _mm256_div_pd(ratio, refRatio);
         u = blend(lt(u, one), _mm256_div_pd(one, u), u);
         w = blend(ratios, _mm256_mul_pd(w, _mm256_add_pd(_mm256_mul_pd(half, u), half)), w);
-        const V angle = _mm256_set_pd(probe[3]->angleRead(), probe[2]->angleRead(),
-                                      probe[1]->angleRead(), probe[0]->angleRead());
-        const V refAngle =
-            _mm256_set_pd(ref[3]->angleOf, ref[2]->angleOf, ref[1]->angleOf, ref[0]->angleOf);
+        const V angle = _mm256_loadu_pd(&pairs.angle[k]);
+        const V refAngle = _mm256_loadu_pd(&pairs.refAngle[k]);
         const V d = fabs(_mm256_sub_pd(refAngle, angle));
         const V folded = _mm256_min_pd(_mm256_sub_pd(all(180.0), d), d);
         const V turned = _mm256_mul_pd(w, _mm256_add_pd(one, _mm256_div_pd(folded, all(180.0))));
@@ -360,27 +369,23 @@ inline bool available(LaneWidth width) {
 }
 
 // The distances and weights of pairs 0 .. n-1, as many at a time as `width` says.
-inline void weighAll(const AlignedElement* const* probe, const ReferenceIndex::Entry* const* ref,
-                     const double* squared, std::int32_t n, std::int32_t mode, double* distance,
-                     double* weight, LaneWidth width = LaneWidth::widest) {
-    std::int32_t k = 0;
+inline void weighAll(const PairAttributes& pairs, std::size_t n, std::int32_t mode,
+                     double* distance, double* weight, LaneWidth width = LaneWidth::widest) {
+    std::size_t k = 0;
 #if TREL_AVX_LANES
     if ((width == LaneWidth::widest || width == LaneWidth::four) && avxLanes()) {
-        for (; k + 4 <= n; k += 4) {
-            weighFour(probe + k, ref + k, squared + k, mode, distance + k, weight + k);
-        }
+        for (; k + 4 <= n; k += 4) weighFour(pairs, k, mode, distance + k, weight + k);
     }
 #endif
 #if TREL_ALIGN_LANES
     if (width != LaneWidth::one) {
-        for (; k + 2 <= n; k += 2) {
-            weighTwo(probe + k, ref + k, squared + k, mode, distance + k, weight + k);
-        }
+        for (; k + 2 <= n; k += 2) weighTwo(pairs, k, mode, distance + k, weight + k);
     }
 #endif
     for (; k < n; ++k) {
-        distance[k] = std::sqrt(squared[k]);
-        weight[k] = pairWeight(*probe[k], *ref[k], mode);
+        distance[k] = std::sqrt(pairs.squared[k]);
+        weight[k] = pairWeightOf(pairs.area[k], pairs.refArea[k], pairs.axisRatio[k],
+                                 pairs.refAxisRatio[k], pairs.angle[k], pairs.refAngle[k], mode);
     }
 }
 

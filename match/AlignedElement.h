@@ -210,24 +210,32 @@ inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r, const 
     return true;
 }
 
-// pairWeight(probe, ref, s), once compatible(p, r, s) has passed.
-inline double pairWeight(const AlignedElement& p, const ReferenceIndex::Entry& r,
-                         std::int32_t mode) {
+// pairWeight(probe, ref, s) from the attributes it reads: the probe element's area, axis
+// ratio and angle, and the reference element's.
+inline double pairWeightOf(double area, double refArea, double axisRatio, double refAxisRatio,
+                           double angle, double refAngle, std::int32_t mode) {
     if (mode == 0) return 1.0;
     double w = 1.0;
-    if (p.area > 0.0 && r.areaOf > 0.0) {
-        const double s = std::sqrt(p.area / r.areaOf);
+    if (area > 0.0 && refArea > 0.0) {
+        const double s = std::sqrt(area / refArea);
         w = 0.5 * choose(s < 1.0, 1.0 / s, s) + 0.5;  // if (s < 1.0) s = 1.0 / s
     }
     if (mode == 2 || mode == 3) return w;
-    if (p.axisRatio > 0.0 && r.axisRatioOf > 0.0) {
-        const double u = p.axisRatio / r.axisRatioOf;
+    if (axisRatio > 0.0 && refAxisRatio > 0.0) {
+        const double u = axisRatio / refAxisRatio;
         w = w * (0.5 * choose(u < 1.0, 1.0 / u, u) + 0.5);  // if (u < 1.0) u = 1.0 / u
     }
-    // if (both angles > -1) w = w * (...), without the branch: w * 1.0 is w.
-    const double angle = p.angleRead();
-    const double turned = w * (1.0 + foldedAngle(r.angleOf, angle) / 180.0);
-    return choose((r.angleOf > -1.0) & (angle > -1.0), turned, w);
+    // if (both angles > -1) w = w * (...), without the branch.
+    const double turned = w * (1.0 + foldedAngle(refAngle, angle) / 180.0);
+    return choose((refAngle > -1.0) & (angle > -1.0), turned, w);
+}
+
+// pairWeight(probe, ref, s), once compatible(p, r, s) has passed (which read the angle wherever
+// the weight needs it).
+inline double pairWeight(const AlignedElement& p, const ReferenceIndex::Entry& r,
+                         std::int32_t mode) {
+    return pairWeightOf(p.area, r.areaOf, p.axisRatio, r.axisRatioOf, p.angleRead(), r.angleOf,
+                        mode);
 }
 
 // mayBeCompatible(probe, range, s), by the windows where they are made.

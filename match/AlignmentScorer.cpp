@@ -56,9 +56,7 @@ AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrin
       pairs_(probe.elts.size()),
       hints_(probe.elts.size(), -1),
       claimedIn_(reference.elts.size(), 0),
-      pairedProbe_(probe.elts.size()),
-      pairedRef_(probe.elts.size()),
-      squared_(probe.elts.size()),
+      paired_(probe.elts.size()),
       distances_(probe.elts.size()),
       weights_(probe.elts.size()) {}
 
@@ -74,9 +72,7 @@ AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
       pairs_(from.pairs_.size()),
       hints_(from.hints_.size(), -1),
       claimedIn_(from.claimedIn_.size(), 0),
-      pairedProbe_(from.hints_.size()),
-      pairedRef_(from.hints_.size()),
-      squared_(from.hints_.size()),
+      paired_(from.hints_.size()),
       distances_(from.hints_.size()),
       weights_(from.hints_.size()) {}
 
@@ -113,9 +109,7 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
         hints_[at] = found;
         const ReferenceIndex::Entry& r = index_->entry(found);
         const std::size_t k = static_cast<std::size_t>(n);
-        pairedProbe_[k] = &p;
-        pairedRef_[k] = &r;
-        squared_[k] = best;
+        paired_.set(k, p, r, best);
         out[n] = {i, r.index, 0.0};
         ++n;
 
@@ -123,8 +117,8 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
         if (claim == pairing_) duplicates_ = true;
         claim = pairing_;
     }
-    weighAll(pairedProbe_.data(), pairedRef_.data(), squared_.data(), n, settings_.mode,
-             distances_.data(), weights_.data());
+    weighAll(paired_, static_cast<std::size_t>(n), settings_.mode, distances_.data(),
+             weights_.data());
     // The sum in a local of its own: *sum might alias a pair's distance for all the compiler
     // knows, and would go through memory on every pair.
     double total = *sum;

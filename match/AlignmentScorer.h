@@ -95,11 +95,10 @@ private:
     std::vector<MatchPair> pairs_;
     std::vector<std::int32_t> hints_;
     std::vector<std::uint64_t> claimedIn_;
-    // The pairs of the pairing in progress: their elements, squared distances, distances and
+    // The pairs of the pairing in progress: what their weights read, their distances and
     // weights.
-    std::vector<const AlignedElement*> pairedProbe_;
-    std::vector<const ReferenceIndex::Entry*> pairedRef_;
-    std::vector<double> squared_, distances_, weights_;
+    PairAttributes paired_;
+    std::vector<double> distances_, weights_;
     std::uint64_t pairing_ = 0;
     bool duplicates_ = false;     // two of the last pairing's pairs share a reference element
     std::int32_t lastCount_ = 0;  // pairs of the last scoreUnder

@@ -179,9 +179,7 @@ TEST(AlignLanes, WeighAsPairWeightDoesPairByPair) {
         const std::int32_t n = 1 + static_cast<std::int32_t>(random.below(11));
         std::vector<AlignedElement> probe(static_cast<std::size_t>(n));
         std::vector<ReferenceIndex::Entry> ref(static_cast<std::size_t>(n));
-        std::vector<const AlignedElement*> probes;
-        std::vector<const ReferenceIndex::Entry*> refs;
-        std::vector<double> squared;
+        PairAttributes pairs(probe.size());
         for (std::size_t k = 0; k < probe.size(); ++k) {
             AlignedElement& p = probe[k];
             p.area = random.chance(0.5) ? random.uniform(0, 50) : areas[random.below(areas.size())];
@@ -193,16 +191,13 @@ TEST(AlignLanes, WeighAsPairWeightDoesPairByPair) {
             r.areaOf = random.chance(0.5) ? random.uniform(0, 50) : areas[random.below(10)];
             r.axisRatioOf = random.chance(0.5) ? random.uniform(0, 1) : ratios[random.below(8)];
             r.angleOf = random.chance(0.5) ? random.uniform(0, 180) : angles[random.below(9)];
-            probes.push_back(&p);
-            refs.push_back(&r);
-            squared.push_back(random.chance(0.9) ? random.uniform(0, 100) : kNaN);
+            pairs.set(k, p, r, random.chance(0.9) ? random.uniform(0, 100) : kNaN);
         }
         for (const LaneWidth width : kWidths) {
             std::vector<double> distance(probe.size()), weight(probe.size());
-            weighAll(probes.data(), refs.data(), squared.data(), n, mode, distance.data(),
-                     weight.data(), width);
+            weighAll(pairs, probe.size(), mode, distance.data(), weight.data(), width);
             for (std::size_t k = 0; k < probe.size(); ++k) {
-                ASSERT_TRUE(test::sameBits(distance[k], std::sqrt(squared[k])))
+                ASSERT_TRUE(test::sameBits(distance[k], std::sqrt(pairs.squared[k])))
                     << "round " << round;
                 ASSERT_TRUE(test::sameBits(weight[k], pairWeight(probe[k], ref[k], mode)))
                     << "round " << round << ", pair " << k << ", mode " << mode << ", lanes "
