@@ -17,11 +17,13 @@
 namespace trel {
 namespace {
 
-// The entry of one comparison, or nothing when a stop request cut it short.
+// The entry of one comparison, or nothing when a stop request cut it short. The refinement may
+// use `threads` threads.
 std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView probe,
                                     std::size_t referenceIndex, PrintView reference,
-                                    const IdentifyOptions& options) {
+                                    const IdentifyOptions& options, unsigned threads) {
     CompareOptions limits;
+    limits.threads = threads;
     limits.stop = options.stop;
     if (options.timeout.count() > 0) {
         limits.deadline = std::chrono::steady_clock::now() +
@@ -81,6 +83,11 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
     const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
 
+    // A catalogue smaller than the threads on offer leaves some idle: each comparison's
+    // refinement may then use its share of them, so that no more run in all.
+    const unsigned offered = std::min(cap, pool_->size());
+    const unsigned refinementThreads = workers != 0 && total < offered ? offered / workers : 1;
+
     Run run;
     run.working = workers;
     const std::function<void()> work = [&] {
@@ -88,7 +95,8 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
             const std::size_t i = run.next.fetch_add(1);
             if (i >= total) break;
             try {
-                entries[i] = compareOne(settings, probe, i, catalogue[i], options);
+                entries[i] =
+                    compareOne(settings, probe, i, catalogue[i], options, refinementThreads);
             } catch (...) {
                 std::lock_guard lock(run.mutex);
                 if (!run.failure) run.failure = std::current_exception();

@@ -31,7 +31,9 @@ class WorkerPool;
 inline constexpr std::chrono::milliseconds kProgressInterval{20};
 
 struct IdentifyOptions {
-    // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs.
+    // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs: a
+    // catalogue of fewer references than threads spreads each comparison's refinement over its
+    // share of the rest (CompareOptions::threads), so that no more threads run in all.
     unsigned threads = 0;
     // Called on the calling thread with the number of comparisons finished so far, every
     // kProgressInterval while that has grown since the last call, and once at the end (so a
