@@ -1,10 +1,15 @@
 #include "catalogue/Sources.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -187,38 +192,99 @@ Result<SourceListing> listPathList(const std::string& listPath) {
     return {std::move(listing), {}};
 }
 
+namespace {
+
+// One listed file, read: its encounter, or the line that says why it is unusable.
+struct ReadFile {
+    std::optional<Encounter> encounter;
+    std::string error;
+};
+
+ReadFile readSource(const SourceFile& source) {
+    // Parsed here rather than by readPrintFile, which resolves the photograph's path against
+    // the working directory: the encounter's is kept relative to the source.
+    const tool::FileText text = tool::readRegularFile(source.file);
+    tool::PrintReadResult parsed;
+    if (!text.text) {
+        parsed.error = tool::quotedPath(source.file) + ": " + text.error;
+    } else {
+        parsed = tool::parsePrint(*text.text, source.file);
+    }
+    if (!parsed.print) return {std::nullopt, parsed.error};
+    Encounter encounter = source.encounter;
+    encounter.print.anchors = parsed.print->anchors;
+    encounter.print.records = std::move(parsed.print->records);
+    if (!parsed.image.empty() && !encounter.image) {
+        encounter.image = imageBesideEncounter(encounter.path, parsed.image);
+    }
+    if (std::string problem = printProblem(encounter.print); !problem.empty()) {
+        return {std::nullopt, tool::quotedPath(source.file) + ": " + problem};
+    }
+    return {std::move(encounter), {}};
+}
+
+// Files per reading thread at the least, so that starting it (some tens of microseconds) costs
+// little against the files it reads (some 100 microseconds each, a third of that the JSON
+// tree's allocations).
+constexpr std::size_t kFilesPerThread = 16;
+
+}  // namespace
+
 ReadSources readSources(const std::vector<SourceFile>& files,
                         const std::function<void(std::size_t, std::size_t)>& progress,
                         std::stop_token stop) {
+    // The files are read on several threads, each taking the next unread one; the calling
+    // thread reads too, and reports the progress of all of them between its own files.
+    const std::size_t total = files.size();
+    std::vector<std::optional<ReadFile>> slots(total);
+    std::atomic<std::size_t> next{0}, done{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    std::size_t reported = 0;  // by the calling thread
+    auto work = [&](bool reporting) {
+        while (!stop.stop_requested()) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= total) break;
+            try {
+                slots[i] = readSource(files[i]);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                next.store(total);  // no more files for anyone
+            }
+            const std::size_t now = done.fetch_add(1) + 1;
+            if (reporting && progress && now != reported) {
+                progress(now, total);
+                reported = now;
+            }
+        }
+    };
+    {
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t wanted = std::min<std::size_t>(hardware, total / kFilesPerThread);
+        std::vector<std::jthread> readers;
+        readers.reserve(wanted);
+        for (std::size_t t = 1; t < wanted; ++t) {
+            try {
+                readers.emplace_back(work, false);
+            } catch (const std::system_error&) {
+                break;  // the threads started, this one among them, read the rest
+            }
+        }
+        work(true);
+    }  // the readers join here
+    if (failure) std::rethrow_exception(failure);
+    if (progress && done.load() != reported) progress(done.load(), total);
+
     ReadSources read;
-    read.encounters.reserve(files.size());
-    for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
-        const SourceFile& source = files[i];
-        // Parsed here rather than by readPrintFile, which resolves the photograph's path
-        // against the working directory: the encounter's is kept relative to the source.
-        const tool::FileText text = tool::readRegularFile(source.file);
-        tool::PrintReadResult parsed;
-        if (!text.text) {
-            parsed.error = tool::quotedPath(source.file) + ": " + text.error;
+    read.encounters.reserve(total);
+    for (std::optional<ReadFile>& slot : slots) {
+        if (!slot) continue;
+        if (slot->encounter) {
+            read.encounters.push_back(std::move(*slot->encounter));
         } else {
-            parsed = tool::parsePrint(*text.text, source.file);
+            read.errors.push_back(std::move(slot->error));
         }
-        if (!parsed.print) {
-            read.errors.push_back(parsed.error);
-        } else {
-            Encounter encounter = source.encounter;
-            encounter.print.anchors = parsed.print->anchors;
-            encounter.print.records = std::move(parsed.print->records);
-            if (!parsed.image.empty() && !encounter.image) {
-                encounter.image = imageBesideEncounter(encounter.path, parsed.image);
-            }
-            if (std::string problem = printProblem(encounter.print); !problem.empty()) {
-                read.errors.push_back(tool::quotedPath(source.file) + ": " + problem);
-            } else {
-                read.encounters.push_back(std::move(encounter));
-            }
-        }
-        if (progress) progress(i + 1, files.size());
     }
     return read;
 }

@@ -62,9 +62,10 @@ std::string imageFromEncounter(const std::string& encounterPath, const std::stri
 // Reads every listed file into its encounter (with the photograph the file names, unless the
 // listing gave one). A file is unusable, with its line, when it
 // cannot be read or parsed or its print breaks the store's rules (printProblem), such as a
-// print of more elements than a reference may hold. `progress`, if set, is called
-// after each file with the count read so far; a stop request ends the reading early (the
-// result then holds the files read so far).
+// print of more elements than a reference may hold. Many files are read on several threads;
+// the results keep the listing's order. `progress`, if set, is called on the calling thread
+// with the count read so far, as it grows, and once at the end; a stop request ends the
+// reading early (the result then holds the files read so far, in listing order).
 ReadSources readSources(
     const std::vector<SourceFile>& files,
     const std::function<void(std::size_t done, std::size_t total)>& progress = {},

@@ -17,11 +17,13 @@
 namespace trel {
 namespace {
 
-// The entry of one comparison, or nothing when a stop request cut it short.
+// The entry of one comparison, or nothing when a stop request cut it short. The refinement may
+// use `threads` threads.
 std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView probe,
                                     std::size_t referenceIndex, PrintView reference,
-                                    const IdentifyOptions& options) {
+                                    const IdentifyOptions& options, unsigned threads) {
     CompareOptions limits;
+    limits.threads = threads;
     limits.stop = options.stop;
     if (options.timeout.count() > 0) {
         limits.deadline = std::chrono::steady_clock::now() +
@@ -42,14 +44,16 @@ std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView pro
                      std::move(codes)};
 }
 
-// What the workers of one run share with the calling thread.
+// What the workers of one run share with the calling thread. A comparison done only counts
+// up `done`; the calling thread reads it when it reports progress, so no worker ever takes the
+// lock or wakes the calling thread but to leave.
 struct Run {
     std::atomic<std::size_t> next{0};  // the next catalogue position to compare
     std::atomic<bool> halted{false};   // set by a failed comparison
+    std::atomic<std::size_t> done{0};  // comparisons finished
 
     std::mutex mutex;
-    std::condition_variable changed;  // done grew or a worker left
-    std::size_t done = 0;
+    std::condition_variable left;  // a worker left
     unsigned working = 0;
     std::exception_ptr failure;
 };
@@ -79,6 +83,11 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
     const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
 
+    // A catalogue smaller than the threads on offer leaves some idle: each comparison's
+    // refinement may then use its share of them, so that no more run in all.
+    const unsigned offered = std::min(cap, pool_->size());
+    const unsigned refinementThreads = workers != 0 && total < offered ? offered / workers : 1;
+
     Run run;
     run.working = workers;
     const std::function<void()> work = [&] {
@@ -86,22 +95,19 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
             const std::size_t i = run.next.fetch_add(1);
             if (i >= total) break;
             try {
-                entries[i] = compareOne(settings, probe, i, catalogue[i], options);
+                entries[i] =
+                    compareOne(settings, probe, i, catalogue[i], options, refinementThreads);
             } catch (...) {
                 std::lock_guard lock(run.mutex);
                 if (!run.failure) run.failure = std::current_exception();
                 run.halted.store(true);
             }
-            {
-                std::lock_guard lock(run.mutex);
-                ++run.done;
-            }
-            run.changed.notify_one();
+            run.done.fetch_add(1);
         }
         // Notified under the lock: once working is 0 the caller may return and `run` go.
         std::lock_guard lock(run.mutex);
         --run.working;
-        run.changed.notify_one();
+        run.left.notify_one();
     };
     if (workers != 0) pool_->start(work, workers);
 
@@ -109,9 +115,15 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     std::size_t reported = 0;
     std::unique_lock lock(run.mutex);
     for (;;) {
-        run.changed.wait(lock, [&] { return run.done != reported || run.working == 0; });
-        const std::size_t done = run.done;
-        const bool finished = run.working == 0;
+        const auto allLeft = [&] { return run.working == 0; };
+        bool finished = true;
+        if (options.progress) {
+            finished = run.left.wait_for(lock, kProgressInterval, allLeft);
+        } else {
+            run.left.wait(lock, allLeft);
+        }
+        // Every comparison of a worker that has left is counted: the lock orders them.
+        const std::size_t done = run.done.load();
         if (done != reported && options.progress) {
             lock.unlock();
             options.progress(done, total);

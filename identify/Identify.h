@@ -25,12 +25,20 @@ namespace trel {
 
 class WorkerPool;
 
+// How often progress is reported during a run: often enough for a bar on a terminal and for a
+// stop request to take effect at once, seldom enough that the workers never wait for the
+// calling thread (a report per comparison cost a fifth of a core at one thread).
+inline constexpr std::chrono::milliseconds kProgressInterval{20};
+
 struct IdentifyOptions {
-    // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs.
+    // Worker threads; 0 means one per hardware thread. Never more than the catalogue needs: a
+    // catalogue of fewer references than threads spreads each comparison's refinement over its
+    // share of the rest (CompareOptions::threads), so that no more threads run in all.
     unsigned threads = 0;
-    // Called on the calling thread with the number of comparisons finished so far, each time
-    // it has grown since the last call (so a complete run ends with done == total). It runs
-    // while the workers go on, so it should be quick; it may request the stop below.
+    // Called on the calling thread with the number of comparisons finished so far, every
+    // kProgressInterval while that has grown since the last call, and once at the end (so a
+    // complete run ends with done == total). It runs while the workers go on, so it should be
+    // quick; it may request the stop below.
     std::function<void(std::size_t done, std::size_t total)> progress;
     // Once stop is requested, no further comparison starts, and those running give up (their
     // references count as not compared).

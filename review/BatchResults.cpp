@@ -182,6 +182,12 @@ ResultsRead parseResults(std::string_view text, std::string_view fileName) {
     }
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {std::nullopt, file + ": holds no results"};
+    const std::string_view firstLine = text.substr(first, text.find('\n', first) - first);
+    if (text[first] != '{' && firstLine.find('\t') != std::string_view::npos &&
+        firstLine.find(',') == std::string_view::npos) {
+        return {std::nullopt,
+                file + ": tab-separated; give identify's --format csv, jsonl or json"};
+    }
     ResultsRead read = text[first] == '{' ? jsonResults(text, file) : csvResults(text, file);
     if (read.rows && read.rows->empty()) return {std::nullopt, file + ": holds no results"};
     return read;

@@ -7,12 +7,17 @@ probe.json      the reference under a small affine transform (rotation, scale, s
                 element, in shuffled order.
 unrelated.json  an independent print of the same size.
 
+Each names its synthetic photograph ("image": reference.png and so on), which the tool draws:
+`trel-compare photo` (the first argument, or build/dev/tool/trel-compare) is run for each print.
+
 Seeded, so a rerun writes the same files. Numbers are rounded to two decimals for reading.
 """
 import json
 import math
 import os
 import random
+import subprocess
+import sys
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
@@ -70,7 +75,9 @@ def rounded(x):
 def write(name, print_):
     print_ = rounded(print_)
     lines = [json.dumps(e) for e in print_["elements"]]
-    text = ('{\n  "anchors": ' + json.dumps(print_["anchors"]) + ',\n  "elements": [\n    '
+    image = os.path.splitext(name)[0] + ".png"
+    text = ('{\n  "image": ' + json.dumps(image) + ',\n  "anchors": '
+            + json.dumps(print_["anchors"]) + ',\n  "elements": [\n    '
             + ',\n    '.join(lines) + '\n  ]\n}\n')
     with open(os.path.join(HERE, name), "w") as f:
         f.write(text)
@@ -96,9 +103,15 @@ def main():
     unrelated = random_print(rng, [[30.0, 50.0], [470.0, 30.0], [260.0, 470.0]],
                              unrelated_centres)
 
-    write("reference.json", reference)
-    write("probe.json", probe)
-    write("unrelated.json", unrelated)
+    names = ["reference.json", "probe.json", "unrelated.json"]
+    for name, print_ in zip(names, [reference, probe, unrelated]):
+        write(name, print_)
+
+    tool = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        HERE, "..", "build", "dev", "tool", "trel-compare")
+    for seed, name in enumerate(names, start=1):
+        subprocess.run([tool, "photo", os.path.join(HERE, name), "--seed", str(seed)],
+                       check=True)
 
 
 if __name__ == "__main__":

@@ -133,6 +133,32 @@ TEST(Identify, RankingIsTheSameForEveryThreadCount) {
     }
 }
 
+TEST(Identify, ASmallCatalogueSpreadsTheRefinementsAndRanksAsOneThread) {
+    // Three references on twelve threads: each comparison's refinement gets four of them (the
+    // true individual's, of some 45 pairs and 14,000 triples, is large enough to use them), and
+    // the ranking is that of one thread.
+    SynthOptions large;
+    large.seed = 616;
+    large.individuals = 12;
+    large.probes = 1;
+    large.minElements = large.maxElements = 50;
+    const SyntheticCatalogue synthetic = synthesize(large);
+    const PrintView probe = synthetic.probes[0].view();
+    const std::size_t truth = synthetic.truth[0];
+    const std::vector<PrintView> catalogue = {synthetic.individuals[(truth + 1) % 12].view(),
+                                              synthetic.individuals[truth].view(),
+                                              synthetic.individuals[(truth + 2) % 12].view()};
+    const MatchSettings settings = test::withMode(1);
+    IdentifyOptions one, many;
+    one.threads = 1;
+    many.threads = 12;
+    const Identification alone = identify(settings, probe, catalogue, one);
+    EXPECT_EQ(alone.ranking.front().referenceIndex, 1u);
+    expectSameRanking(identify(settings, probe, catalogue, many).ranking, alone.ranking);
+    Identifier pool(12);
+    expectSameRanking(pool.identify(settings, probe, catalogue).ranking, alone.ranking);
+}
+
 TEST(Identify, AnIdentifierGivesTheSameRankingCallAfterCall) {
     // One pool serves every probe, with any number of its workers, and a failed call leaves it
     // fit for the next.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -363,6 +364,42 @@ TEST_F(PictureFiles, RenderRefusesAMissingPhotograph) {
     EXPECT_EQ(missing.err,
               path("gone.png") + ": No such file or directory (the print's photograph)\n");
     EXPECT_FALSE(fs::exists(path("m.png")));
+}
+
+TEST_F(PictureFiles, PhotoDrawsThePhotographAPrintNames) {
+    const PhotoPair pair;
+    const std::string print = path("drawn.json");
+    ASSERT_FALSE(tool::writePrintFile(print, {pair.reference.anchors, pair.reference.records},
+                                      "photos/drawn.png"));
+    fs::create_directories(dir_ / "photos");
+    const test::ToolRun run = test::runWith({"photo", print, "--seed", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "wrote " + path("photos/drawn.png") + " (384 x 294 pixels)\n");
+    const PngFile photo(path("photos/drawn.png"));
+    ASSERT_TRUE(photo.readable());
+    EXPECT_EQ(photo.width(), 360 + 24) << "the rightmost point, an anchor, and the margin";
+    for (std::size_t e = 0; e < 4; ++e) {
+        const Point c = centreOf(pair.reference, e);
+        EXPECT_LT(photo.at(c.x, c.y).luma(), 90) << "element " << e;
+    }
+}
+
+TEST_F(PictureFiles, PhotoRefusesAPrintWithoutImageOrOutsideThePicture) {
+    const PhotoPair pair;
+    const std::string unnamed = path("unnamed.json"), outside = path("outside.json");
+    ASSERT_FALSE(tool::writePrintFile(unnamed, {pair.reference.anchors, pair.reference.records}));
+    std::array<double, 6> anchors = pair.reference.anchors;
+    anchors[1] = 10;  // closer to the top edge than the margin
+    ASSERT_FALSE(tool::writePrintFile(outside, {anchors, pair.reference.records}, "o.png"));
+    const test::ToolRun none = test::runWith({"photo", unnamed});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, unnamed + ": names no photograph; add \"image\": \"NAME.png\" to it\n");
+    const test::ToolRun near = test::runWith({"photo", outside});
+    EXPECT_EQ(near.status, 2);
+    EXPECT_EQ(near.err, outside +
+                            ": a point lies less than 24 pixels from the top or left edge "
+                            "of its picture; move the print first\n");
+    EXPECT_FALSE(fs::exists(path("o.png")));
 }
 
 TEST_F(PictureFiles, SynthWithPhotosWritesEachPrintOnItsPhotograph) {

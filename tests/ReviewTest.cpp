@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MalformedCase{"Empty", " \n", "dir/r.csv: holds no results"},
         MalformedCase{"HeaderOnly", kHeader, "dir/r.csv: holds no results"},
+        MalformedCase{"TabSeparated", "probe\trank\tindividual\nprobe.json\t1\tind\n",
+                      "dir/r.csv: tab-separated; give identify's --format csv, jsonl or json"},
         MalformedCase{"NoEncounterColumn", "probe,rank,individual,score,pairs\np,1,i,0.5,3\n",
                       "dir/r.csv: the header has no \"encounter\" column (identify --format csv "
                       "writes it)"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match/CompareArrays.h"
+#include "synth/SyntheticCatalogue.h"
 #include "tests/support/Prints.h"
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
@@ -229,6 +230,34 @@ TEST(Tool, RefusesAReferenceTooLargeForPairCodes) {
     EXPECT_EQ(run.err, reference +
                            ": a reference print holds at most 997 elements, so that pair codes can "
                            "name them\n");
+    std::remove(probe.c_str());
+    std::remove(reference.c_str());
+}
+
+TEST(Tool, CompareOnLargePrintsPrintsTheSameOnAnyThreadCount) {
+    // A true pair of 60 elements: some 50 pairs and 20,000 triples, which the refinement spreads
+    // over the threads it is given. The output is the library's, whatever their number.
+    SynthOptions options;
+    options.seed = 31;
+    options.individuals = 1;
+    options.probes = 1;
+    options.minElements = options.maxElements = 60;
+    const SyntheticCatalogue synthetic = synthesize(options);
+    const std::string reference = testing::TempDir() + "trel-large-individual.json";
+    const std::string probe = testing::TempDir() + "trel-large-probe.json";
+    ASSERT_FALSE(writePrintFile(reference, synthetic.individuals[0]));
+    ASSERT_FALSE(writePrintFile(probe, synthetic.probes[0]));
+    const Expected expected = compareFiles(reference, probe, MatchSettings{});
+    const ToolRun one = runWith({"compare", reference, probe, "--threads", "1"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(lines(one.out)[0].rfind("score: " + fullPrecision(expected.score) + " ", 0), 0u);
+    EXPECT_EQ(printedCodes(lines(one.out)), expected.codes);
+    EXPECT_GT(expected.codes.size(), 40u);
+    for (const char* threads : {"2", "5", "0"}) {
+        const ToolRun many = runWith({"compare", reference, probe, "--threads", threads});
+        EXPECT_EQ(many.status, 0) << many.err;
+        EXPECT_EQ(many.out, one.out) << threads << " threads";
+    }
     std::remove(probe.c_str());
     std::remove(reference.c_str());
 }

@@ -9,6 +9,7 @@
 #include "match/ComparePrints.h"
 #include "model/MatchSettings.h"
 #include "model/PairCode.h"
+#include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
@@ -16,10 +17,11 @@
 namespace trel::tool {
 namespace {
 
-struct CompareOptions {
+struct CompareCommandOptions {
     std::string referencePath;
     std::string probePath;
     MatchSettings settings;
+    unsigned threads = 0;
 };
 
 // Anchors as A0..A2, the others by their 0-based place in the file's "elements".
@@ -39,13 +41,16 @@ std::string formatScore(double score) {
     return text;
 }
 
-int runCompare(const CompareOptions& options, std::ostream& out, std::ostream& err) {
+int runCompare(const CompareCommandOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
 
+    // Large prints refine on several threads; small ones stay on this one whatever the option.
+    CompareOptions compare;
+    compare.threads = options.threads;
     const Comparison comparison =
-        comparePrints(options.settings, prints->reference.view(), prints->probe.view());
+        comparePrints(options.settings, prints->reference.view(), prints->probe.view(), compare);
 
     out << "score: " << formatScore(comparison.score) << '\n';
     out << "pairs: " << comparison.pairs.size() << '\n';
@@ -73,10 +78,15 @@ Command addCompareCommand(CLI::App& parent) {
         "compare",
         "Compare a probe print with a reference print: score (lower is better, 0 a "
         "perfect fit) and pairs");
-    auto options = std::make_shared<CompareOptions>();
+    auto options = std::make_shared<CompareCommandOptions>();
     app->add_option("REF", options->referencePath, "reference print (JSON)")->required();
     app->add_option("PROBE", options->probePath, "probe print (JSON)")->required();
 
+    app->add_option("--threads", options->threads,
+                    "threads for the refinement of large prints (the result is the same); 0 uses "
+                    "one per hardware thread")
+        ->capture_default_str()
+        ->check(aCount());
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

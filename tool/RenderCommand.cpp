@@ -31,6 +31,7 @@ struct RenderOptions {
     Layout layout = Layout::Automatic;
     double width = 0;
     MatchSettings settings;
+    unsigned threads = 0;
 };
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -58,7 +59,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
     const PrintView probeView = prints->probe.view();
-    const Comparison match = comparePrints(options.settings, prints->reference.view(), probeView);
+    CompareOptions compare;
+    compare.threads = options.threads;
+    const Comparison match =
+        comparePrints(options.settings, prints->reference.view(), probeView, compare);
 
     // Side by side needs the probe's photograph to say more than the aligned picture does.
     const bool sideBySide = options.layout == Layout::SideBySide ||
@@ -115,6 +119,11 @@ Command addRenderCommand(CLI::App& parent) {
                     "or 800 without photographs")
         ->check(aNumber())
         ->check(CLI::Range(16.0, static_cast<double>(kMaxPicturePixels)));
+    app->add_option("--threads", options->threads,
+                    "threads for the refinement of large prints (the result is the same); 0 uses "
+                    "one per hardware thread")
+        ->capture_default_str()
+        ->check(aCount());
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

@@ -9,6 +9,7 @@
 #include "tool/EvaluateCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
+#include "tool/PhotoCommand.h"
 #include "tool/RenderCommand.h"
 #include "tool/ReviewCommand.h"
 #include "tool/SynthCommand.h"
@@ -22,7 +23,7 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     const std::vector<Command> commands = {
         addCompareCommand(app),  addIdentifyCommand(app),   addCatalogueCommand(app),
         addEvaluateCommand(app), addDuplicatesCommand(app), addRenderCommand(app),
-        addReviewCommand(app),   addSynthCommand(app),
+        addReviewCommand(app),   addSynthCommand(app),      addPhotoCommand(app),
     };
     int status = kExitBadInput;
     try {

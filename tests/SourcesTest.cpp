@@ -1,0 +1,82 @@
+// Reading a folder of print files: on several threads, with the result of reading the files one
+// by one, in the listing's order, unusable files and all; the progress on the calling thread.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/Sources.h"
+#include "synth/SyntheticCatalogue.h"
+#include "tests/support/ScratchFolder.h"
+#include "tool/PrintFile.h"
+
+namespace trel::catalogue {
+namespace {
+
+bool sameEncounter(const Encounter& a, const Encounter& b) {
+    if (a.path != b.path || a.individual != b.individual || a.image != b.image) return false;
+    if (a.print.records.size() != b.print.records.size()) return false;
+    for (std::size_t i = 0; i < a.print.records.size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(a.print.records[i]) !=
+            std::bit_cast<std::uint64_t>(b.print.records[i])) {
+            return false;
+        }
+    }
+    return a.print.anchors == b.print.anchors;
+}
+
+TEST(ReadSources, ManyFilesReadAsOneByOneInListingOrder) {
+    const test::ScratchFolder folder;
+    SynthOptions options;
+    options.individuals = 300;
+    options.probes = 0;
+    const SyntheticCatalogue synthetic = synthesize(options);
+    for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ind-%03zu.json", i);
+        if (i % 37 == 5) {
+            std::ofstream(folder / name) << "{ not a print";  // unusable, in the middle
+        } else {
+            ASSERT_FALSE(tool::writePrintFile(folder / name, synthetic.individuals[i]));
+        }
+    }
+    const Result<SourceListing> listing = listFolder(folder.path().string());
+    ASSERT_TRUE(listing.value) << listing.error;
+    const std::vector<SourceFile>& files = listing.value->files;
+    ASSERT_EQ(files.size(), synthetic.individuals.size());
+
+    std::vector<std::size_t> seen;
+    bool wrongThread = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    const ReadSources all = readSources(files, [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, files.size());
+        wrongThread = wrongThread || std::this_thread::get_id() != caller;
+        seen.push_back(done);
+    });
+    EXPECT_FALSE(wrongThread);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), files.size());
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
+
+    // One by one, each on its own.
+    std::vector<Encounter> encounters;
+    std::vector<std::string> errors;
+    for (const SourceFile& file : files) {
+        ReadSources one = readSources({file});
+        for (Encounter& e : one.encounters) encounters.push_back(std::move(e));
+        for (std::string& e : one.errors) errors.push_back(std::move(e));
+    }
+    ASSERT_EQ(all.encounters.size(), encounters.size());
+    for (std::size_t i = 0; i < encounters.size(); ++i) {
+        EXPECT_TRUE(sameEncounter(all.encounters[i], encounters[i])) << encounters[i].path;
+    }
+    EXPECT_EQ(all.errors, errors);
+    EXPECT_EQ(errors.size(), 8u);
+}
+
+}  // namespace
+}  // namespace trel::catalogue
