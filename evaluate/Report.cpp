@@ -7,21 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Csv.h"
+#include "tool/NumberText.h"
 
 namespace trel::evaluate {
 namespace {
 
 using nlohmann::ordered_json;
 
-std::string scoreText(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
-
 std::string scoreText(const std::optional<double>& value) {
-    return value ? scoreText(*value) : std::string();
+    return value ? tool::shortestText(*value) : std::string();
 }
 
 // JSON has no infinity or not-a-number: such a number is null.
@@ -75,7 +69,7 @@ std::string ranksCsv(std::span<const ProbeResult> results, const ReportContext& 
 std::string cmcCsv(const Summary& summary) {
     std::string out = "k,rate\n";
     for (const CmcPoint& p : summary.cmc)
-        out += std::to_string(p.k) + ',' + scoreText(p.rate) + '\n';
+        out += std::to_string(p.k) + ',' + tool::shortestText(p.rate) + '\n';
     return out;
 }
 

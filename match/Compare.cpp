@@ -19,7 +19,8 @@ std::int32_t asNumber(const void* p) {
 }  // namespace
 
 bool Compare::compareTwo(const MatchSettings& settings, FingerPrint& reference, FingerPrint& probe,
-                         MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options) {
+                         MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options,
+                         bool* finished) {
     if (pairs == nullptr || pairCount == nullptr) {
         char text[100];
         std::snprintf(text, sizeof text, "Parameter error in Compare::compareTwo   %d  %d\n",
@@ -27,7 +28,9 @@ bool Compare::compareTwo(const MatchSettings& settings, FingerPrint& reference, 
         platform::showWarning(text, kParameterErrorCaption);
         return false;
     }
-    compareWith<AlignmentScorer>(settings, reference, probe, pairs, pairCount, options);
+    const bool ranToEnd =
+        compareWith<AlignmentScorer>(settings, reference, probe, pairs, pairCount, options);
+    if (finished != nullptr) *finished = ranToEnd;
     return true;
 }
 

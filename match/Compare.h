@@ -24,10 +24,11 @@ public:
     // iff pairs or pairCount is null; nothing is touched then.
     // REQUIRES: both prints were built under `settings`; pairs has room for probe.count() + 3
     // entries; each pair of prints is compared once (the anchors are prepended on every call).
-    // `options` may spread the refinement over threads; the result is the same to the bit.
+    // `options` may spread the refinement over threads (the result is the same to the bit) or
+    // cut it short; `finished`, when given, is set to whether the refinement ran to its end.
     static bool compareTwo(const MatchSettings& settings, FingerPrint& reference,
                            FingerPrint& probe, MatchPair* pairs, std::int32_t* pairCount,
-                           const CompareOptions& options = {});
+                           const CompareOptions& options = {}, bool* finished = nullptr);
 };
 
 // Compare::compareTwo past its argument check, with a Scorer (match/AlignmentScorer.h) built

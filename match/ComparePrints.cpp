@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "match/AlignmentScorer.h"
 #include "match/Compare.h"
 #include "model/FingerPrint.h"
 #include "model/Normalisation.h"
@@ -20,8 +19,8 @@ Comparison comparePrints(const MatchSettings& settings, PrintView referenceView,
     // duplicates.
     std::vector<MatchPair> pairs(static_cast<std::size_t>(probe.count()) + kAnchorCount);
     std::int32_t pairCount = 0;
-    const bool finished =
-        compareWith<AlignmentScorer>(settings, reference, probe, pairs.data(), &pairCount, options);
+    bool finished = false;
+    Compare::compareTwo(settings, reference, probe, pairs.data(), &pairCount, options, &finished);
     pairs.resize(static_cast<std::size_t>(pairCount));
 
     // A reference triangle that cannot normalise leaves no number a caller could trust: 0, a

@@ -11,6 +11,7 @@
 
 #include "model/PairCode.h"
 #include "render/Ellipse.h"
+#include "render/XmlText.h"
 
 namespace trel {
 namespace {
@@ -28,29 +29,6 @@ std::string number(double x) {
                                    std::chars_format::general, 6)
                          .ptr;
     return std::string(buffer.data(), end);
-}
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 const double* record(const std::vector<double>& records, std::int32_t index) {
@@ -158,7 +136,7 @@ void drawPrint(std::ostream& svg, const DrawnPrint& print, const Style& style) {
     }
     svg << ">\n";
     if (print.photo.present()) {
-        svg << "<image href=\"" << escaped(print.photo.href) << "\" x=\"0\" y=\"0\" width=\""
+        svg << "<image href=\"" << xmlEscaped(print.photo.href) << "\" x=\"0\" y=\"0\" width=\""
             << number(print.photo.width) << "\" height=\"" << number(print.photo.height)
             << "\" preserveAspectRatio=\"none\"/>\n";
     }
@@ -293,8 +271,8 @@ public:
         }
         const double y = captionY_ + 1.2 * font_;
         const std::string x = number(captionX_);
-        svg << "<text id=\"title\" x=\"" << x << "\" y=\"" << number(y) << "\">" << escaped(title_)
-            << "</text>\n"
+        svg << "<text id=\"title\" x=\"" << x << "\" y=\"" << number(y) << "\">"
+            << xmlEscaped(title_) << "</text>\n"
             << "<text id=\"caption\" x=\"" << x << "\" y=\"" << number(y + 1.4 * font_) << "\">"
             << scoreLine_ << "</text>\n"
             << "<text id=\"legend\" x=\"" << x << "\" y=\"" << number(y + 2.8 * font_) << "\">"

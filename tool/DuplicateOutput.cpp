@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Csv.h"
+#include "tool/NumberText.h"
 #include "tool/QuotedPath.h"
 
 namespace trel::tool {
@@ -15,13 +16,6 @@ namespace {
 
 const std::vector<std::string> kHeader{"encounter_a",  "individual_a", "encounter_b",
                                        "individual_b", "score_ab",     "score_ba"};
-
-std::string scoreText(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
 
 std::optional<double> parseScore(const std::string& text) {
     double value = 0;
@@ -32,8 +26,8 @@ std::optional<double> parseScore(const std::string& text) {
 }
 
 std::vector<std::string> fieldsOf(const evaluate::DuplicateRow& row) {
-    return {row.encounterA,  row.individualA,        row.encounterB,
-            row.individualB, scoreText(row.scoreAB), scoreText(row.scoreBA)};
+    return {row.encounterA,  row.individualA,           row.encounterB,
+            row.individualB, shortestText(row.scoreAB), shortestText(row.scoreBA)};
 }
 
 nlohmann::ordered_json jsonNumber(double value) {
@@ -41,17 +35,11 @@ nlohmann::ordered_json jsonNumber(double value) {
 }
 
 void writeTable(std::ostream& out, const std::vector<evaluate::DuplicateRow>& rows) {
-    auto tableScore = [](double value) {
-        if (!std::isfinite(value)) return scoreText(value);
-        char text[48];
-        std::snprintf(text, sizeof text, "%.4f", value);
-        return std::string(text);
-    };
     std::vector<std::vector<std::string>> cells{kHeader};
     for (const evaluate::DuplicateRow& r : rows) {
         cells.push_back({quotedPath(r.encounterA), quotedPath(r.individualA),
-                         quotedPath(r.encounterB), quotedPath(r.individualB), tableScore(r.scoreAB),
-                         tableScore(r.scoreBA)});
+                         quotedPath(r.encounterB), quotedPath(r.individualB),
+                         fixedText(r.scoreAB, 4), fixedText(r.scoreBA, 4)});
     }
     std::vector<std::size_t> width(kHeader.size(), 0);
     for (const auto& row : cells) {

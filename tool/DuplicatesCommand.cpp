@@ -14,11 +14,10 @@
 #include "identify/Identify.h"
 #include "tool/DuplicateOutput.h"
 #include "tool/FileText.h"
-#include "tool/Interrupt.h"
 #include "tool/NumberOptions.h"
-#include "tool/ProgressBar.h"
 #include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 namespace {
@@ -61,31 +60,14 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         shard = *parsed;
     }
 
-    const InterruptCatcher catcher;
-    std::stop_source stop;
-    std::unique_ptr<ProgressBar> bar;
-    if (isTerminalStderr(err)) bar = std::make_unique<ProgressBar>(err);
-    auto report = [&](std::size_t done, std::size_t total) {
-        if (InterruptCatcher::interrupted()) stop.request_stop();
-        if (bar) bar->update(done, total);
-    };
-
+    // Ctrl-C turns into a stop request in the progress callback, on this thread.
+    WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
-    if (bar) bar->start("loading  ");
-    const catalogue::Result<catalogue::LoadedReferences> loaded =
-        catalogue::loadReferences(options.catalogue, report, stop.get_token());
-    if (bar) bar->finish();
-    if (!loaded.value) {
-        err << loaded.error << '\n';
-        return kExitBadInput;
-    }
-    const catalogue::References& references = loaded.value->references;
-    for (const std::string& line : references.skipped) err << line << '\n';
-    for (const std::string& line : references.notes) err << line << '\n';
-    if (loaded.value->stopped) {
-        err << "interrupted while loading the catalogue; nothing searched or written\n";
-        return kExitInterrupted;
-    }
+    int status = kExitSuccess;
+    const std::optional<catalogue::LoadedReferences> loaded = loadWatched(
+        options.catalogue, watch, "loading  ", err, "nothing searched or written", status);
+    if (!loaded) return status;
+    const catalogue::References& references = loaded->references;
 
     const evaluate::Gallery gallery{references.views(), references.individualOf,
                                     references.individuals.size()};
@@ -94,18 +76,18 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     search.below = options.below;
     search.shard = shard;
     search.threads = options.threads;
-    search.progress = report;
-    search.stop = stop.get_token();
+    search.progress = watch.progress();
+    search.stop = watch.token();
     evaluate::DuplicateSearch found;
-    if (bar) bar->start("comparing");
+    watch.startStage("comparing");
     try {
         found = evaluate::findDuplicates(identifier, options.settings, gallery, search);
     } catch (const std::exception& e) {
-        if (bar) bar->finish();
+        watch.finishStage();
         err << "duplicates: " << e.what() << '\n';
         return kExitBadInput;
     }
-    if (bar) bar->finish();
+    watch.finishStage();
     if (found.stopped()) {
         // The rows not searched own pairs of their own: what was found is not the answer.
         err << "interrupted after " << found.rowsDone << " of " << found.rows

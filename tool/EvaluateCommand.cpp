@@ -21,12 +21,11 @@
 #include "model/PairCode.h"
 #include "plot/Chart.h"
 #include "tool/FileText.h"
-#include "tool/Interrupt.h"
 #include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
-#include "tool/ProgressBar.h"
 #include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 namespace {
@@ -154,31 +153,14 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
 
-    const InterruptCatcher catcher;
-    std::stop_source stop;
-    std::unique_ptr<ProgressBar> bar;
-    if (isTerminalStderr(err)) bar = std::make_unique<ProgressBar>(err);
-    auto report = [&](std::size_t done, std::size_t total) {
-        if (InterruptCatcher::interrupted()) stop.request_stop();
-        if (bar) bar->update(done, total);
-    };
-
+    // Ctrl-C turns into a stop request in the progress callback, on this thread.
+    WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
-    if (bar) bar->start("loading ");
-    const catalogue::Result<catalogue::LoadedReferences> loaded =
-        catalogue::loadReferences(options.catalogue, report, stop.get_token());
-    if (bar) bar->finish();
-    if (!loaded.value) {
-        err << loaded.error << '\n';
-        return kExitBadInput;
-    }
-    const catalogue::References& references = loaded.value->references;
-    for (const std::string& line : references.skipped) err << line << '\n';
-    for (const std::string& line : references.notes) err << line << '\n';
-    if (loaded.value->stopped) {
-        err << "interrupted while loading the catalogue; nothing evaluated or written\n";
-        return kExitInterrupted;
-    }
+    int status = kExitSuccess;
+    const std::optional<catalogue::LoadedReferences> loaded = loadWatched(
+        options.catalogue, watch, "loading ", err, "nothing evaluated or written", status);
+    if (!loaded) return status;
+    const catalogue::References& references = loaded->references;
     if (references.encounters.empty()) {
         err << quotedPath(options.catalogue) << ": no encounters to evaluate against\n";
         return kExitBadInput;
@@ -197,11 +179,11 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     Identifier identifier(options.threads);
     evaluate::EvaluateOptions run;
     run.threads = options.threads;
-    run.progress = report;
-    run.stop = stop.get_token();
+    run.progress = watch.progress();
+    run.stop = watch.token();
     std::vector<evaluate::ProbeResult> results;
     std::size_t expected = 0;
-    if (bar) bar->start("matching");
+    watch.startStage("matching");
     try {
         if (labelled) {
             std::vector<evaluate::LabelledProbe> probes;
@@ -225,12 +207,12 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
             }
         }
     } catch (const std::exception& e) {
-        if (bar) bar->finish();
+        watch.finishStage();
         err << "evaluate: " << e.what() << '\n';
         return kExitBadInput;
     }
-    if (bar) bar->finish();
-    if (stop.stop_requested() && results.size() < expected) {
+    watch.finishStage();
+    if (watch.stopRequested() && results.size() < expected) {
         err << "interrupted after " << results.size() << " of " << expected
             << " probes; nothing written\n";
         return kExitInterrupted;

@@ -16,14 +16,13 @@
 #include "identify/Batch.h"
 #include "identify/ProbeWarnings.h"
 #include "model/PairCode.h"
-#include "tool/Interrupt.h"
 #include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
-#include "tool/ProgressBar.h"
 #include "tool/QuotedPath.h"
 #include "tool/RankingOutput.h"
 #include "tool/SettingsOptions.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 namespace {
@@ -116,33 +115,14 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::vector<Probe> probes = readProbes(probeFiles(probeArguments), err, unusableProbes);
     if (probes.empty()) return kExitBadInput;
 
-    const InterruptCatcher catcher;
-    std::stop_source stop;
-    std::unique_ptr<ProgressBar> bar;
-    if (isTerminalStderr(err)) bar = std::make_unique<ProgressBar>(err);
-    // Called on this thread while files are read and references compared: the one place
-    // where an interrupt turns into a stop request.
-    auto report = [&](std::size_t done, std::size_t total) {
-        if (InterruptCatcher::interrupted()) stop.request_stop();
-        if (bar) bar->update(done, total);
-    };
-
+    // Ctrl-C turns into a stop request in the progress callback, on this thread.
+    WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
-    if (bar) bar->start("loading ");
-    const catalogue::Result<catalogue::LoadedReferences> loaded =
-        catalogue::loadReferences(cataloguePath, report, stop.get_token());
-    if (bar) bar->finish();
-    if (!loaded.value) {
-        err << loaded.error << '\n';
-        return kExitBadInput;
-    }
-    const catalogue::References& references = loaded.value->references;
-    for (const std::string& line : references.skipped) err << line << '\n';
-    for (const std::string& line : references.notes) err << line << '\n';
-    if (loaded.value->stopped) {
-        err << "interrupted while loading the catalogue; nothing ranked\n";
-        return kExitInterrupted;
-    }
+    int status = kExitSuccess;
+    const std::optional<catalogue::LoadedReferences> loaded =
+        loadWatched(cataloguePath, watch, "loading ", err, "nothing ranked", status);
+    if (!loaded) return status;
+    const catalogue::References& references = loaded->references;
 
     const std::vector<PrintView> views = references.views();
     // A thread that cannot be started (a limit on processes or on memory) ends the run here,
@@ -164,17 +144,18 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
                              : std::nullopt);
     output.begin(cataloguePath, references);
 
-    if (bar) bar->start("matching");
+    watch.startStage("matching");
+    const auto report = watch.progress();
     const std::size_t perProbe = views.size();
     const std::size_t total = perProbe * probes.size();
     std::size_t ranked = 0;
     std::size_t timedOut = 0;
     for (const Probe& probe : probes) {
-        if (stop.stop_requested()) break;
+        if (watch.stopRequested()) break;
         IdentifyOptions run;
         run.threads = options.threads;
         run.timeout = std::chrono::duration<double>(options.timeout);
-        run.stop = stop.get_token();
+        run.stop = watch.token();
         const std::size_t before = ranked * perProbe;
         run.progress = [&](std::size_t done, std::size_t) { report(before + done, total); };
         std::optional<ProbeRows> rows;
@@ -184,7 +165,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
                 {probe.print.anchors.data(), probe.print.count(), probe.print.records.data()},
                 rowOptions, run);
         } catch (const std::exception& e) {
-            if (bar) bar->finish();
+            watch.finishStage();
             output.finish();
             err << "identify: " << e.what() << '\n';
             return kExitBadInput;
@@ -199,7 +180,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         timedOut += rows->timedOut.size();
         ++ranked;
     }
-    if (bar) bar->finish();
+    watch.finishStage();
     output.finish();
     // No summary for rows that did not get out: runTool reports the failed output.
     if (!out.flush()) return kExitBadInput;

@@ -8,27 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Csv.h"
+#include "tool/NumberText.h"
 #include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string shortest(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
-
-std::string fixed(double value, int decimals) {
-    if (!std::isfinite(value)) return shortest(value);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 // A comparison given up at the timeout has no score to write.
 constexpr const char* kTimedOut = "timed out";
@@ -81,13 +67,14 @@ void RankingOutput::begin(const std::string& catalogue, const catalogue::Referen
 }
 
 void RankingOutput::writeDelimited(const Row& row, char separator) {
-    std::vector<std::string> fields = {row.probe,
-                                       std::to_string(row.rank),
-                                       *row.individual,
-                                       row.encounter->path,
-                                       row.entry->timedOut ? kTimedOut : shortest(row.entry->score),
-                                       std::to_string(row.entry->pairCount),
-                                       row.margin ? shortest(*row.margin) : ""};
+    std::vector<std::string> fields = {
+        row.probe,
+        std::to_string(row.rank),
+        *row.individual,
+        row.encounter->path,
+        row.entry->timedOut ? kTimedOut : shortestText(row.entry->score),
+        std::to_string(row.entry->pairCount),
+        row.margin ? shortestText(*row.margin) : ""};
     if (row.decision) fields.push_back(*row.decision);
     out_ << catalogue::csvRecord(fields, separator);
 }
@@ -149,9 +136,9 @@ void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
                     std::to_string(row.rank),
                     quotedPath(*row.individual),
                     quotedPath(row.encounter->path),
-                    entry.timedOut ? kTimedOut : fixed(entry.score, 4),
+                    entry.timedOut ? kTimedOut : fixedText(entry.score, 4),
                     std::to_string(entry.pairCount),
-                    row.margin ? fixed(*row.margin, 1) : ""};
+                    row.margin ? fixedText(*row.margin, 1) : ""};
                 if (decision) cells.push_back(*decision);
                 table_.push_back(std::move(cells));
                 break;

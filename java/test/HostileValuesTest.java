@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.function.Consumer;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -70,6 +71,24 @@ class HostileValuesTest {
                     Double.doubleToRawLongBits(againScore), "score of run " + run);
             assertTrue(again.sameArrays(first), "arrays of run " + run);
         }
+    }
+
+    /**
+     * Reference anchors 1.5e308 apart are valid input, but their triangle's perimeter overflows
+     * to infinity and 10000 over it is 0, which made every pairing a perfect 0. The call is
+     * served (it pairs the elements with their copies and writes its arrays) and returns NaN,
+     * the positive quiet NaN, which ranks after every score.
+     */
+    @Test
+    void aReferenceTriangleThatCannotNormaliseGivesNaN() {
+        Fixtures.Call c = Fixtures.shuffled(D.withMode(0));
+        c.refAnchors = new double[] {0, 0, 1.5e308, 0, 0, 1.5e308};
+        c.probeAnchors = c.refAnchors.clone();
+        c.probeElements = c.refElements.clone();
+        double score = c.run();
+        assertEquals(0x7ff8000000000000L, Double.doubleToRawLongBits(score), "score " + score);
+        assertEquals(0, c.pairCodes[0], "anchor 0 paired: the call was served");
+        assertTrue(c.pairCodes[1] > 0, "an element paired too");
     }
 
     private static Fixtures.Settings settings(double spreadFactor, double ratioTestFactor,

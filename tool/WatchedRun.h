@@ -1,0 +1,51 @@
+// What a long command watches while it runs: Ctrl-C, turned into a stop request at the one
+// place the command polls it, and a progress bar when a person watches the terminal. Also the
+// loading of the catalogue that identify, evaluate and duplicates all begin with. For the
+// command's own thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stop_token>
+#include <string>
+
+#include "catalogue/References.h"
+#include "tool/Interrupt.h"
+#include "tool/ProgressBar.h"
+
+namespace trel::tool {
+
+class WatchedRun {
+public:
+    // The bar is drawn on `err` iff it is the terminal's standard error.
+    explicit WatchedRun(std::ostream& err);
+
+    // The progress callback to hand to the library: it requests the stop once Ctrl-C came
+    // and redraws the bar. It refers to this run, which must outlive it.
+    std::function<void(std::size_t done, std::size_t total)> progress();
+
+    // Begins a stage of the bar (nothing without a bar), or erases the bar.
+    void startStage(const std::string& label);
+    void finishStage();
+
+    std::stop_token token() const { return stop_.get_token(); }
+    bool stopRequested() const { return stop_.stop_requested(); }
+
+private:
+    InterruptCatcher catcher_;
+    std::stop_source stop_;
+    std::unique_ptr<ProgressBar> bar_;
+};
+
+// Loads the catalogue at `path` (a catalogue file, a folder or a list) under `run`, writing
+// each skipped entry and note to `err`. On failure writes why and sets `status` (the load's
+// error: kExitBadInput; Ctrl-C: kExitInterrupted, saying `nothingDone`, such as "nothing
+// ranked"), and returns nothing.
+std::optional<catalogue::LoadedReferences> loadWatched(const std::string& path, WatchedRun& run,
+                                                       const std::string& label, std::ostream& err,
+                                                       const std::string& nothingDone, int& status);
+
+}  // namespace trel::tool
