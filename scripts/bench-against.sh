@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# This tree's benchmarks against those of an earlier revision, side by side in one run on one
+# machine: both are built with the bench preset's options, then run in turns (ROUNDS times,
+# the best of each kept), so that a busy spell of the machine weighs on both alike. Prints a
+# table of the figures and their ratios:
+#   - per triple, the fast path on the five workloads of compare_bench;
+#   - the literal/fast ratio on 60/300 (compare_bench's Reference against Fast, in both trees,
+#     and BASE's Reference against this tree's Fast);
+#   - identify_bench on one thread and on all of them;
+#   - catalogue_bench's load of 10,000 print files from a folder (where BASE has the program).
+# Usage: scripts/bench-against.sh [BASE [ROUNDS]]   (default 9182bc5, the main before the
+# refinement's second round, and 3 rounds). BASE's build is kept in build/bench-against/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+base="${1:-9182bc5}"
+rounds="${2:-3}"
+programs=(compare_bench identify_bench catalogue_bench)
+
+here=build/bench/bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target "${programs[@]}"
+
+there_root="build/bench-against/$(git rev-parse --short "$base")"
+there="$there_root/build/bench"
+if [ ! -x "$there/compare_bench" ]; then
+  rm -rf "$there_root"
+  mkdir -p "$there_root/src"
+  git archive "$base" | tar -x -C "$there_root/src"
+  # The bench preset's options, with the tool whose libraries catalogue_bench links.
+  cmake -S "$there_root/src" -B "$there_root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTREL_BUILD_BENCH=ON -DTREL_BUILD_TESTS=OFF -DTREL_BUILD_TOOL=ON -DTREL_BUILD_JNI=OFF \
+    >/dev/null
+  for p in "${programs[@]}"; do
+    cmake --build "$there_root/build" --target "$p" >/dev/null 2>&1 || echo "($base has no $p)"
+  done
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for r in $(seq "$rounds"); do
+  for side in here there; do
+    dir=${!side}
+    "$dir/compare_bench" --benchmark_filter='^Fast/' --benchmark_format=json \
+      >"$out/compare.$side.$r.json" 2>/dev/null
+    "$dir/identify_bench" --benchmark_format=json >"$out/identify.$side.$r.json" 2>/dev/null
+    if [ -x "$dir/catalogue_bench" ]; then
+      "$dir/catalogue_bench" 10000 1 >"$out/catalogue.$side.$r.txt" 2>/dev/null
+    fi
+  done
+done
+for side in here there; do
+  dir=${!side}
+  "$dir/compare_bench" --benchmark_filter='^(Reference|Fast)/typical' --benchmark_format=json \
+    >"$out/literal.$side.json" 2>/dev/null
+done
+
+python3 - "$out" "$rounds" "$base" <<'PY'
+import glob, json, re, sys
+out, rounds, base = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+def runs(kind, side):
+    return [json.load(open(f)) for f in sorted(glob.glob(f"{out}/{kind}.{side}.*.json"))]
+
+def best(kind, side, key, pick=min):
+    table = {}
+    for run in runs(kind, side):
+        for b in run["benchmarks"]:
+            if key in b:
+                table.setdefault(b["name"], []).append(b[key])
+    return {name: pick(values) for name, values in table.items()}
+
+print(f"Side by side, {rounds} rounds, best of each; this tree against {base}.\n")
+print("| Workload | per triple, " + base + " | per triple, now | speed-up |")
+print("|---|---:|---:|---:|")
+then, now = best("compare", "there", "per_triple"), best("compare", "here", "per_triple")
+for name in now:
+    if name in then:
+        label = name.replace("Fast/", "").replace("/manual_time", "")
+        print(f"| {label} | {then[name] * 1e6:.2f} us | {now[name] * 1e6:.2f} us | "
+              f"{then[name] / now[name]:.2f}x |")
+
+def typical(side):
+    times = {b["name"]: b["real_time"]
+             for b in json.load(open(f"{out}/literal.{side}.json"))["benchmarks"]}
+    return (next(v for k, v in times.items() if k.startswith("Reference/")),
+            next(v for k, v in times.items() if k.startswith("Fast/")))
+(ref_now, fast_now), (ref_then, fast_then) = typical("here"), typical("there")
+print(f"\nliteral / fast on 60/300: the reference path over the fast path, now {ref_now / fast_now:.1f}x "
+      f"({base}: {ref_then / fast_then:.1f}x); {base}'s reference over the fast path now: "
+      f"{ref_then / fast_now:.1f}x")
+
+print("\n| identify, 1,000 references | refs/s, " + base + " | refs/s, now | ratio |")
+print("|---|---:|---:|---:|")
+then, now = best("identify", "there", "refs/s", max), best("identify", "here", "refs/s", max)
+for name in now:
+    if name in then:
+        threads = re.search(r"/(\d+)", name).group(1)
+        print(f"| {threads} threads | {then[name]:.0f} | {now[name]:.0f} | "
+              f"{now[name] / then[name]:.2f}x |")
+
+def load(side):
+    seconds = []
+    for f in glob.glob(f"{out}/catalogue.{side}.*.txt"):
+        m = re.search(r"load from the folder of JSON files\s+([0-9.]+) s", open(f).read())
+        if m:
+            seconds.append(float(m.group(1)))
+    return min(seconds) if seconds else None
+
+then, now = load("there"), load("here")
+if then and now:
+    print(f"\nloading 10,000 print files from a folder: {then:.3f} s ({base}), {now:.3f} s now, "
+          f"{then / now:.2f}x")
+PY
