@@ -11,6 +11,7 @@ namespace {
 
 // Neighbours listed per reference element.
 constexpr std::int32_t kNeighbours = 8;
+static_assert(kNeighbours <= ReferenceIndex::kMaxNeighbours);
 
 // Whether lists of neighbours repay their building: they cost about as much as a few searches
 // per reference element.

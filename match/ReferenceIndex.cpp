@@ -1,5 +1,6 @@
 #include "match/ReferenceIndex.h"
 
+#include <array>
 #include <limits>
 
 namespace trel {
@@ -127,13 +128,14 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
 std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t count,
                                            std::int32_t* near, double* distances,
                                            double* beyond) const {
-    // The count + 1 nearest so far, nearest first (of equal distances the earlier found).
+    // The count + 1 nearest so far, nearest first (of equal distances the earlier found), in a
+    // buffer of fixed size: this runs once per reference element.
     struct Kept {
         double distance;
         std::int32_t position;
     };
-    std::vector<Kept> kept;
-    kept.reserve(static_cast<std::size_t>(count) + 1);
+    std::array<Kept, kMaxNeighbours + 1> kept;
+    std::size_t held = 0;
     const std::size_t wanted = static_cast<std::size_t>(count) + 1;
     const Entry& self = entries_[static_cast<std::size_t>(position)];
     const Point p{self.x, self.y};
@@ -144,10 +146,9 @@ std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t c
             const Entry& e = entries_[static_cast<std::size_t>(k)];
             const double dx = e.x - p.x, dy = e.y - p.y;
             const double d = dx * dx + dy * dy;
-            if (kept.size() == wanted && !(d < kept.back().distance)) continue;
-            if (kept.size() == wanted) kept.pop_back();
-            std::size_t at = kept.size();
-            kept.push_back({d, k});
+            if (held == wanted && !(d < kept[held - 1].distance)) continue;
+            if (held < wanted) ++held;  // else the farthest kept drops out
+            std::size_t at = held - 1;
             for (; at > 0 && kept[at - 1].distance > d; --at) kept[at] = kept[at - 1];
             kept[at] = {d, k};
         }
@@ -162,8 +163,7 @@ std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t c
             row + done >= rows_ - 1) {
             break;
         }
-        if (kept.size() == wanted &&
-            !(outsideSquare(p, column, row, done) < kept.back().distance)) {
+        if (held == wanted && !(outsideSquare(p, column, row, done) < kept[held - 1].distance)) {
             break;
         }
         for (std::int32_t x = std::max(column - r, 0); x <= std::min(column + r, columns_ - 1);
@@ -177,12 +177,12 @@ std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t c
             if (column + r < columns_) offerCell(column + r, y);
         }
     }
-    const std::size_t n = std::min(kept.size(), static_cast<std::size_t>(count));
+    const std::size_t n = std::min(held, static_cast<std::size_t>(count));
     for (std::size_t k = 0; k < n; ++k) {
         near[k] = kept[k].position;
         distances[k] = kept[k].distance;
     }
-    *beyond = kept.size() > n ? kept[n].distance : kInfinity;
+    *beyond = held > n ? kept[n].distance : kInfinity;
     return static_cast<std::int32_t>(n);
 }
 

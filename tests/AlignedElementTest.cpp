@@ -215,7 +215,7 @@ TEST(NeighbourLists, RankTheNeighboursAsABruteForceScan) {
         FingerPrint reference = test::buildPrint(c.reference, c.settings);
         reference.addAnchors();
         const ReferenceIndex index(reference);
-        for (std::int32_t count : {0, 1, 3, 8}) {
+        for (std::int32_t count : {0, 1, 3, 8, ReferenceIndex::kMaxNeighbours}) {
             for (std::int32_t e = 0; e < index.size(); ++e) {
                 // Every other indexed centre, by the scoring's squared distance from e's.
                 const ReferenceIndex::Entry& self = index.entry(e);
