@@ -1,8 +1,10 @@
 #include "evaluate/Duplicates.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <map>
+
+#include "match/ComparePrints.h"
 
 namespace trel::evaluate {
 namespace {
@@ -12,6 +14,11 @@ struct Hit {
     std::size_t probe, reference;
     double score;
 };
+
+// A task is one row against a block of this many gallery positions: long enough that taking
+// it costs nothing beside its comparisons, short enough that the workers finish together and
+// that a small shard still gives every worker a share.
+constexpr std::size_t kBlock = 64;
 
 }  // namespace
 
@@ -35,63 +42,80 @@ DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& sett
     }
     search.rows = rows.size();
 
-    IdentifyOptions identifyOptions;
-    identifyOptions.threads = options.threads;
-    std::size_t before = 0;  // comparisons of the calls already made
+    // Every block of every row is one task, all rows on the workers at once: no worker waits
+    // at the end of a row. Each worker keeps its own hits.
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<std::vector<Hit>> hitsOf(identifier.threads());
+    std::vector<std::atomic<std::size_t>> blocksDone(rows.size());
+    CompareOptions limits;
+    limits.stop = options.stop;
+    TaskOptions each;
+    each.threads = options.threads;
+    each.stop = options.stop;
     if (options.progress) {
-        identifyOptions.progress = [&](std::size_t done, std::size_t) {
-            options.progress(before + done, total);
-        };
+        each.progress = [&](std::size_t done) { options.progress(done, total); };
     }
-
-    // Each row against the encounters of the other individuals.
-    std::vector<Hit> hits;
-    std::vector<PrintView> references;
-    std::vector<std::size_t> referenceOf;
-    for (std::size_t i : rows) {
-        if (options.stop.stop_requested()) break;
-        references.clear();
-        referenceOf.clear();
-        for (std::size_t j = 0; j < n; ++j) {
-            if (gallery.individualOf[j] == gallery.individualOf[i]) continue;
-            references.push_back(gallery.prints[j]);
-            referenceOf.push_back(j);
-        }
-        identifyOptions.stop = options.stop;
-        const Identification row =
-            identifier.identify(settings, gallery.prints[i], references, identifyOptions);
-        search.comparisons += row.ranking.size();
-        before += references.size();
-        if (row.stopped) break;
-        ++search.rowsDone;
-        for (const RankEntry& entry : row.ranking) {
-            if (!(entry.score < options.below)) break;  // best first: the rest are not below
-            hits.push_back({i, referenceOf[entry.referenceIndex], entry.score});
-        }
-    }
-
-    // The other direction of each hit, grouped by its probe so that each group is one
-    // identification across the workers. Not stopped: these complete rows already done.
-    std::map<std::size_t, std::vector<std::size_t>> reverseOf;  // probe -> hits
-    for (std::size_t h = 0; h < hits.size(); ++h) reverseOf[hits[h].reference].push_back(h);
-    total = before + hits.size();
-    identifyOptions.stop = {};
-    for (const auto& [probe, group] : reverseOf) {
-        references.clear();
-        for (std::size_t h : group) references.push_back(gallery.prints[hits[h].probe]);
-        const Identification reverse =
-            identifier.identify(settings, gallery.prints[probe], references, identifyOptions);
-        search.comparisons += reverse.ranking.size();
-        before += references.size();
-        for (const RankEntry& entry : reverse.ranking) {
-            const Hit& hit = hits[group[entry.referenceIndex]];
-            // hit.probe against hit.reference is below the limit; entry is the other way.
-            if (hit.probe < hit.reference) {
-                search.pairs.push_back({hit.probe, hit.reference, hit.score, entry.score});
-            } else if (!(entry.score < options.below)) {
-                // Else row hit.reference holds the pair.
-                search.pairs.push_back({hit.reference, hit.probe, entry.score, hit.score});
+    search.comparisons = identifier.forEach(
+        rows.size() * blocks,
+        [&](std::size_t task, unsigned worker) -> std::size_t {
+            const std::size_t row = task / blocks, i = rows[row];
+            const std::size_t from = task % blocks * kBlock, to = std::min(from + kBlock, n);
+            std::size_t made = 0;
+            for (std::size_t j = from; j < to; ++j) {
+                if (gallery.individualOf[j] == gallery.individualOf[i]) continue;
+                const Comparison c =
+                    comparePrints(settings, gallery.prints[j], gallery.prints[i], limits);
+                if (!c.finished) return made;  // stopped: the row stays undone
+                ++made;
+                if (c.score < options.below) hitsOf[worker].push_back({i, j, c.score});
             }
+            blocksDone[row].fetch_add(1);
+            return made;
+        },
+        each);
+
+    // The hits of the rows done, in one order whatever the workers did.
+    std::vector<bool> rowDone(n, false);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (blocksDone[r].load() != blocks) continue;
+        rowDone[rows[r]] = true;
+        ++search.rowsDone;
+    }
+    std::vector<Hit> hits;
+    for (const std::vector<Hit>& mine : hitsOf) {
+        for (const Hit& hit : mine) {
+            if (rowDone[hit.probe]) hits.push_back(hit);
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
+        return x.probe != y.probe ? x.probe < y.probe : x.reference < y.reference;
+    });
+
+    // The other direction of each hit. Not stopped: these complete rows already done.
+    std::vector<double> reverse(hits.size());
+    const std::size_t before = search.comparisons;
+    total = before + hits.size();
+    each.stop = {};
+    if (options.progress) {
+        each.progress = [&](std::size_t done) { options.progress(before + done, total); };
+    }
+    search.comparisons += identifier.forEach(
+        hits.size(),
+        [&](std::size_t h, unsigned) -> std::size_t {
+            reverse[h] = comparePrints(settings, gallery.prints[hits[h].probe],
+                                       gallery.prints[hits[h].reference])
+                             .score;
+            return 1;
+        },
+        each);
+    for (std::size_t h = 0; h < hits.size(); ++h) {
+        const Hit& hit = hits[h];
+        // hit.probe against hit.reference is below the limit; reverse[h] is the other way.
+        if (hit.probe < hit.reference) {
+            search.pairs.push_back({hit.probe, hit.reference, hit.score, reverse[h]});
+        } else if (!(reverse[h] < options.below)) {
+            // Else row hit.reference holds the pair.
+            search.pairs.push_back({hit.reference, hit.probe, reverse[h], hit.score});
         }
     }
     std::sort(search.pairs.begin(), search.pairs.end(),

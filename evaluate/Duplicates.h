@@ -2,8 +2,9 @@
 // in both directions, keeping the pairs that score below a limit in either. Such a pair is
 // likely one animal entered under two names.
 //
-// Work goes by rows (evaluate/Shards.h): row i identifies encounter i, as the probe, against
-// every encounter of another individual on the kept workers of an Identifier. A pair {a, b}
+// Work goes by rows (evaluate/Shards.h): row i compares encounter i, as the probe, with every
+// encounter of another individual. The rows of a shard run together on the kept workers of an
+// Identifier, in blocks of comparisons taken from one counter. A pair {a, b}
 // (a < b) found below the limit in row i is completed with the other direction, compared once
 // more, and belongs to row a if a's own direction is below the limit, else to row b. So each
 // pair comes from exactly one row, whichever rows run where, and a shard's pairs are complete
@@ -36,7 +37,8 @@ struct DuplicateOptions {
     // Called on the calling thread with the comparisons finished and their total so far (it
     // grows once, at the end, by the comparisons that complete the pairs found).
     std::function<void(std::size_t done, std::size_t total)> progress;
-    // Once requested, no further row starts; the pairs of the rows done are still completed.
+    // Once requested, no further comparison starts; the rows cut short are left out, and the
+    // pairs of the rows done are still completed.
     std::stop_token stop;
 };
 

@@ -44,13 +44,14 @@ std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView pro
                      std::move(codes)};
 }
 
-// What the workers of one run share with the calling thread. A comparison done only counts
-// up `done`; the calling thread reads it when it reports progress, so no worker ever takes the
+// What the workers of one run share with the calling thread. A task done only counts up
+// `done`; the calling thread reads it when it reports progress, so no worker ever takes the
 // lock or wakes the calling thread but to leave.
 struct Run {
-    std::atomic<std::size_t> next{0};  // the next catalogue position to compare
-    std::atomic<bool> halted{false};   // set by a failed comparison
-    std::atomic<std::size_t> done{0};  // comparisons finished
+    std::atomic<std::size_t> next{0};     // the next task
+    std::atomic<unsigned> joined{0};      // workers that have begun, numbering them
+    std::atomic<bool> halted{false};      // set by a failed task
+    std::atomic<std::size_t> done{0};     // the sum of the finished tasks' results
 
     std::mutex mutex;
     std::condition_variable left;  // a worker left
@@ -74,42 +75,33 @@ unsigned Identifier::threads() const {
     return pool_->size();
 }
 
-Identification Identifier::identify(const MatchSettings& settings, PrintView probe,
-                                    std::span<const PrintView> catalogue,
-                                    const IdentifyOptions& options) {
+std::size_t Identifier::forEach(std::size_t tasks, const Task& work,
+                                 const TaskOptions& options) {
     std::lock_guard call(oneCallAtATime_);
-    const std::size_t total = catalogue.size();
-    std::vector<std::optional<RankEntry>> entries(total);
     const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
-    const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
-
-    // A catalogue smaller than the threads on offer leaves some idle: each comparison's
-    // refinement may then use its share of them, so that no more run in all.
-    const unsigned offered = std::min(cap, pool_->size());
-    const unsigned refinementThreads = workers != 0 && total < offered ? offered / workers : 1;
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), tasks}));
 
     Run run;
     run.working = workers;
-    const std::function<void()> work = [&] {
+    const std::function<void()> serve = [&] {
+        const unsigned worker = run.joined.fetch_add(1);
         while (!run.halted.load() && !options.stop.stop_requested()) {
-            const std::size_t i = run.next.fetch_add(1);
-            if (i >= total) break;
+            const std::size_t task = run.next.fetch_add(1);
+            if (task >= tasks) break;
             try {
-                entries[i] =
-                    compareOne(settings, probe, i, catalogue[i], options, refinementThreads);
+                run.done.fetch_add(work(task, worker));
             } catch (...) {
                 std::lock_guard lock(run.mutex);
                 if (!run.failure) run.failure = std::current_exception();
                 run.halted.store(true);
             }
-            run.done.fetch_add(1);
         }
         // Notified under the lock: once working is 0 the caller may return and `run` go.
         std::lock_guard lock(run.mutex);
         --run.working;
         run.left.notify_one();
     };
-    if (workers != 0) pool_->start(work, workers);
+    if (workers != 0) pool_->start(serve, workers);
 
     // Progress is reported from here, so the callback never runs on two threads at once.
     std::size_t reported = 0;
@@ -122,11 +114,11 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
         } else {
             run.left.wait(lock, allLeft);
         }
-        // Every comparison of a worker that has left is counted: the lock orders them.
+        // Every task of a worker that has left is counted: the lock orders them.
         const std::size_t done = run.done.load();
         if (done != reported && options.progress) {
             lock.unlock();
-            options.progress(done, total);
+            options.progress(done);
             lock.lock();
         }
         reported = done;
@@ -134,6 +126,35 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     }
     lock.unlock();
     if (run.failure) std::rethrow_exception(run.failure);
+    return reported;
+}
+
+Identification Identifier::identify(const MatchSettings& settings, PrintView probe,
+                                    std::span<const PrintView> catalogue,
+                                    const IdentifyOptions& options) {
+    const std::size_t total = catalogue.size();
+    std::vector<std::optional<RankEntry>> entries(total);
+    const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
+
+    // A catalogue smaller than the threads on offer leaves some idle: each comparison's
+    // refinement may then use its share of them, so that no more run in all.
+    const unsigned offered = std::min(cap, pool_->size());
+    const unsigned refinementThreads = workers != 0 && total < offered ? offered / workers : 1;
+
+    TaskOptions each;
+    each.threads = cap;
+    each.stop = options.stop;
+    if (options.progress) {
+        each.progress = [&](std::size_t done) { options.progress(done, total); };
+    }
+    forEach(
+        total,
+        [&](std::size_t i, unsigned) -> std::size_t {
+            entries[i] = compareOne(settings, probe, i, catalogue[i], options, refinementThreads);
+            return 1;
+        },
+        each);
 
     Identification result;
     result.ranking.reserve(total);

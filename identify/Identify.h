@@ -65,6 +65,16 @@ struct Identification {
 Identification identify(const MatchSettings& settings, PrintView probe,
                         std::span<const PrintView> catalogue, const IdentifyOptions& options = {});
 
+// How Identifier::forEach runs its tasks.
+struct TaskOptions {
+    unsigned threads = 0;  // workers taking part, at most the pool's; 0: all of them
+    // Called on the calling thread with the sum of what the finished tasks returned, as
+    // IdentifyOptions::progress is (every kProgressInterval while it grows, and once at the end).
+    std::function<void(std::size_t done)> progress;
+    // Once requested, no further task starts; those running are left to finish or give up.
+    std::stop_token stop;
+};
+
 // A pool of worker threads, started once, that runs one identification at a time. Its
 // identify() gives the same result as the free function; options.threads then caps the number
 // of the pool's workers that take part (0: all). Calls from several threads are served one
@@ -83,6 +93,15 @@ public:
     Identification identify(const MatchSettings& settings, PrintView probe,
                             std::span<const PrintView> catalogue,
                             const IdentifyOptions& options = {});
+
+    // Runs work(task, worker) once for each task of [0, tasks), on the workers taking part;
+    // they take the tasks in order from one counter, so a worker never waits for another
+    // while tasks are left. `worker` numbers the workers taking part from 0, below threads(),
+    // for state of their own. The work returns what progress counts (comparisons, say).
+    // Once a task throws, no further task starts and the first exception is rethrown here.
+    // Returns the sum of what the tasks returned.
+    using Task = std::function<std::size_t(std::size_t task, unsigned worker)>;
+    std::size_t forEach(std::size_t tasks, const Task& work, const TaskOptions& options = {});
 
 private:
     std::mutex oneCallAtATime_;

@@ -102,7 +102,7 @@ struct Catalogue {
     Catalogue() {
         SynthOptions options;
         options.seed = 11;
-        options.individuals = 30;
+        options.individuals = 70;  // with the probes more than one block of comparisons a row
         options.probes = 10;
         synth = synthesize(options);
         for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
@@ -203,6 +203,15 @@ TEST(Duplicates, StoppedRunReportsTheRowsDone) {
     const DuplicateSearch part = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
     EXPECT_TRUE(part.stopped());
     EXPECT_LT(part.rowsDone, part.rows);
+
+    // What the rows done found, the whole run finds too.
+    options.stop = {};
+    options.progress = nullptr;
+    const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+    std::vector<PairKey> all = keys(whole.pairs);
+    for (const PairKey& pair : keys(part.pairs)) {
+        EXPECT_TRUE(std::binary_search(all.begin(), all.end(), pair)) << std::get<0>(pair);
+    }
 }
 
 // ---- Rows -----------------------------------------------------------------------------------
