@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # This tree's benchmarks against those of an earlier revision, side by side in one run on one
-# machine: both are built with the bench preset's options, then run in turns (ROUNDS times,
-# the best of each kept), so that a busy spell of the machine weighs on both alike. Prints a
+# machine: both are built with the bench preset's options, then run ROUNDS times (the best of
+# each kept), the single-threaded comparisons of both at the same time and the rest in turns,
+# so that a busy spell of the machine weighs on both alike. Prints a
 # table of the figures and their ratios:
 #   - per triple, the fast path on the five workloads of compare_bench;
 #   - the literal/fast ratio on 60/300 (compare_bench's Reference against Fast, in both trees,
 #     and BASE's Reference against this tree's Fast);
 #   - identify_bench on one thread and on all of them;
+#   each with the lowest and highest ratio of one round's pair of runs, which shows how far the
+#   machine moved the figures;
 #   - catalogue_bench's load of 10,000 print files from a folder (where BASE has the program).
 # Usage: scripts/bench-against.sh [BASE [ROUNDS]]   (default 9182bc5, the main before the
 # refinement's second round, and 3 rounds). BASE's build is kept in build/bench-against/.
@@ -39,20 +42,26 @@ fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for r in $(seq "$rounds"); do
+  # The single-threaded comparisons of both trees at the same time, each on a core of its own:
+  # whatever the host does to one in that minute it does to the other.
   for side in here there; do
     dir=${!side}
-    "$dir/compare_bench" --benchmark_filter='^Fast/' --benchmark_format=json \
-      >"$out/compare.$side.$r.json" 2>/dev/null
+    {
+      "$dir/compare_bench" --benchmark_filter='^Fast/' --benchmark_format=json \
+        >"$out/compare.$side.$r.json" 2>/dev/null
+      "$dir/compare_bench" --benchmark_filter='^Reference/typical' --benchmark_format=json \
+        >"$out/literal.$side.$r.json" 2>/dev/null
+    } &
+  done
+  wait
+  # The rest use several threads, so one tree at a time.
+  for side in here there; do
+    dir=${!side}
     "$dir/identify_bench" --benchmark_format=json >"$out/identify.$side.$r.json" 2>/dev/null
     if [ -x "$dir/catalogue_bench" ]; then
       "$dir/catalogue_bench" 10000 1 >"$out/catalogue.$side.$r.txt" 2>/dev/null
     fi
   done
-done
-for side in here there; do
-  dir=${!side}
-  "$dir/compare_bench" --benchmark_filter='^(Reference|Fast)/typical' --benchmark_format=json \
-    >"$out/literal.$side.json" 2>/dev/null
 done
 
 python3 - "$out" "$rounds" "$base" <<'PY'
@@ -70,34 +79,49 @@ def best(kind, side, key, pick=min):
                 table.setdefault(b["name"], []).append(b[key])
     return {name: pick(values) for name, values in table.items()}
 
-print(f"Side by side, {rounds} rounds, best of each; this tree against {base}.\n")
-print("| Workload | per triple, " + base + " | per triple, now | speed-up |")
-print("|---|---:|---:|---:|")
+def spread(kind, key, ratio):
+    """The lowest and highest of the rounds' own ratios, round r here against round r there."""
+    table = {}
+    for here, there in zip(runs(kind, "here"), runs(kind, "there")):
+        then = {b["name"]: b[key] for b in there["benchmarks"] if key in b}
+        for b in here["benchmarks"]:
+            if key in b and b["name"] in then:
+                table.setdefault(b["name"], []).append(ratio(then[b["name"]], b[key]))
+    return {name: (min(v), max(v)) for name, v in table.items()}
+
+print(f"Side by side, {rounds} rounds, best of each; this tree against {base}. The last column: "
+      "the lowest and highest ratio of one round's pair of runs.\n")
+print("| Workload | per triple, " + base + " | per triple, now | speed-up | rounds |")
+print("|---|---:|---:|---:|---:|")
 then, now = best("compare", "there", "per_triple"), best("compare", "here", "per_triple")
+rounds_of = spread("compare", "per_triple", lambda t, n: t / n)
 for name in now:
     if name in then:
         label = name.replace("Fast/", "").replace("/manual_time", "")
+        lo, hi = rounds_of[name]
         print(f"| {label} | {then[name] * 1e6:.2f} us | {now[name] * 1e6:.2f} us | "
-              f"{then[name] / now[name]:.2f}x |")
+              f"{then[name] / now[name]:.2f}x | {lo:.2f}-{hi:.2f}x |")
 
 def typical(side):
-    times = {b["name"]: b["real_time"]
-             for b in json.load(open(f"{out}/literal.{side}.json"))["benchmarks"]}
-    return (next(v for k, v in times.items() if k.startswith("Reference/")),
-            next(v for k, v in times.items() if k.startswith("Fast/")))
+    fast = next(v for k, v in best("compare", side, "real_time").items()
+                if k.startswith("Fast/typical"))
+    literal = next(iter(best("literal", side, "real_time").values()))
+    return literal, fast
 (ref_now, fast_now), (ref_then, fast_then) = typical("here"), typical("there")
 print(f"\nliteral / fast on 60/300: the reference path over the fast path, now {ref_now / fast_now:.1f}x "
       f"({base}: {ref_then / fast_then:.1f}x); {base}'s reference over the fast path now: "
       f"{ref_then / fast_now:.1f}x")
 
-print("\n| identify, 1,000 references | refs/s, " + base + " | refs/s, now | ratio |")
-print("|---|---:|---:|---:|")
+print("\n| identify, 1,000 references | refs/s, " + base + " | refs/s, now | ratio | rounds |")
+print("|---|---:|---:|---:|---:|")
 then, now = best("identify", "there", "refs/s", max), best("identify", "here", "refs/s", max)
+rounds_of = spread("identify", "refs/s", lambda t, n: n / t)
 for name in now:
     if name in then:
         threads = re.search(r"/(\d+)", name).group(1)
+        lo, hi = rounds_of[name]
         print(f"| {threads} threads | {then[name]:.0f} | {now[name]:.0f} | "
-              f"{now[name] / then[name]:.2f}x |")
+              f"{now[name] / then[name]:.2f}x | {lo:.2f}-{hi:.2f}x |")
 
 def load(side):
     seconds = []
