@@ -205,8 +205,10 @@ using V = __m256d;
 [[gnu::target("avx")]] inline V all(double x) {
     return _mm256_set1_pd(x);
 }
+// c ? a : b, lane by lane, for a mask c of all ones or all zeros. By the bits, as in two lanes:
+// GCC 12 turns blendv with a constant operand into a test and a branch per lane.
 [[gnu::target("avx")]] inline V blend(V c, V a, V b) {
-    return _mm256_blendv_pd(b, a, c);
+    return _mm256_or_pd(_mm256_and_pd(c, a), _mm256_andnot_pd(c, b));
 }
 [[gnu::target("avx")]] inline V fabs(V x) {
     return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
