@@ -48,10 +48,10 @@ std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView pro
 // `done`; the calling thread reads it when it reports progress, so no worker ever takes the
 // lock or wakes the calling thread but to leave.
 struct Run {
-    std::atomic<std::size_t> next{0};     // the next task
-    std::atomic<unsigned> joined{0};      // workers that have begun, numbering them
-    std::atomic<bool> halted{false};      // set by a failed task
-    std::atomic<std::size_t> done{0};     // the sum of the finished tasks' results
+    std::atomic<std::size_t> next{0};  // the next task
+    std::atomic<unsigned> joined{0};   // workers that have begun, numbering them
+    std::atomic<bool> halted{false};   // set by a failed task
+    std::atomic<std::size_t> done{0};  // the sum of the finished tasks' results
 
     std::mutex mutex;
     std::condition_variable left;  // a worker left
@@ -75,8 +75,7 @@ unsigned Identifier::threads() const {
     return pool_->size();
 }
 
-std::size_t Identifier::forEach(std::size_t tasks, const Task& work,
-                                 const TaskOptions& options) {
+std::size_t Identifier::forEach(std::size_t tasks, const Task& work, const TaskOptions& options) {
     std::lock_guard call(oneCallAtATime_);
     const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
     const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), tasks}));
