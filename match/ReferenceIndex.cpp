@@ -2,6 +2,8 @@
 
 #include <array>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace trel {
 
@@ -134,6 +136,10 @@ std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t c
         double distance;
         std::int32_t position;
     };
+    if (count < 0 || count > kMaxNeighbours) {
+        throw std::invalid_argument("nearestOthers: a count of " + std::to_string(count) +
+                                    " neighbours is outside 0.." + std::to_string(kMaxNeighbours));
+    }
     std::array<Kept, kMaxNeighbours + 1> kept;
     std::size_t held = 0;
     const std::size_t wanted = static_cast<std::size_t>(count) + 1;

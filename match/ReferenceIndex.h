@@ -81,7 +81,7 @@ public:
     // their squared distances to distances[0 .. n-1], where n = min(count, size() - 1) is
     // returned. *beyond receives the squared distance of the next nearest (+inf if none): no
     // centre left out lies nearer.
-    // REQUIRES: 0 <= count <= kMaxNeighbours.
+    // Throws std::invalid_argument unless 0 <= count <= kMaxNeighbours.
     static constexpr std::int32_t kMaxNeighbours = 15;
     std::int32_t nearestOthers(std::int32_t position, std::int32_t count, std::int32_t* near,
                                double* distances, double* beyond) const;

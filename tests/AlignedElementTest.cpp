@@ -246,5 +246,21 @@ TEST(NeighbourLists, RankTheNeighboursAsABruteForceScan) {
     }
 }
 
+TEST(NeighbourLists, RefuseACountBeyondTheirBuffer) {
+    test::DefaultSettings defaults;
+    const test::RandomCompare c = test::randomCompare(1, 1, 60);
+    FingerPrint reference = test::buildPrint(c.reference, c.settings);
+    reference.addAnchors();
+    const ReferenceIndex index(reference);
+    std::vector<std::int32_t> near(ReferenceIndex::kMaxNeighbours + 1);
+    std::vector<double> distances(near.size());
+    double beyond = 0;
+    for (std::int32_t count : {-1, ReferenceIndex::kMaxNeighbours + 1}) {
+        EXPECT_THROW(index.nearestOthers(0, count, near.data(), distances.data(), &beyond),
+                     std::invalid_argument)
+            << count;
+    }
+}
+
 }  // namespace
 }  // namespace trel
