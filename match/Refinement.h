@@ -82,7 +82,7 @@ void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& ref
                 const Point& r3 = reference.getElt(pairs[c].refIndex).center;
                 AffineTransform t;
                 if (!estimateAffine(p1, p2, p3, r1, r2, r3, &t)) continue;
-                const double score = scorer.scoreUnder(t);
+                const double score = scorer.scoreBelow(t, best.score);
                 // Strictly lower: of equal scores the first triple stays; NaN never wins.
                 if (score < best.score) {
                     best.score = score;
@@ -117,7 +117,7 @@ bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
     const std::int32_t k = *pairCount;
     const std::int64_t k64 = k;
     const std::int64_t triples = k < 3 ? 0 : k64 * (k64 - 1) * (k64 - 2) / 6;
-    scorer.expectScorings(triples * probe.count(), options.neighbours);
+    scorer.expectScorings(triples * probe.count(), options);
     const unsigned threads = detail::threadsFor(options, triples, probe.count(), k);
 
     // A scoring writes at most one pair per probe element, so buffers of the probe's size can

@@ -84,14 +84,18 @@ std::string scoreUnderDifference(const MatchSettings& settings, const Print& ref
     return firstDifference(fast, slow);
 }
 
-// The fast path as shipped, and with its gated parts forced: the neighbour lists on (and off),
-// the refinement spread over 2 and 3 threads however small.
+// The fast path as shipped, and with its gated parts forced: the neighbour lists and the score
+// bound on (and off), the refinement spread over 2 and 3 threads however small.
 using Neighbours = CompareOptions::Neighbours;
+using Bound = CompareOptions::Bound;
 const CompareOptions kFastVariants[] = {
     {},
-    {.neighbours = Neighbours::always},
-    {.threads = 2, .searchesPerThread = 1, .neighbours = Neighbours::never},
-    {.threads = 3, .searchesPerThread = 1, .neighbours = Neighbours::always},
+    {.neighbours = Neighbours::always, .bound = Bound::always},
+    {.threads = 2, .searchesPerThread = 1, .neighbours = Neighbours::never, .bound = Bound::never},
+    {.threads = 3,
+     .searchesPerThread = 1,
+     .neighbours = Neighbours::always,
+     .bound = Bound::always},
 };
 
 void expectSameAsReference(std::uint64_t seed, std::int32_t maxProbe, std::int32_t maxReference) {
