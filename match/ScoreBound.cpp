@@ -80,20 +80,29 @@ ScoreBound::ScoreBound(const MatchSettings& settings, const FingerPrint& probe,
 }
 
 ScoreBound::Alignment ScoreBound::under(const AffineTransform& t) const {
-    // The least singular value of the linear part is |det| / the largest, which is at most
-    // the Frobenius norm. The moved centres lie within a few units in the last place of the
-    // largest coordinate a move can make of the exact images.
-    Alignment a;
-    const double det = std::fabs(t.a * t.e - t.b * t.d);
-    const double norm = std::sqrt(t.a * t.a + t.b * t.b + t.d * t.d + t.e * t.e);
-    const double stretch = det / norm * (1.0 - 0x1p-40);
-    if (!std::isfinite(stretch)) return a;  // a degenerate or overflowing move keeps nothing
+    // The least singular value of the linear part [a b; d e] is |det| / the largest, whose
+    // square is (F + sqrt(P1 P2)) / 2 with F = a^2 + b^2 + d^2 + e^2, P1 = (a - e)^2 + (b + d)^2
+    // and P2 = (a + e)^2 + (d - b)^2: every step accurate to a few units in the last place,
+    // where F^2 - 4 det^2 would cancel. The determinant may cancel: its rounding error is at
+    // most a few units in the last place of |ae| + |bd|.
+    Alignment out;
+    const double ae = t.a * t.e, bd = t.b * t.d;
+    const double det = std::fabs(ae - bd) - 0x1p-50 * (std::fabs(ae) + std::fabs(bd));
+    const double f = t.a * t.a + t.b * t.b + t.d * t.d + t.e * t.e;
+    const double p1 = (t.a - t.e) * (t.a - t.e) + (t.b + t.d) * (t.b + t.d);
+    const double p2 = (t.a + t.e) * (t.a + t.e) + (t.d - t.b) * (t.d - t.b);
+    const double largest = std::sqrt((f + std::sqrt(p1) * std::sqrt(p2)) * 0.5 * (1.0 + 0x1p-40));
+    const double stretch = det / largest * (1.0 - 0x1p-40);
+    // A degenerate or overflowing move keeps nothing.
+    if (!(stretch > 0.0) || !std::isfinite(stretch)) return out;
+    // The moved centres lie within a few units in the last place of the largest coordinate a
+    // move can make of the exact images.
     const double reach =
         (std::fabs(t.a) + std::fabs(t.b) + std::fabs(t.d) + std::fabs(t.e)) * extent_ +
         std::fabs(t.c) + std::fabs(t.f);
-    a.stretch = stretch;
-    a.slack = 0x1p-45 * reach + 0x1p-1000;
-    return a;
+    out.stretch = stretch;
+    out.slack = 0x1p-45 * reach + 0x1p-1000;
+    return out;
 }
 
 double ScoreBound::lowest(double keptSum, double sum, std::int32_t pairs, std::int32_t remaining,
