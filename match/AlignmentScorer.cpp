@@ -183,7 +183,7 @@ double AlignmentScorer::scoreBelow(const AffineTransform& t, double toBeat) {
     const ScoreBound::Alignment alignment = mayGiveUp ? bound_->under(t) : ScoreBound::Alignment{};
     startPairing();
     double limit = 0.0, sum = 0.0, keptSum = 0.0;
-    std::int32_t n = 0;
+    std::int32_t n = 0, weighed = 0;
     for (std::int32_t from = 0; from < probeCount; from += perLook) {
         const std::int32_t to = std::min(probeCount, from + perLook);
         alignAll(ends_, probe_.elts, static_cast<std::size_t>(from), static_cast<std::size_t>(to),
@@ -192,22 +192,28 @@ double AlignmentScorer::scoreBelow(const AffineTransform& t, double toBeat) {
             limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
                                 settings_.spreadFactor);
         }
-        const std::int32_t before = n;
         n = pairEach(from, to, limit, pairs_.data(), n);
-        weighEach(before, n, pairs_.data(), &sum);
         if (!mayGiveUp || to == probeCount) continue;
-        for (std::int32_t k = before; k < n; ++k) {
+        // The bound reads the pairs weighed so far, taken four at a time as the lanes take
+        // them; the others count as still to come.
+        const std::int32_t ready = weighed + (n - weighed) / 4 * 4;
+        weighEach(weighed, ready, pairs_.data(), &sum);
+        for (std::int32_t k = weighed; k < ready; ++k) {
             const MatchPair& pair = pairs_[static_cast<std::size_t>(k)];
             if (bound_->keeps(alignment, pair.probeIndex, pair.distance)) {
                 keptSum = keptSum + weights_[static_cast<std::size_t>(k)] * pair.distance;
             }
         }
-        if (bound_->lowest(keptSum, sum, n, probeCount - to, limit) >= toBeat) {
+        weighed = ready;
+        // Without kept pairs the bound knows nothing: no need to ask.
+        if (keptSum > 0.0 && bound_->lowest(keptSum, sum, weighed, probeCount - to + (n - weighed),
+                                            limit) >= toBeat) {
             lastCount_ = 0;
             lastSorted_ = true;
             return std::numeric_limits<double>::infinity();
         }
     }
+    weighEach(weighed, n, pairs_.data(), &sum);
     lastCount_ = n;
     // Without two pairs on one reference element the removal would only reorder the pairs,
     // which the score does not see; it then waits until the pairs are asked for.

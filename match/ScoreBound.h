@@ -60,9 +60,9 @@ public:
     }
 
     // A score that a pairing under distance limit `limit` cannot end below, once `pairs` pairs
-    // of the elements paired so far have added their terms to `sum` (in probe order, from 0),
-    // the kept ones' terms to `keptSum` (likewise), and `remaining` elements are still to pair;
-    // NaN where nothing can be said.
+    // have added their terms to `sum` (in probe order, from 0), the kept ones' terms to
+    // `keptSum` (likewise), and at most `remaining` more pairs can still add theirs (one per
+    // element still to pair, and any pair not yet summed); NaN where nothing can be said.
     double lowest(double keptSum, double sum, std::int32_t pairs, std::int32_t remaining,
                   double limit) const;
 
