@@ -417,6 +417,19 @@ std::string refinementDifference(const TieCase& t, unsigned threads, Outcome* re
     return firstDifference(*result, slow);
 }
 
+// A share may give up on a triple that cannot beat its own best, or that would lose to another
+// share's: a tie with another share's best may still be the earlier triple, and win.
+TEST(FastPath, SharesGiveUpOnlyOnTriplesThatCannotWin) {
+    detail::SharedBest shared(kInf);
+    EXPECT_EQ(shared.toBeat(7.0), 7.0);
+    shared.offer(5.0);
+    shared.offer(6.0);  // only lower scores count
+    EXPECT_EQ(shared.toBeat(7.0), std::nextafter(5.0, kInf));
+    EXPECT_EQ(shared.toBeat(5.0), 5.0);
+    detail::SharedBest unscored(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(unscored.toBeat(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(FastPath, ParallelRefinementKeepsTheFirstOfTiedTriples) {
     test::DefaultSettings defaults;
     MatchSettings::current().mode = 2;
