@@ -94,7 +94,7 @@ void AlignmentScorer::expectScorings(std::int64_t searches, CompareOptions::Neig
 std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* sum) {
     ++pairing_;
     duplicates_ = false;
-    const double ratioTestFactor = settings_.ratioTestFactor;
+    const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
     const std::int32_t probeCount = probe_.count();
     // First the partners; then their distances and weights, two pairs at a time and free of the
     // searches' branches; then the sum, in probe order.
@@ -104,8 +104,7 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
         AlignedElement& p = aligned_[at];
         Compatible test(p, settings_, windows_);
         double best = 0.0;
-        const std::int32_t found =
-            index_->find(p.center, limit, ratioTestFactor, test, &best, lists_, hints_[at]);
+        const std::int32_t found = searches.find(p.center, test, &best, hints_[at]);
         if (found < 0) continue;
         hints_[at] = found;
         const ReferenceIndex::Entry& r = index_->entry(found);
