@@ -20,26 +20,28 @@ bool neighbourListsPay(std::int64_t searches, std::int32_t referenceCount) {
 }
 
 // A probe element as the index's searches see it: its compatibility with reference elements,
-// one at a time or a range at once.
+// one at a time or a range at once. Made once per pairing and pointed at each element in turn;
+// the settings copied into it, a fixed place in the pairing's frame.
 class Compatible {
 public:
-    Compatible(AlignedElement& probe, const MatchSettings& settings, const WindowSettings& windows)
-        : probe_(probe), settings_(settings), windows_(windows) {}
+    Compatible(const MatchSettings& settings, const WindowSettings& windows)
+        : settings_(settings), windows_(windows) {}
+    void of(AlignedElement& probe) { probe_ = &probe; }
     bool operator()(const ReferenceIndex::Entry& e) const {
-        return compatible(probe_, e, settings_);
+        return compatible(*probe_, e, settings_);
     }
     bool mayMatch(const ElementRange& range) const {
-        return mayBeCompatible(probe_, range, settings_);
+        return mayBeCompatible(*probe_, range, settings_);
     }
     // A search of many elements follows: the windows spare its divisions.
     void beforeSearch() const {
-        if (!probe_.framed) probe_.frame(settings_, windows_);
+        if (!probe_->framed) probe_->frame(settings_, windows_);
     }
 
 private:
-    AlignedElement& probe_;
-    const MatchSettings& settings_;
-    const WindowSettings& windows_;
+    AlignedElement* probe_ = nullptr;
+    const MatchSettings settings_;
+    const WindowSettings windows_;
 };
 
 }  // namespace
@@ -93,30 +95,39 @@ void AlignmentScorer::expectScorings(std::int64_t searches, CompareOptions::Neig
 
 std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* sum) {
     ++pairing_;
-    duplicates_ = false;
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
     const std::int32_t probeCount = probe_.count();
     // First the partners; then their distances and weights, two pairs at a time and free of the
     // searches' branches; then the sum, in probe order.
+    // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
+    // all the compiler knows, change the vectors, which would be read again for every element.
+    std::int32_t* const hints = hints_.data();
+    std::uint64_t* const claimedIn = claimedIn_.data();
+    const std::uint64_t pairing = pairing_;
+    const PairAttributes::Columns paired = paired_.columns();
+    Compatible test(settings_, windows_);
+    bool duplicates = false;
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < probeCount; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         AlignedElement& p = aligned_[at];
-        Compatible test(p, settings_, windows_);
+        test.of(p);
         double best = 0.0;
-        const std::int32_t found = searches.find(p.center, test, &best, hints_[at]);
+        const std::int32_t found = searches.find(p.center, test, &best, hints[at]);
         if (found < 0) continue;
-        hints_[at] = found;
-        const ReferenceIndex::Entry& r = index_->entry(found);
+        hints[at] = found;
+        const ReferenceIndex::Entry& r = searches.entry(found);
         const std::size_t k = static_cast<std::size_t>(n);
-        paired_.set(k, p, r, best);
-        out[n] = {i, r.index, 0.0};
+        paired.set(k, p, r, best);
+        out[k].probeIndex = i;  // and its distance below
+        out[k].refIndex = r.index;
         ++n;
 
-        std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(r.index)];
-        if (claim == pairing_) duplicates_ = true;
-        claim = pairing_;
+        std::uint64_t& claim = claimedIn[static_cast<std::size_t>(r.index)];
+        duplicates |= claim == pairing;
+        claim = pairing;
     }
+    duplicates_ = duplicates;
     weighAll(paired_, static_cast<std::size_t>(n), settings_.mode, distances_.data(),
              weights_.data());
     // The sum in a local of its own: *sum might alias a pair's distance for all the compiler

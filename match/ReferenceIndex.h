@@ -150,7 +150,7 @@ public:
     }
 
     // Offers element e at squared distance d.
-    void offer(double d, const Entry& e) {
+    [[gnu::always_inline]] void offer(double d, const Entry& e) {
         if (!(d < reach_) || d < floor_) return;
         if (d < found_.best || (d == found_.best && found_.bestEntry != nullptr &&
                                 e.index < found_.bestEntry->index)) {
@@ -397,8 +397,16 @@ public:
     template <class Compatible>
     std::int32_t find(const Point& p, Compatible& compatible, double* nearestDistance,
                       std::int32_t hint) const;
+    const Entry& entry(std::int32_t position) const {
+        return entries_[static_cast<std::size_t>(position)];
+    }
 
 private:
+    // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
+    // as find leaves them.
+    template <class Compatible>
+    std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
+                        std::int32_t hint, double d, bool hintTested) const;
     // The search near entry `hint`, at squared distance d from p, when it is not settled at h
     // itself (hintTested: h has failed its compatibility test): true with the outcome in
     // *found if the lists prove that nothing beyond h's neighbours can change it.
@@ -407,6 +415,7 @@ private:
                     Compatible& compatible, double* nearestDistance, std::int32_t* found) const;
 
     const ReferenceIndex& index_;
+    const Entry* entries_;
     double limit_, ratioTestFactor_;
     double reach_;                 // min(limit, kUnpaired): no best lies at or beyond it
     bool searchable_;              // limit > 0 and something indexed: otherwise nothing pairs
@@ -419,6 +428,7 @@ private:
 inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double limit,
                                           double ratioTestFactor, const NeighbourLists* lists)
     : index_(index),
+      entries_(index.entries_.data()),
       limit_(limit),
       ratioTestFactor_(ratioTestFactor),
       reach_(std::min(limit, kUnpaired)),
@@ -434,8 +444,8 @@ inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double li
 template <class Compatible>
 std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatible,
                                             double* nearestDistance, std::int32_t hint) const {
-    if (!searchable_) return -1;
-    const bool hinted = lists_ != nullptr && hint >= 0;
+    // Without a search to make there are no lists either: search() returns -1.
+    const bool hinted = hint >= 0 && lists_ != nullptr;
     double d = 0.0;
     bool hintTested = false;
     if (hinted) {
@@ -443,22 +453,29 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
         // d < settled(hint) && d < reach_ && ratioTestFactor_ x d <= kUnpaired, its last two
         // parts folded into d < settledReach_ wherever they can be. A non-finite centre is at an
         // infinite or NaN distance, never settled.
-        const Entry& h = index_.entries_[static_cast<std::size_t>(hint)];
+        const Entry& h = entry(hint);
         const double dx = h.x - p.x, dy = h.y - p.y;
         d = dx * dx + dy * dy;
         if (d < lists_->settled(hint) &&
-            (d < settledReach_ || (d < reach_ && ratioTestFactor_ * d <= kUnpaired))) {
-            if (compatible(h)) {
+            (d < settledReach_ || (d < reach_ && ratioTestFactor_ * d <= kUnpaired))) [[likely]] {
+            if (compatible(h)) [[likely]] {
                 *nearestDistance = d;
                 return hint;
             }
             hintTested = true;
         }
     }
+    return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compatible,
+                                              double* nearestDistance, std::int32_t hint, double d,
+                                              bool hintTested) const {
     // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
     // distance from everything: neither can pair.
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
-    if (hinted) {
+    if (!searchable_ || !std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
+    if (hint >= 0) {
         std::int32_t found = -1;
         if (searchNear(hint, d, hintTested, p, compatible, nearestDistance, &found)) return found;
     }
@@ -471,8 +488,10 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
                                           const Point& p, Compatible& compatible,
                                           double* nearestDistance, std::int32_t* found) const {
     const NeighbourLists& lists = *lists_;
-    const std::vector<Entry>& entries = index_.entries_;
-    const Entry& h = entries[static_cast<std::size_t>(hint)];
+    // In locals: a compatibility test may call out, after which members would be read again.
+    const Entry* const entries = entries_;
+    const double px = p.x, py = p.y;
+    const Entry& h = entries[hint];
     // Every centre not among h's neighbours lies at least `complete` from h.
     if (!(d < lists.useful(hint))) return false;
     compatible.beforeSearch();
@@ -484,8 +503,8 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
     auto offerAll = [&] {
         if (!hintTested) search.offer(d, h);
         for (std::int32_t k = 0; k < neighbours.count; ++k) {
-            const Entry& e = entries[static_cast<std::size_t>(neighbours.positions[k])];
-            const double ex = e.x - p.x, ey = e.y - p.y;
+            const Entry& e = entries[neighbours.positions[k]];
+            const double ex = e.x - px, ey = e.y - py;
             search.offer(ex * ex + ey * ey, e);
         }
     };
@@ -504,7 +523,7 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
     *found = -1;
     if (ratioTestFactor_ * f.best <= f.second) {
         *nearestDistance = f.best;
-        *found = static_cast<std::int32_t>(f.bestEntry - entries.data());
+        *found = static_cast<std::int32_t>(f.bestEntry - entries);
     }
     return true;
 }
