@@ -77,6 +77,7 @@ struct PairAttributes {
         return {area.data(),  refArea.data(),  axisRatio.data(), refAxisRatio.data(),
                 angle.data(), refAngle.data(), squared.data()};
     }
+    // Pair k: probe element p with reference element r at squared distance d.
     void set(std::size_t k, const AlignedElement& p, const ReferenceIndex::Entry& r, double d) {
         columns().set(k, p, r, d);
     }
@@ -384,10 +385,11 @@ inline bool available(LaneWidth width) {
     return false;
 }
 
-// The distances and weights of pairs 0 .. n-1, as many at a time as `width` says.
-inline void weighAll(const PairAttributes& pairs, std::size_t n, std::int32_t mode,
-                     double* distance, double* weight, LaneWidth width = LaneWidth::widest) {
-    std::size_t k = 0;
+// The distances and weights of pairs from .. n-1, as many at a time as `width` says.
+inline void weighAll(const PairAttributes& pairs, std::size_t from, std::size_t n,
+                     std::int32_t mode, double* distance, double* weight,
+                     LaneWidth width = LaneWidth::widest) {
+    std::size_t k = from;
 #if TREL_AVX_LANES
     if ((width == LaneWidth::widest || width == LaneWidth::four) && avxLanes()) {
         for (; k + 4 <= n; k += 4) weighFour(pairs, k, mode, distance + k, weight + k);
@@ -405,23 +407,23 @@ inline void weighAll(const PairAttributes& pairs, std::size_t n, std::int32_t mo
     }
 }
 
-// AlignedElement::align of every element into out[0 .. n-1], as many at a time as `width`
-// says.
-inline void alignAll(const PackedEnds& ends, const std::vector<Element>& elements,
-                     const AffineTransform& t, const MatchSettings& s, AlignedElement* out,
-                     LaneWidth width = LaneWidth::widest) {
-    std::size_t i = 0;
+// AlignedElement::align of elements from .. to-1 into out[from .. to-1], as many at a time as
+// `width` says.
+inline void alignAll(const PackedEnds& ends, const std::vector<Element>& elements, std::size_t from,
+                     std::size_t to, const AffineTransform& t, const MatchSettings& s,
+                     AlignedElement* out, LaneWidth width = LaneWidth::widest) {
+    std::size_t i = from;
 #if TREL_AVX_LANES
     if ((width == LaneWidth::widest || width == LaneWidth::four) && avxLanes()) {
-        for (; i + 4 <= elements.size(); i += 4) alignFour(ends, elements, i, t, s, out + i);
+        for (; i + 4 <= to; i += 4) alignFour(ends, elements, i, t, s, out + i);
     }
 #endif
 #if TREL_ALIGN_LANES
     if (width != LaneWidth::one) {
-        for (; i + 2 <= elements.size(); i += 2) alignTwo(ends, elements, i, t, s, out + i);
+        for (; i + 2 <= to; i += 2) alignTwo(ends, elements, i, t, s, out + i);
     }
 #endif
-    for (; i < elements.size(); ++i) out[i].align(elements[i], t, s);
+    for (; i < to; ++i) out[i].align(elements[i], t, s);
 }
 
 }  // namespace trel

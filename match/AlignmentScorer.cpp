@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "match/Scoring.h"
 
@@ -17,6 +18,19 @@ static_assert(kNeighbours <= ReferenceIndex::kMaxNeighbours);
 // per reference element.
 bool neighbourListsPay(std::int64_t searches, std::int32_t referenceCount) {
     return searches >= 64 * static_cast<std::int64_t>(referenceCount);
+}
+
+// Whether the score bound repays its building: a distance per pair of probe elements, much
+// less than a search each.
+bool scoreBoundPays(std::int64_t searches, std::int32_t probeCount) {
+    return searches >= static_cast<std::int64_t>(probeCount) * probeCount;
+}
+
+// Probe elements paired between two looks at the bound: a look costs about as much as pairing
+// one element, and a few looks per scoring find most triples that can be given up. Multiples
+// of the four lanes, at least the three anchors.
+std::int32_t elementsPerLook(std::int32_t probeCount) {
+    return std::clamp(probeCount / 16 * 4, 4, 16);
 }
 
 // A probe element as the index's searches see it: its compatibility with reference elements,
@@ -71,6 +85,7 @@ AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
       ends_(from.ends_),
       index_(from.index_),
       lists_(from.lists_),
+      bound_(from.bound_),
       aligned_(from.aligned_.size()),
       pairs_(from.pairs_.size()),
       hints_(from.hints_.size(), -1),
@@ -83,22 +98,33 @@ std::unique_ptr<AlignmentScorer> AlignmentScorer::sibling() const {
     return std::unique_ptr<AlignmentScorer>(new AlignmentScorer(*this, Shared{}));
 }
 
-void AlignmentScorer::expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours) {
+void AlignmentScorer::expectScorings(std::int64_t searches, const CompareOptions& options) {
     using Neighbours = CompareOptions::Neighbours;
-    const bool wanted =
-        neighbours == Neighbours::always ||
-        (neighbours == Neighbours::whenWorthIt && neighbourListsPay(searches, reference_.count()));
-    if (!wanted || lists_ != nullptr) return;
-    ownLists_.emplace(*index_, kNeighbours, settings_.ratioTestFactor);
-    lists_ = &*ownLists_;
+    using Bound = CompareOptions::Bound;
+    const bool listsWanted = options.neighbours == Neighbours::always ||
+                             (options.neighbours == Neighbours::whenWorthIt &&
+                              neighbourListsPay(searches, reference_.count()));
+    if (listsWanted && lists_ == nullptr) {
+        ownLists_.emplace(*index_, kNeighbours, settings_.ratioTestFactor);
+        lists_ = &*ownLists_;
+    }
+    const bool boundWanted =
+        options.bound == Bound::always ||
+        (options.bound == Bound::whenWorthIt && scoreBoundPays(searches, probe_.count()));
+    if (boundWanted && !ownBound_) {
+        ownBound_.emplace(settings_, probe_, reference_);
+        if (ownBound_->usable()) bound_ = &*ownBound_;
+    }
 }
 
-std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* sum) {
+void AlignmentScorer::startPairing() {
     ++pairing_;
+    duplicates_ = false;
+}
+
+std::int32_t AlignmentScorer::pairEach(std::int32_t from, std::int32_t to, double limit,
+                                       MatchPair* out, std::int32_t n) {
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
-    const std::int32_t probeCount = probe_.count();
-    // First the partners; then their distances and weights, two pairs at a time and free of the
-    // searches' branches; then the sum, in probe order.
     // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
     // all the compiler knows, change the vectors, which would be read again for every element.
     std::int32_t* const hints = hints_.data();
@@ -107,8 +133,7 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
     const PairAttributes::Columns paired = paired_.columns();
     Compatible test(settings_, windows_);
     bool duplicates = false;
-    std::int32_t n = 0;
-    for (std::int32_t i = 0; i < probeCount; ++i) {
+    for (std::int32_t i = from; i < to; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         AlignedElement& p = aligned_[at];
         test.of(p);
@@ -119,7 +144,7 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
         const ReferenceIndex::Entry& r = searches.entry(found);
         const std::size_t k = static_cast<std::size_t>(n);
         paired.set(k, p, r, best);
-        out[k].probeIndex = i;  // and its distance below
+        out[k].probeIndex = i;  // and its distance when weighed
         out[k].refIndex = r.index;
         ++n;
 
@@ -127,35 +152,81 @@ std::int32_t AlignmentScorer::pairAligned(double limit, MatchPair* out, double* 
         duplicates |= claim == pairing;
         claim = pairing;
     }
-    duplicates_ = duplicates;
-    weighAll(paired_, static_cast<std::size_t>(n), settings_.mode, distances_.data(),
-             weights_.data());
-    // The sum in a local of its own: *sum might alias a pair's distance for all the compiler
+    if (duplicates) duplicates_ = true;
+    return n;
+}
+
+void AlignmentScorer::weighEach(std::int32_t from, std::int32_t n, MatchPair* out, double* total) {
+    // Two or four pairs at a time, free of the searches' branches; then the sum, in probe order.
+    weighAll(paired_, static_cast<std::size_t>(from), static_cast<std::size_t>(n), settings_.mode,
+             distances_.data(), weights_.data());
+    // The sum in a local of its own: *total might alias a pair's distance for all the compiler
     // knows, and would go through memory on every pair.
-    double total = *sum;
-    for (std::int32_t k = 0; k < n; ++k) {
+    double sum = *total;
+    for (std::int32_t k = from; k < n; ++k) {
         const std::size_t at = static_cast<std::size_t>(k);
         out[k].distance = distances_[at];
-        total = total + weights_[at] * distances_[at];
+        sum = sum + weights_[at] * distances_[at];
     }
-    *sum = total;
-    return n;
+    *total = sum;
 }
 
 std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, double* sum) {
     for (std::size_t i = 0; i < aligned_.size(); ++i) {
         aligned_[i].standAs(probe_.elts[i]);
     }
-    return pairAligned(limit, out, sum);
+    startPairing();
+    const std::int32_t n = pairEach(0, probe_.count(), limit, out, 0);
+    weighEach(0, n, out, sum);
+    return n;
 }
 
 double AlignmentScorer::scoreUnder(const AffineTransform& t) {
-    // All elements are moved and shaped up front, two at a time in SIMD lanes.
-    alignAll(ends_, probe_.elts, t, settings_, aligned_.data());
-    const double limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
-                                     settings_.spreadFactor);
-    double sum = 0.0;
-    lastCount_ = pairAligned(limit, pairs_.data(), &sum);
+    return scoreBelow(t, std::numeric_limits<double>::quiet_NaN());
+}
+
+double AlignmentScorer::scoreBelow(const AffineTransform& t, double toBeat) {
+    // Elements are moved and shaped a stretch at a time, two or four at a time in SIMD lanes;
+    // between stretches, with the bound, a look at whether the score can still end below
+    // toBeat (never below NaN). The first stretch holds the anchors, which set the limit.
+    const std::int32_t probeCount = probe_.count();
+    const bool mayGiveUp = bound_ != nullptr && !std::isnan(toBeat);
+    const std::int32_t perLook = mayGiveUp ? elementsPerLook(probeCount) : probeCount;
+    const ScoreBound::Alignment alignment = mayGiveUp ? bound_->under(t) : ScoreBound::Alignment{};
+    startPairing();
+    double limit = 0.0, sum = 0.0, keptSum = 0.0;
+    std::int32_t n = 0, weighed = 0;
+    for (std::int32_t from = 0; from < probeCount; from += perLook) {
+        const std::int32_t to = std::min(probeCount, from + perLook);
+        alignAll(ends_, probe_.elts, static_cast<std::size_t>(from), static_cast<std::size_t>(to),
+                 t, settings_, aligned_.data());
+        if (from == 0) {
+            limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
+                                settings_.spreadFactor);
+        }
+        n = pairEach(from, to, limit, pairs_.data(), n);
+        if (!mayGiveUp || to == probeCount) continue;
+        // The bound reads the pairs weighed so far, taken four at a time as the lanes take
+        // them; the others count as still to come.
+        const std::int32_t ready = weighed + (n - weighed) / 4 * 4;
+        weighEach(weighed, ready, pairs_.data(), &sum);
+        for (std::int32_t k = weighed; k < ready; ++k) {
+            const MatchPair& pair = pairs_[static_cast<std::size_t>(k)];
+            if (bound_->keeps(alignment, pair.probeIndex, pair.distance)) {
+                keptSum = keptSum + weights_[static_cast<std::size_t>(k)] * pair.distance;
+            }
+        }
+        weighed = ready;
+        // Without kept pairs the bound knows nothing: no need to ask.
+        if (keptSum > 0.0 && bound_->lowest(keptSum, sum, weighed, probeCount - to + (n - weighed),
+                                            limit) >= toBeat) {
+            lastCount_ = 0;
+            lastSorted_ = true;
+            return std::numeric_limits<double>::infinity();
+        }
+    }
+    weighEach(weighed, n, pairs_.data(), &sum);
+    lastCount_ = n;
     // Without two pairs on one reference element the removal would only reorder the pairs,
     // which the score does not see; it then waits until the pairs are asked for.
     lastSorted_ = duplicates_;

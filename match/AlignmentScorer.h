@@ -2,7 +2,8 @@
 // on a transformed copy of the probe, without copying the print: the reference is indexed once
 // (ReferenceIndex), and each alignment moves the probe's elements into reused scratch storage
 // (AlignedElement) before the index pairs them. When many alignments follow, lists of each
-// reference element's neighbours let every probe element's search start at its last partner.
+// reference element's neighbours let every probe element's search start at its last partner,
+// and a bound of the score (ScoreBound) lets a scoring that cannot beat the best give up early.
 //
 // The scorer is the seam between the library and its oracle: the drivers (scoreWith,
 // refineWith, compareWith) take either this one or the oracle's (tests/reference: copies
@@ -12,8 +13,9 @@
 //   const MatchSettings& settings() const;
 //   std::int32_t pairAsItStands(double limit, MatchPair* out, double* sum);
 //   double scoreUnder(const AffineTransform& t);
+//   double scoreBelow(const AffineTransform& t, double toBeat);
 //   std::int32_t lastPairs(MatchPair* out);
-//   void expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours);
+//   void expectScorings(std::int64_t searches, const CompareOptions& options);
 //   std::unique_ptr<Scorer> sibling() const;
 // as documented below.
 //
@@ -31,6 +33,7 @@
 #include "match/CompareOptions.h"
 #include "match/NeighbourLists.h"
 #include "match/ReferenceIndex.h"
+#include "match/ScoreBound.h"
 #include "model/AffineTransform.h"
 #include "model/FingerPrint.h"
 #include "model/MatchPair.h"
@@ -58,25 +61,37 @@ public:
     // REQUIRES: the probe holds its three anchor elements first.
     double scoreUnder(const AffineTransform& t);
 
+    // scoreUnder(t) where that is below toBeat. Otherwise either the same or +inf: with the
+    // bound built (expectScorings), the scoring gives up once its score cannot end below
+    // toBeat, and lastPairs is then not to be read.
+    double scoreBelow(const AffineTransform& t, double toBeat);
+
     // The pairs of the last scoreUnder as scoreAgainst leaves them (ascending refIndex, no
     // duplicates), written to out; returns their number.
     // REQUIRES: out has room for probe.count() pairs.
     std::int32_t lastPairs(MatchPair* out);
 
     // Told that scorings of about `searches` probe elements follow (triples x probe count),
-    // lists the reference's neighbours if they repay their building, or as `neighbours` says.
-    void expectScorings(std::int64_t searches, CompareOptions::Neighbours neighbours);
+    // lists the reference's neighbours and builds the score bound if they repay their
+    // building, or as `options` say.
+    void expectScorings(std::int64_t searches, const CompareOptions& options);
 
-    // A scorer for another thread, sharing this one's index and lists (so this one must outlive
-    // it) with scratch storage of its own.
+    // A scorer for another thread, sharing this one's index, lists and bound (so this one must
+    // outlive it) with scratch storage of its own.
     std::unique_ptr<AlignmentScorer> sibling() const;
 
 private:
     struct Shared {};
     AlignmentScorer(const AlignmentScorer& from, Shared);
 
-    // Pairs aligned_, as pairAsItStands.
-    std::int32_t pairAligned(double limit, MatchPair* out, double* sum);
+    // A pairing in three steps, over stretches of the probe's elements. Starts a pairing.
+    void startPairing();
+    // Pairs aligned_[from .. to-1], appending the pairs from out[n] on; returns the new n.
+    std::int32_t pairEach(std::int32_t from, std::int32_t to, double limit, MatchPair* out,
+                          std::int32_t n);
+    // The distances of pairs out[from .. n-1] into them, and their weighted distances added
+    // to *total in order (their weights stay in weights_).
+    void weighEach(std::int32_t from, std::int32_t n, MatchPair* out, double* total);
 
     const MatchSettings& settings_;
     const WindowSettings windows_;
@@ -87,6 +102,8 @@ private:
     const ReferenceIndex* index_;
     std::optional<NeighbourLists> ownLists_;
     const NeighbourLists* lists_ = nullptr;
+    std::optional<ScoreBound> ownBound_;
+    const ScoreBound* bound_ = nullptr;  // only when usable
 
     // Scratch of the size of the probe (aligned_, pairs_, hints_: the entry each element last
     // paired with, or -1) and of the reference (claimedIn_: the last pairing that claimed each

@@ -23,6 +23,12 @@ struct CompareOptions {
     enum class Neighbours { whenWorthIt, always, never };
     Neighbours neighbours = Neighbours::whenWorthIt;
 
+    // A lower bound of each triple's score, taken as its pairing goes, which gives up on the
+    // triple once it cannot beat the best so far: built when the refinement repays its setup
+    // (whenWorthIt), or always, or never. The tests use `always` to cover it on small prints.
+    enum class Bound { whenWorthIt, always, never };
+    Bound bound = Bound::whenWorthIt;
+
     // A way to stop a comparison that takes too long: the refinement, whose cost grows with the
     // cube of the pairs found, looks at the token and the clock every StopCheck::kInterval
     // triples (on each of its threads). Once stop is requested or the deadline has passed it

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -61,12 +63,37 @@ inline bool beats(const BestTriple& x, const BestTriple& y) {
 unsigned threadsFor(const CompareOptions& options, std::int64_t triples, std::int32_t probeCount,
                     std::int32_t pairCount);
 
+// The lowest score any share has accepted so far, for the others to beat.
+class SharedBest {
+public:
+    explicit SharedBest(double score) : score_(score) {}
+
+    // A score that a triple must stay below to be worth scoring to the end, for a share whose
+    // own best is `own`: below own (equal scores keep the earlier triple), and no higher than
+    // the lowest of the others. A triple that only ties with another share's best may still be
+    // the earlier one, and win: it must stay below the next number up.
+    double toBeat(double own) const {
+        const double others = score_.load(std::memory_order_relaxed);
+        const double above = std::nextafter(others, std::numeric_limits<double>::infinity());
+        return above < own ? above : own;
+    }
+    void offer(double score) {
+        double current = score_.load(std::memory_order_relaxed);
+        while (score < current &&
+               !score_.compare_exchange_weak(current, score, std::memory_order_relaxed)) {
+        }
+    }
+
+private:
+    std::atomic<double> score_;
+};
+
 // One share of a refinement: every triple (A, B, C) for each A that `nextA` hands out.
 // Gives up, with best.stopped set, once `stop` is due.
 template <class Scorer>
 void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& reference,
                 const MatchPair* pairs, std::int32_t k, std::atomic<std::int32_t>& nextA,
-                BestTriple& best, StopCheck stop) {
+                SharedBest& shared, BestTriple& best, StopCheck stop) {
     for (std::int32_t a = nextA.fetch_add(1); a + 2 < k; a = nextA.fetch_add(1)) {
         for (std::int32_t b = a + 1; b + 1 < k; ++b) {
             for (std::int32_t c = b + 1; c < k; ++c) {
@@ -82,7 +109,8 @@ void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& ref
                 const Point& r3 = reference.getElt(pairs[c].refIndex).center;
                 AffineTransform t;
                 if (!estimateAffine(p1, p2, p3, r1, r2, r3, &t)) continue;
-                const double score = scorer.scoreUnder(t);
+                // A scoring that cannot beat the best so far may give up part way.
+                const double score = scorer.scoreBelow(t, shared.toBeat(best.score));
                 // Strictly lower: of equal scores the first triple stays; NaN never wins.
                 if (score < best.score) {
                     best.score = score;
@@ -92,6 +120,7 @@ void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& ref
                     best.c = c;
                     best.transform = t;
                     best.count = scorer.lastPairs(best.pairs.data());
+                    shared.offer(score);
                 }
             }
         }
@@ -117,7 +146,7 @@ bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
     const std::int32_t k = *pairCount;
     const std::int64_t k64 = k;
     const std::int64_t triples = k < 3 ? 0 : k64 * (k64 - 1) * (k64 - 2) / 6;
-    scorer.expectScorings(triples * probe.count(), options.neighbours);
+    scorer.expectScorings(triples * probe.count(), options);
     const unsigned threads = detail::threadsFor(options, triples, probe.count(), k);
 
     // A scoring writes at most one pair per probe element, so buffers of the probe's size can
@@ -132,20 +161,21 @@ bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
 
     const StopCheck stop(options.stop, options.deadline);
     std::atomic<std::int32_t> nextA{0};
+    detail::SharedBest shared(probe.score);
     {
         std::vector<std::jthread> workers;
         workers.reserve(threads);
         for (unsigned w = 1; w < threads; ++w) {
             try {
                 workers.emplace_back([&, w] {
-                    detail::scoreShare(*siblings[w - 1], probe, reference, pairs, k, nextA,
+                    detail::scoreShare(*siblings[w - 1], probe, reference, pairs, k, nextA, shared,
                                        bests[w], stop);
                 });
             } catch (const std::system_error&) {
                 break;  // no more threads to be had: those running, this one too, do the rest
             }
         }
-        detail::scoreShare(scorer, probe, reference, pairs, k, nextA, bests[0], stop);
+        detail::scoreShare(scorer, probe, reference, pairs, k, nextA, shared, bests[0], stop);
     }  // the workers join here
     for (const detail::BestTriple& share : bests) {
         if (share.stopped) return false;

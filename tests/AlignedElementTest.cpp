@@ -144,9 +144,12 @@ TEST(AlignLanes, GiveWhatAlignGivesElementByElement) {
         const PackedEnds ends(elements);
         std::vector<AlignedElement> one(elements.size());
         for (std::size_t i = 0; i < elements.size(); ++i) one[i].align(elements[i], t, s);
+        // In two stretches, as a scoring that may give up aligns them.
+        const std::size_t split = random.below(elements.size() + 1);
         for (const LaneWidth width : kWidths) {
             std::vector<AlignedElement> lanes(elements.size());
-            alignAll(ends, elements, t, s, lanes.data(), width);
+            alignAll(ends, elements, 0, split, t, s, lanes.data(), width);
+            alignAll(ends, elements, split, elements.size(), t, s, lanes.data(), width);
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 ASSERT_EQ(alignedDifference(lanes[i], one[i]), "")
                     << "round " << round << ", element " << i << " of " << elements.size()
@@ -193,9 +196,12 @@ TEST(AlignLanes, WeighAsPairWeightDoesPairByPair) {
             r.angleOf = random.chance(0.5) ? random.uniform(0, 180) : angles[random.below(9)];
             pairs.set(k, p, r, random.chance(0.9) ? random.uniform(0, 100) : kNaN);
         }
+        // In two stretches, as a pairing that looks at its bound between them weighs them.
+        const std::size_t split = random.below(probe.size() + 1);
         for (const LaneWidth width : kWidths) {
             std::vector<double> distance(probe.size()), weight(probe.size());
-            weighAll(pairs, probe.size(), mode, distance.data(), weight.data(), width);
+            weighAll(pairs, 0, split, mode, distance.data(), weight.data(), width);
+            weighAll(pairs, split, probe.size(), mode, distance.data(), weight.data(), width);
             for (std::size_t k = 0; k < probe.size(); ++k) {
                 ASSERT_TRUE(test::sameBits(distance[k], std::sqrt(pairs.squared[k])))
                     << "round " << round;

@@ -94,14 +94,18 @@ std::string scoreUnderDifference(const MatchSettings& settings, const Print& ref
     return scoredUnderDifference(scorer, settings, probe, reference, t, pairsFound);
 }
 
-// The fast path as shipped, and with its gated parts forced: the neighbour lists on (and off),
-// the refinement spread over 2 and 3 threads however small.
+// The fast path as shipped, and with its gated parts forced: the neighbour lists and the score
+// bound on (and off), the refinement spread over 2 and 3 threads however small.
 using Neighbours = CompareOptions::Neighbours;
+using Bound = CompareOptions::Bound;
 const CompareOptions kFastVariants[] = {
     {},
-    {.neighbours = Neighbours::always},
-    {.threads = 2, .searchesPerThread = 1, .neighbours = Neighbours::never},
-    {.threads = 3, .searchesPerThread = 1, .neighbours = Neighbours::always},
+    {.neighbours = Neighbours::always, .bound = Bound::always},
+    {.threads = 2, .searchesPerThread = 1, .neighbours = Neighbours::never, .bound = Bound::never},
+    {.threads = 3,
+     .searchesPerThread = 1,
+     .neighbours = Neighbours::always,
+     .bound = Bound::always},
 };
 
 void expectSameAsReference(std::uint64_t seed, std::int32_t maxProbe, std::int32_t maxReference) {
@@ -343,7 +347,7 @@ TEST(FastPath, StartsFromTheLastPartnerWhateverBecameOfIt) {
     fastReference.addAnchors();
     fastProbe.addAnchors();
     AlignmentScorer scorer(settings, fastProbe, fastReference);
-    scorer.expectScorings(0, CompareOptions::Neighbours::always);
+    scorer.expectScorings(0, {.neighbours = Neighbours::always});
 
     // About the first element's centre (20, 20): turned by 60 degrees, past maxAngleDiff, and
     // grown 2.5 times, past minAreaRatio.
@@ -476,6 +480,19 @@ std::string refinementDifference(const TieCase& t, unsigned threads, Outcome* re
     const Outcome slow{slowPairs,          slowCount,       slowProbe.elts,
                        slowReference.elts, slowProbe.score, slowProbe.matchCount};
     return firstDifference(*result, slow);
+}
+
+// A share may give up on a triple that cannot beat its own best, or that would lose to another
+// share's: a tie with another share's best may still be the earlier triple, and win.
+TEST(FastPath, SharesGiveUpOnlyOnTriplesThatCannotWin) {
+    detail::SharedBest shared(kInf);
+    EXPECT_EQ(shared.toBeat(7.0), 7.0);
+    shared.offer(5.0);
+    shared.offer(6.0);  // only lower scores count
+    EXPECT_EQ(shared.toBeat(7.0), std::nextafter(5.0, kInf));
+    EXPECT_EQ(shared.toBeat(5.0), 5.0);
+    detail::SharedBest unscored(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(unscored.toBeat(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(FastPath, ParallelRefinementKeepsTheFirstOfTiedTriples) {

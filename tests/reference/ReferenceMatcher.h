@@ -71,11 +71,13 @@ public:
 
     const MatchSettings& settings() const { return settings_; }
 
-    // The drivers' other two calls: a scorer for another thread, and a hint (ignored here).
+    // The drivers' other calls: a scorer for another thread, a hint (ignored here), and the
+    // scoring that may give up (which never does here).
     std::unique_ptr<BasicAlignmentScorer> sibling() const {
         return std::make_unique<BasicAlignmentScorer>(settings_, probe_, reference_);
     }
-    void expectScorings(std::int64_t, CompareOptions::Neighbours) {}
+    void expectScorings(std::int64_t, const CompareOptions&) {}
+    double scoreBelow(const AffineTransform& t, double) { return scoreUnder(t); }
 
     // Pairs the probe's elements as they stand with the reference's: writes the pairs to
     // out[0 .. n-1] in probe order, before any duplicate removal, adds their weighted distances
