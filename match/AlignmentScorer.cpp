@@ -191,18 +191,19 @@ double AlignmentScorer::scoreBelow(const AffineTransform& t, double toBeat) {
     // toBeat (never below NaN). The first stretch holds the anchors, which set the limit.
     const std::int32_t probeCount = probe_.count();
     const bool mayGiveUp = bound_ != nullptr && !std::isnan(toBeat);
-    const std::int32_t perLook = mayGiveUp ? elementsPerLook(probeCount) : probeCount;
-    const ScoreBound::Alignment alignment = mayGiveUp ? bound_->under(t) : ScoreBound::Alignment{};
+    std::int32_t perLook = mayGiveUp ? elementsPerLook(probeCount) : probeCount;
     startPairing();
     double limit = 0.0, sum = 0.0, keptSum = 0.0;
+    ScoreBound::Alignment alignment;
     std::int32_t n = 0, weighed = 0;
-    for (std::int32_t from = 0; from < probeCount; from += perLook) {
-        const std::int32_t to = std::min(probeCount, from + perLook);
+    for (std::int32_t from = 0, to = 0; from < probeCount; from = to) {
+        to = std::min(probeCount, from + perLook);
         alignAll(ends_, probe_.elts, static_cast<std::size_t>(from), static_cast<std::size_t>(to),
                  t, settings_, aligned_.data());
         if (from == 0) {
             limit = spreadLimit(aligned_[0].center, aligned_[1].center, aligned_[2].center,
                                 settings_.spreadFactor);
+            if (mayGiveUp) alignment = bound_->under(t, limit);
         }
         n = pairEach(from, to, limit, pairs_.data(), n);
         if (!mayGiveUp || to == probeCount) continue;
@@ -210,20 +211,27 @@ double AlignmentScorer::scoreBelow(const AffineTransform& t, double toBeat) {
         // them; the others count as still to come.
         const std::int32_t ready = weighed + (n - weighed) / 4 * 4;
         weighEach(weighed, ready, pairs_.data(), &sum);
-        for (std::int32_t k = weighed; k < ready; ++k) {
-            const MatchPair& pair = pairs_[static_cast<std::size_t>(k)];
-            if (bound_->keeps(alignment, pair.probeIndex, pair.distance)) {
-                keptSum = keptSum + weights_[static_cast<std::size_t>(k)] * pair.distance;
+        const std::int32_t toCome = probeCount - to + (n - ready);
+        // Where even all the terms so far could not outweigh the margin for those to come (pairs
+        // all but on their partners, as in a print compared with itself), the bound has nothing
+        // to say, and is unlikely to later: the rest is paired in one go.
+        if (!(bound_->leastSum(alignment, sum, sum, toCome) > 0.0)) {
+            perLook = probeCount;
+        } else {
+            for (std::int32_t k = weighed; k < ready; ++k) {
+                const MatchPair& pair = pairs_[static_cast<std::size_t>(k)];
+                if (bound_->keeps(alignment, pair.probeIndex, pair.distance)) {
+                    keptSum = keptSum + weights_[static_cast<std::size_t>(k)] * pair.distance;
+                }
+            }
+            const double least = bound_->leastSum(alignment, keptSum, sum, toCome);
+            if (bound_->lowest(least, ready, toCome) >= toBeat) {
+                lastCount_ = 0;
+                lastSorted_ = true;
+                return std::numeric_limits<double>::infinity();
             }
         }
         weighed = ready;
-        // Without kept pairs the bound knows nothing: no need to ask.
-        if (keptSum > 0.0 && bound_->lowest(keptSum, sum, weighed, probeCount - to + (n - weighed),
-                                            limit) >= toBeat) {
-            lastCount_ = 0;
-            lastSorted_ = true;
-            return std::numeric_limits<double>::infinity();
-        }
     }
     weighEach(weighed, n, pairs_.data(), &sum);
     lastCount_ = n;

@@ -79,13 +79,15 @@ ScoreBound::ScoreBound(const MatchSettings& settings, const FingerPrint& probe,
     }
 }
 
-ScoreBound::Alignment ScoreBound::under(const AffineTransform& t) const {
+ScoreBound::Alignment ScoreBound::under(const AffineTransform& t, double limit) const {
     // The least singular value of the linear part [a b; d e] is |det| / the largest, whose
     // square is (F + sqrt(P1 P2)) / 2 with F = a^2 + b^2 + d^2 + e^2, P1 = (a - e)^2 + (b + d)^2
     // and P2 = (a + e)^2 + (d - b)^2: every step accurate to a few units in the last place,
     // where F^2 - 4 det^2 would cancel. The determinant may cancel: its rounding error is at
     // most a few units in the last place of |ae| + |bd|.
     Alignment out;
+    // Pairs lie nearer than the limit.
+    out.largestTerm = wMax_ * std::sqrt(std::min(limit, kUnpaired));
     const double ae = t.a * t.e, bd = t.b * t.d;
     const double det = std::fabs(ae - bd) - 0x1p-50 * (std::fabs(ae) + std::fabs(bd));
     const double f = t.a * t.a + t.b * t.b + t.d * t.d + t.e * t.e;
@@ -105,19 +107,21 @@ ScoreBound::Alignment ScoreBound::under(const AffineTransform& t) const {
     return out;
 }
 
-double ScoreBound::lowest(double keptSum, double sum, std::int32_t pairs, std::int32_t remaining,
-                          double limit) const {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    // Relative rounding of a sum of up to probeCount_ terms and of as many subtractions.
+double ScoreBound::leastSum(const Alignment& a, double keptSum, double sum,
+                            std::int32_t remaining) const {
+    // Relative rounding of a sum of up to probeCount_ terms and of as many subtractions, of
+    // the largest sum the scoring can reach.
     const double gamma = (static_cast<double>(probeCount_) + 2.0) * 0x1p-51;
-    const double farthest = std::sqrt(std::min(limit, kUnpaired));
-    const double largest = sum * (1.0 + gamma) + static_cast<double>(remaining) * wMax_ * farthest;
-    const double low = keptSum * (1.0 - gamma) - gamma * largest;
-    if (!(low > 0.0)) return nan;
+    const double largest = sum * (1.0 + gamma) + static_cast<double>(remaining) * a.largestTerm;
+    return keptSum * (1.0 - gamma) - gamma * largest;
+}
+
+double ScoreBound::lowest(double leastSum, std::int32_t pairs, std::int32_t remaining) const {
+    if (!(leastSum > 0.0)) return std::numeric_limits<double>::quiet_NaN();
     // Pairs only get fewer in the removal, and each reference element keeps at most one.
     const std::int32_t most = std::min(pairs + remaining, referenceCount_);
     double score =
-        pairingScore(normFactor_, low, most, -kAnchorCount, referenceCount_, probeCount_);
+        pairingScore(normFactor_, leastSum, most, -kAnchorCount, referenceCount_, probeCount_);
     if (most > kAnchorCount) {
         score = std::min(score, pairingScore(normFactor_, 0.0, kAnchorCount, -kAnchorCount,
                                              referenceCount_, probeCount_));

@@ -43,13 +43,15 @@ public:
 
     bool usable() const { return usable_; }
 
-    // What one alignment t does to the probe's spacing: every two aligned probe centres lie at
-    // least stretch x (their spacing) - slack apart.
+    // What one alignment t, under distance limit `limit`, does to the probe's spacing (every
+    // two aligned probe centres lie at least stretch x their spacing - slack apart) and to the
+    // terms of pairs (each at most largestTerm).
     struct Alignment {
         double stretch = 0.0;
         double slack = 0.0;
+        double largestTerm = 0.0;
     };
-    Alignment under(const AffineTransform& t) const;
+    Alignment under(const AffineTransform& t, double limit) const;
 
     // True iff the pair of probe element `element` at `distance` (sqrt of its squared distance,
     // as the scoring computes it) survives the duplicate removal whatever the other elements
@@ -59,12 +61,16 @@ public:
                a.stretch * spacing_[static_cast<std::size_t>(element)];
     }
 
-    // A score that a pairing under distance limit `limit` cannot end below, once `pairs` pairs
-    // have added their terms to `sum` (in probe order, from 0), the kept ones' terms to
-    // `keptSum` (likewise), and at most `remaining` more pairs can still add theirs (one per
-    // element still to pair, and any pair not yet summed); NaN where nothing can be said.
-    double lowest(double keptSum, double sum, std::int32_t pairs, std::int32_t remaining,
-                  double limit) const;
+    // A sum that the scoring's final one cannot end below, once pairs have added their terms
+    // to `sum` (in probe order, from 0), the kept ones' terms to `keptSum` (likewise), and at
+    // most `remaining` more pairs can still add theirs (one per element still to pair, and any
+    // pair not yet summed). May be 0 or less (NaN for a NaN sum): then it bounds nothing.
+    double leastSum(const Alignment& a, double keptSum, double sum, std::int32_t remaining) const;
+
+    // A score that the scoring cannot end below, once `pairs` pairs are summed, at most
+    // `remaining` more can come, and its final sum is at least `leastSum`; NaN where nothing
+    // can be said.
+    double lowest(double leastSum, std::int32_t pairs, std::int32_t remaining) const;
 
 private:
     bool usable_ = false;

@@ -84,15 +84,15 @@ TEST(ScoreBound, KeepsPairsThatNoOtherProbeElementCanComeAsNear) {
     const ScoreBound bound(settings, latticeProbe(settings), someReference(settings));
     ASSERT_TRUE(bound.usable());
     const std::int32_t element = 3 + 4;  // the lattice's middle
-    const ScoreBound::Alignment same = bound.under(AffineTransform::identity());
+    const ScoreBound::Alignment same = bound.under(AffineTransform::identity(), 200.0);
     EXPECT_TRUE(bound.keeps(same, element, 4.9));
     EXPECT_FALSE(bound.keeps(same, element, 5.1));
-    const ScoreBound::Alignment halved = bound.under({0.3, -0.4, 7, 0.4, 0.3, -2});
+    const ScoreBound::Alignment halved = bound.under({0.3, -0.4, 7, 0.4, 0.3, -2}, 200.0);
     EXPECT_TRUE(bound.keeps(halved, element, 2.4));
     EXPECT_FALSE(bound.keeps(halved, element, 2.6));
     EXPECT_FALSE(bound.keeps(halved, element, kNaN));
     // A move onto a line brings centres together: nothing is kept.
-    const ScoreBound::Alignment flat = bound.under({1, 2, 0, 2, 4, 0});
+    const ScoreBound::Alignment flat = bound.under({1, 2, 0, 2, 4, 0}, 200.0);
     EXPECT_FALSE(bound.keeps(flat, element, 0.0));
 }
 
@@ -110,9 +110,11 @@ TEST(ScoreBound, LowestLiesBelowEveryScoreTheScoringCanEndWith) {
     const Case cases[] = {{10, 12, 5, 4},   {10, 10, 8, 0},      {1e12, 1e12, 4, 1},
                           {1e-15, 1, 6, 3}, {0.0, 3.0, 4, 1},    {3, 3, 2, 0},
                           {5, kNaN, 6, 2},  {1e300, 1e300, 6, 2}};
+    const ScoreBound::Alignment a = bound.under(AffineTransform::identity(), 200.0);
     for (const Case& c : cases) {
-        const double limit = 200.0;
-        const double lowest = bound.lowest(c.keptSum, c.sum, c.pairs, c.remaining, limit);
+        const double least = bound.leastSum(a, c.keptSum, c.sum, c.remaining);
+        EXPECT_FALSE(least > c.keptSum) << "kept " << c.keptSum;
+        const double lowest = bound.lowest(least, c.pairs, c.remaining);
         // The least the scoring can end with: the kept terms alone, any number of pairs up to
         // all that can still come.
         for (std::int32_t n = 0; n <= std::min(c.pairs + c.remaining, r); ++n) {
@@ -123,10 +125,10 @@ TEST(ScoreBound, LowestLiesBelowEveryScoreTheScoringCanEndWith) {
     }
     // With nothing to come the bound is the score to a few units in the last place.
     const double whole = pairingScore(reference.normFactor, 10, 8, -kAnchorCount, r, p);
-    EXPECT_GE(bound.lowest(10, 10, 8, 0, 200.0), whole * (1 - 1e-12));
-    // Nothing is known of a NaN sum, or of kept terms the margin swallows.
-    EXPECT_TRUE(std::isnan(bound.lowest(5, kNaN, 6, 2, 200.0)));
-    EXPECT_TRUE(std::isnan(bound.lowest(1e-15, 1, 6, 3, 200.0)));
+    EXPECT_GE(bound.lowest(bound.leastSum(a, 10, 10, 0), 8, 0), whole * (1 - 1e-12));
+    // Nothing is known of a NaN sum, or of kept terms the margin for those to come swallows.
+    EXPECT_TRUE(std::isnan(bound.lowest(bound.leastSum(a, 5, kNaN, 2), 6, 2)));
+    EXPECT_TRUE(std::isnan(bound.lowest(bound.leastSum(a, 1e-15, 1, 3), 6, 3)));
 }
 
 }  // namespace
