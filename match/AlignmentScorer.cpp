@@ -44,6 +44,9 @@ public:
     bool operator()(const ReferenceIndex::Entry& e) const {
         return compatible(*probe_, e, settings_);
     }
+    bool single(const ReferenceIndex::Entry& e) const {
+        return compatible<false>(*probe_, e, settings_);
+    }
     bool mayMatch(const ElementRange& range) const {
         return mayBeCompatible(*probe_, range, settings_);
     }

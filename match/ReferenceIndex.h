@@ -56,6 +56,7 @@ public:
     //
     // Compatible provides bool operator()(const Entry&), the compatibility test with that
     // reference element, called only for elements that could still change the result;
+    // bool single(const Entry&), the same test where it is the only one so far (a hint's);
     // bool mayMatch(const ElementRange&), false only if the test fails for every element the
     // range summarises; and void beforeSearch(), called before a search that may test many
     // elements (not before the single test of a search settled at its hint).
@@ -458,7 +459,7 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
         d = dx * dx + dy * dy;
         if (d < lists_->settled(hint) &&
             (d < settledReach_ || (d < reach_ && ratioTestFactor_ * d <= kUnpaired))) [[likely]] {
-            if (compatible(h)) [[likely]] {
+            if (compatible.single(h)) [[likely]] {
                 *nearestDistance = d;
                 return hint;
             }
