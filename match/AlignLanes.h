@@ -56,15 +56,30 @@ struct PairAttributes {
     explicit PairAttributes(std::size_t n)
         : area(n), refArea(n), axisRatio(n), refAxisRatio(n), angle(n), refAngle(n), squared(n) {}
 
+    // The same columns through plain pointers, for a loop that writes them pair by pair.
+    // Valid while the vectors keep their size.
+    struct Columns {
+        double *area, *refArea, *axisRatio, *refAxisRatio, *angle, *refAngle, *squared;
+
+        // Pair k: probe element p with reference element r at squared distance d.
+        void set(std::size_t k, const AlignedElement& p, const ReferenceIndex::Entry& r,
+                 double d) const {
+            area[k] = p.area;
+            refArea[k] = r.areaOf;
+            axisRatio[k] = p.axisRatio;
+            refAxisRatio[k] = r.axisRatioOf;
+            angle[k] = p.angleRead();
+            refAngle[k] = r.angleOf;
+            squared[k] = d;
+        }
+    };
+    Columns columns() {
+        return {area.data(),  refArea.data(),  axisRatio.data(), refAxisRatio.data(),
+                angle.data(), refAngle.data(), squared.data()};
+    }
     // Pair k: probe element p with reference element r at squared distance d.
     void set(std::size_t k, const AlignedElement& p, const ReferenceIndex::Entry& r, double d) {
-        area[k] = p.area;
-        refArea[k] = r.areaOf;
-        axisRatio[k] = p.axisRatio;
-        refAxisRatio[k] = r.axisRatioOf;
-        angle[k] = p.angleRead();
-        refAngle[k] = r.angleOf;
-        squared[k] = d;
+        columns().set(k, p, r, d);
     }
 };
 

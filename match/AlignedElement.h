@@ -186,20 +186,24 @@ inline double foldedAngle(double a, double b) {
     return 180.0 - d < d ? 180.0 - d : d;
 }
 
-// isCompatible(probe, ref, s).
+// isCompatible(probe, ref, s). Without kWindows the ratio tests divide whether or not the
+// windows are made, with the same answers: for a single test, which no search has framed the
+// element for.
+template <bool kWindows = true>
 inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r, const MatchSettings& s) {
+    const bool framed = kWindows && p.framed;
     if (s.mode == 0) return true;
     if (p.degenerate && r.isDegenerate) return true;
     if (p.degenerate != r.isDegenerate) return false;
-    if (!(p.framed ? p.areaWindow.passes(p.area, r.areaOf, s.minAreaRatio)
-                   : ratioPasses(p.area, r.areaOf, s.minAreaRatio))) {
+    if (!(framed ? p.areaWindow.passes(p.area, r.areaOf, s.minAreaRatio)
+                 : ratioPasses(p.area, r.areaOf, s.minAreaRatio))) {
         return false;
     }
     if (s.mode == 3) return std::fabs(p.value - r.valueOf) <= s.maxValueDiff;
     if (s.mode == 2) return true;
     if (p.axisRatio > -1.0 && r.axisRatioOf > -1.0 &&
-        !(p.framed ? p.axisRatioWindow.passes(p.axisRatio, r.axisRatioOf, s.minAxisRatio)
-                   : ratioPasses(p.axisRatio, r.axisRatioOf, s.minAxisRatio))) {
+        !(framed ? p.axisRatioWindow.passes(p.axisRatio, r.axisRatioOf, s.minAxisRatio)
+                 : ratioPasses(p.axisRatio, r.axisRatioOf, s.minAxisRatio))) {
         return false;
     }
     // One branch for both orientations, taken about as often as not.

@@ -34,26 +34,31 @@ std::int32_t elementsPerLook(std::int32_t probeCount) {
 }
 
 // A probe element as the index's searches see it: its compatibility with reference elements,
-// one at a time or a range at once.
+// one at a time or a range at once. Made once per pairing and pointed at each element in turn;
+// the settings copied into it, a fixed place in the pairing's frame.
 class Compatible {
 public:
-    Compatible(AlignedElement& probe, const MatchSettings& settings, const WindowSettings& windows)
-        : probe_(probe), settings_(settings), windows_(windows) {}
+    Compatible(const MatchSettings& settings, const WindowSettings& windows)
+        : settings_(settings), windows_(windows) {}
+    void of(AlignedElement& probe) { probe_ = &probe; }
     bool operator()(const ReferenceIndex::Entry& e) const {
-        return compatible(probe_, e, settings_);
+        return compatible(*probe_, e, settings_);
+    }
+    bool single(const ReferenceIndex::Entry& e) const {
+        return compatible<false>(*probe_, e, settings_);
     }
     bool mayMatch(const ElementRange& range) const {
-        return mayBeCompatible(probe_, range, settings_);
+        return mayBeCompatible(*probe_, range, settings_);
     }
     // A search of many elements follows: the windows spare its divisions.
     void beforeSearch() const {
-        if (!probe_.framed) probe_.frame(settings_, windows_);
+        if (!probe_->framed) probe_->frame(settings_, windows_);
     }
 
 private:
-    AlignedElement& probe_;
-    const MatchSettings& settings_;
-    const WindowSettings& windows_;
+    AlignedElement* probe_ = nullptr;
+    const MatchSettings settings_;
+    const WindowSettings windows_;
 };
 
 }  // namespace
@@ -122,25 +127,35 @@ void AlignmentScorer::startPairing() {
 
 std::int32_t AlignmentScorer::pairEach(std::int32_t from, std::int32_t to, double limit,
                                        MatchPair* out, std::int32_t n) {
-    const double ratioTestFactor = settings_.ratioTestFactor;
+    const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
+    // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
+    // all the compiler knows, change the vectors, which would be read again for every element.
+    std::int32_t* const hints = hints_.data();
+    std::uint64_t* const claimedIn = claimedIn_.data();
+    const std::uint64_t pairing = pairing_;
+    const PairAttributes::Columns paired = paired_.columns();
+    Compatible test(settings_, windows_);
+    bool duplicates = false;
     for (std::int32_t i = from; i < to; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         AlignedElement& p = aligned_[at];
-        Compatible test(p, settings_, windows_);
+        test.of(p);
         double best = 0.0;
-        const std::int32_t found =
-            index_->find(p.center, limit, ratioTestFactor, test, &best, lists_, hints_[at]);
+        const std::int32_t found = searches.find(p.center, test, &best, hints[at]);
         if (found < 0) continue;
-        hints_[at] = found;
-        const ReferenceIndex::Entry& r = index_->entry(found);
-        paired_.set(static_cast<std::size_t>(n), p, r, best);
-        out[n] = {i, r.index, 0.0};
+        hints[at] = found;
+        const ReferenceIndex::Entry& r = searches.entry(found);
+        const std::size_t k = static_cast<std::size_t>(n);
+        paired.set(k, p, r, best);
+        out[k].probeIndex = i;  // and its distance when weighed
+        out[k].refIndex = r.index;
         ++n;
 
-        std::uint64_t& claim = claimedIn_[static_cast<std::size_t>(r.index)];
-        if (claim == pairing_) duplicates_ = true;
-        claim = pairing_;
+        std::uint64_t& claim = claimedIn[static_cast<std::size_t>(r.index)];
+        duplicates |= claim == pairing;
+        claim = pairing;
     }
+    if (duplicates) duplicates_ = true;
     return n;
 }
 

@@ -56,25 +56,22 @@ public:
     //
     // Compatible provides bool operator()(const Entry&), the compatibility test with that
     // reference element, called only for elements that could still change the result;
+    // bool single(const Entry&), the same test where it is the only one so far (a hint's);
     // bool mayMatch(const ElementRange&), false only if the test fails for every element the
     // range summarises; and void beforeSearch(), called before a search that may test many
     // elements (not before the single test of a search settled at its hint).
     template <class Compatible>
     std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
-                         Compatible& compatible, double* nearestDistance) const {
-        const std::int32_t found =
-            find(p, limit, ratioTestFactor, compatible, nearestDistance, nullptr, -1);
-        return found < 0 ? -1 : entry(found).index;
-    }
+                         Compatible& compatible, double* nearestDistance) const;
 
-    // The same decision as pairFor, as the position of the paired entry (or -1). With `lists`
-    // (built over this index) and a `hint` (an entry position, or -1), it first tries to
-    // settle the search near the hinted entry, from what the lists tell about the centres
-    // around it: at the previous alignment's partner most searches end there.
-    template <class Compatible>
-    std::int32_t find(const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
-                      double* nearestDistance, const NeighbourLists* lists,
-                      std::int32_t hint) const;
+    // The searches of one alignment, every probe element's under the same limit, factor and
+    // lists: find(p, compatible, nearestDistance, hint) makes the same decision as pairFor, as
+    // the position of the paired entry (or -1). With `lists` (built over this index) and a
+    // `hint` (an entry position, or -1), it first tries to settle the search near the hinted
+    // entry, from what the lists tell about the centres around it: at the previous alignment's
+    // partner most searches end there, so what does not depend on the element is worked out
+    // once, when the searches are made.
+    class Searches;
 
     // The `count` indexed centres nearest to that of entry `position`, itself left out, by the
     // scoring's squared distance from it: their positions to near[0 .. n-1], nearest first, and
@@ -114,12 +111,6 @@ private:
     template <class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
-    // Settles the search near entry `hint`, if the lists prove that nothing beyond its
-    // neighbours can change the outcome: then returns true with the outcome in *found.
-    template <class Compatible>
-    bool searchNear(std::int32_t hint, const NeighbourLists& lists, const Point& p, double limit,
-                    double ratioTestFactor, Compatible& compatible, double* nearestDistance,
-                    std::int32_t* found) const;
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
     std::size_t cellAt(std::int32_t column, std::int32_t row) const {
@@ -160,7 +151,7 @@ public:
     }
 
     // Offers element e at squared distance d.
-    void offer(double d, const Entry& e) {
+    [[gnu::always_inline]] void offer(double d, const Entry& e) {
         if (!(d < reach_) || d < floor_) return;
         if (d < found_.best || (d == found_.best && found_.bestEntry != nullptr &&
                                 e.index < found_.bestEntry->index)) {
@@ -399,37 +390,122 @@ std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double rat
     return static_cast<std::int32_t>(f.bestEntry - entries_.data());
 }
 
-template <class Compatible>
-bool ReferenceIndex::searchNear(std::int32_t hint, const NeighbourLists& lists, const Point& p,
-                                double limit, double ratioTestFactor, Compatible& compatible,
-                                double* nearestDistance, std::int32_t* found) const {
-    const Entry& h = entries_[static_cast<std::size_t>(hint)];
-    const double dx = h.x - p.x, dy = h.y - p.y;
-    const double d = dx * dx + dy * dy;
-    const double reach = std::min(limit, kUnpaired);
-    // Close enough to h, h is the only candidate: it decides if compatible.
-    bool hintTested = false;
-    if (d < lists.settled(hint) && d < reach && ratioTestFactor * d <= kUnpaired) {
-        if (compatible(h)) {
-            *nearestDistance = d;
-            *found = hint;
-            return true;
-        }
-        hintTested = true;
+class ReferenceIndex::Searches {
+public:
+    Searches(const ReferenceIndex& index, double limit, double ratioTestFactor,
+             const NeighbourLists* lists);
+
+    template <class Compatible>
+    std::int32_t find(const Point& p, Compatible& compatible, double* nearestDistance,
+                      std::int32_t hint) const;
+    const Entry& entry(std::int32_t position) const {
+        return entries_[static_cast<std::size_t>(position)];
     }
-    // Otherwise h's neighbours: every centre not among them lies at least `complete` from h.
+
+private:
+    // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
+    // as find leaves them.
+    template <class Compatible>
+    std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
+                        std::int32_t hint, double d, bool hintTested) const;
+    // The search near entry `hint`, at squared distance d from p, when it is not settled at h
+    // itself (hintTested: h has failed its compatibility test): true with the outcome in
+    // *found if the lists prove that nothing beyond h's neighbours can change it.
+    template <class Compatible>
+    bool searchNear(std::int32_t hint, double d, bool hintTested, const Point& p,
+                    Compatible& compatible, double* nearestDistance, std::int32_t* found) const;
+
+    const ReferenceIndex& index_;
+    const Entry* entries_;
+    double limit_, ratioTestFactor_;
+    double reach_;                 // min(limit, kUnpaired): no best lies at or beyond it
+    bool searchable_;              // limit > 0 and something indexed: otherwise nothing pairs
+    const NeighbourLists* lists_;  // null unless given and built for the factor
+    // A hint at d < settledReach_ (and within its settled radius) is settled; 0 where the
+    // factor x d of the ratio test could reach kUnpaired below reach_, see find.
+    double settledReach_;
+};
+
+inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double limit,
+                                          double ratioTestFactor, const NeighbourLists* lists)
+    : index_(index),
+      entries_(index.entries_.data()),
+      limit_(limit),
+      ratioTestFactor_(ratioTestFactor),
+      reach_(std::min(limit, kUnpaired)),
+      searchable_(limit > 0.0 && !index.entries_.empty()),
+      lists_(searchable_ && lists != nullptr && lists->serves(ratioTestFactor) ? lists : nullptr),
+      // For 0 <= d < reach_ and a finite factor, factor x d is at most factor x reach_ (rounding
+      // is monotonic) if the factor is >= 0, and at most 0 if not.
+      settledReach_(lists_ != nullptr && std::isfinite(ratioTestFactor) &&
+                            ratioTestFactor * reach_ <= kUnpaired
+                        ? reach_
+                        : 0.0) {}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatible,
+                                            double* nearestDistance, std::int32_t hint) const {
+    // Without a search to make there are no lists either: search() returns -1.
+    const bool hinted = hint >= 0 && lists_ != nullptr;
+    double d = 0.0;
+    bool hintTested = false;
+    if (hinted) {
+        // Close enough to h, h is the only candidate: it decides if compatible. The test is
+        // d < settled(hint) && d < reach_ && ratioTestFactor_ x d <= kUnpaired, its last two
+        // parts folded into d < settledReach_ wherever they can be. A non-finite centre is at an
+        // infinite or NaN distance, never settled.
+        const Entry& h = entry(hint);
+        const double dx = h.x - p.x, dy = h.y - p.y;
+        d = dx * dx + dy * dy;
+        if (d < lists_->settled(hint) &&
+            (d < settledReach_ || (d < reach_ && ratioTestFactor_ * d <= kUnpaired))) [[likely]] {
+            if (compatible.single(h)) [[likely]] {
+                *nearestDistance = d;
+                return hint;
+            }
+            hintTested = true;
+        }
+    }
+    return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compatible,
+                                              double* nearestDistance, std::int32_t hint, double d,
+                                              bool hintTested) const {
+    // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
+    // distance from everything: neither can pair.
+    if (!searchable_ || !std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
+    if (hint >= 0) {
+        std::int32_t found = -1;
+        if (searchNear(hint, d, hintTested, p, compatible, nearestDistance, &found)) return found;
+    }
+    compatible.beforeSearch();
+    return index_.searchGrid(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+}
+
+template <class Compatible>
+bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hintTested,
+                                          const Point& p, Compatible& compatible,
+                                          double* nearestDistance, std::int32_t* found) const {
+    const NeighbourLists& lists = *lists_;
+    // In locals: a compatibility test may call out, after which members would be read again.
+    const Entry* const entries = entries_;
+    const double px = p.x, py = p.y;
+    const Entry& h = entries[hint];
+    // Every centre not among h's neighbours lies at least `complete` from h.
     if (!(d < lists.useful(hint))) return false;
     compatible.beforeSearch();
     const NeighbourLists::Span neighbours = lists.neighbours(hint);
     const double beyond =
         detail::squaredDistanceAtLeast(neighbours.complete - detail::distanceAtMost(d));
     if (!(beyond > 0.0)) return false;
-    Search<Compatible> search(reach, ratioTestFactor, compatible);
+    Search<Compatible> search(reach_, ratioTestFactor_, compatible);
     auto offerAll = [&] {
         if (!hintTested) search.offer(d, h);
         for (std::int32_t k = 0; k < neighbours.count; ++k) {
-            const Entry& e = entries_[static_cast<std::size_t>(neighbours.positions[k])];
-            const double ex = e.x - p.x, ey = e.y - p.y;
+            const Entry& e = entries[neighbours.positions[k]];
+            const double ex = e.x - px, ey = e.y - py;
             search.offer(ex * ex + ey * ey, e);
         }
     };
@@ -439,38 +515,26 @@ bool ReferenceIndex::searchNear(std::int32_t hint, const NeighbourLists& lists, 
         *found = -1;
         return true;
     }
-    if (limit < kUnpaired && search.cut() > limit) {
-        search.widen(limit, std::min(search.cut(), kUnpaired));
+    if (limit_ < kUnpaired && search.cut() > limit_) {
+        search.widen(limit_, std::min(search.cut(), kUnpaired));
         offerAll();
         if (!search.skips(beyond)) return false;
     }
     const Found& f = search.found();
     *found = -1;
-    if (ratioTestFactor * f.best <= f.second) {
+    if (ratioTestFactor_ * f.best <= f.second) {
         *nearestDistance = f.best;
-        *found = static_cast<std::int32_t>(f.bestEntry - entries_.data());
+        *found = static_cast<std::int32_t>(f.bestEntry - entries);
     }
     return true;
 }
 
 template <class Compatible>
-std::int32_t ReferenceIndex::find(const Point& p, double limit, double ratioTestFactor,
-                                  Compatible& compatible, double* nearestDistance,
-                                  const NeighbourLists* lists, std::int32_t hint) const {
-    // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
-    // distance from everything: neither can pair.
-    if (!(limit > 0.0) || entries_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) {
-        return -1;
-    }
-    if (lists != nullptr && hint >= 0 && lists->serves(ratioTestFactor)) {
-        std::int32_t found = -1;
-        if (searchNear(hint, *lists, p, limit, ratioTestFactor, compatible, nearestDistance,
-                       &found)) {
-            return found;
-        }
-    }
-    compatible.beforeSearch();
-    return searchGrid(p, limit, ratioTestFactor, compatible, nearestDistance);
+std::int32_t ReferenceIndex::pairFor(const Point& p, double limit, double ratioTestFactor,
+                                     Compatible& compatible, double* nearestDistance) const {
+    const std::int32_t found =
+        Searches(*this, limit, ratioTestFactor, nullptr).find(p, compatible, nearestDistance, -1);
+    return found < 0 ? -1 : entry(found).index;
 }
 
 }  // namespace trel

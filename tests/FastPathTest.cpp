@@ -4,6 +4,7 @@
 // way the fast path could drift from the reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -58,17 +59,12 @@ std::string scoringDifference(const RandomCompare& c, const AffineTransform& t,
     return firstDifference(fast, slow);
 }
 
-// The alignment scorer under a given transform (the probe's elements transformed into its
-// scratch storage, duplicates removed only when found) against a transformed copy scored by the
-// reference. The whole compares run both paths through that one scorer, so this is where its
-// shortcuts are held to the straightforward scoring.
-std::string scoreUnderDifference(const MatchSettings& settings, const Print& ref, const Print& prb,
-                                 const AffineTransform& t,
-                                 std::vector<MatchPair>* pairsFound = nullptr) {
-    FingerPrint reference = buildPrint(ref, settings), probe = buildPrint(prb, settings);
-    reference.addAnchors();
-    probe.addAnchors();
-    AlignmentScorer scorer(settings, probe, reference);
+// scorer.scoreUnder(t) against a copy of `probe` transformed by t and scored by the reference;
+// `pairsFound` receives the reference's pairs.
+std::string scoredUnderDifference(AlignmentScorer& scorer, const MatchSettings& settings,
+                                  const FingerPrint& probe, const FingerPrint& reference,
+                                  const AffineTransform& t,
+                                  std::vector<MatchPair>* pairsFound = nullptr) {
     Outcome fast, slow;
     fast.score = scorer.scoreUnder(t);
     fast.pairs.resize(static_cast<std::size_t>(probe.count()));
@@ -82,6 +78,20 @@ std::string scoreUnderDifference(const MatchSettings& settings, const Print& ref
     fast.pairs.resize(static_cast<std::size_t>(fast.count));
     if (pairsFound != nullptr) *pairsFound = slow.pairs;
     return firstDifference(fast, slow);
+}
+
+// The alignment scorer under a given transform (the probe's elements transformed into its
+// scratch storage, duplicates removed only when found) against a transformed copy scored by the
+// reference. The whole compares run both paths through that one scorer, so this is where its
+// shortcuts are held to the straightforward scoring.
+std::string scoreUnderDifference(const MatchSettings& settings, const Print& ref, const Print& prb,
+                                 const AffineTransform& t,
+                                 std::vector<MatchPair>* pairsFound = nullptr) {
+    FingerPrint reference = buildPrint(ref, settings), probe = buildPrint(prb, settings);
+    reference.addAnchors();
+    probe.addAnchors();
+    AlignmentScorer scorer(settings, probe, reference);
+    return scoredUnderDifference(scorer, settings, probe, reference, t, pairsFound);
 }
 
 // The fast path as shipped, and with its gated parts forced: the neighbour lists and the score
@@ -316,6 +326,61 @@ TEST(FastPath, WildTransformsAndNonFiniteCentres) {
     const Outcome slow{slowPairs,          slowCount,       slowProbe.elts,
                        slowReference.elts, slowProbe.score, slowProbe.matchCount};
     EXPECT_EQ(firstDifference(fast, slow), "");
+}
+
+// One scorer through a sequence of alignments with the neighbour lists forced on, so that each
+// probe element starts from its partner of the alignment before: hints that settle, a hint that
+// stays put but turns incompatible (the first element turned or grown about its own centre),
+// and hints left to centres that are no longer finite, under a NaN limit and a finite one.
+TEST(FastPath, StartsFromTheLastPartnerWhateverBecameOfIt) {
+    test::DefaultSettings defaults;
+    MatchSettings& settings = MatchSettings::current();
+    settings.mode = 1;  // orientations too
+    Print reference = test::blankPrint(), probe = test::blankPrint();
+    for (int k = 0; k < 25; ++k) {
+        const double x = 20.0 + 15 * (k % 5), y = 20.0 + 15 * (k / 5);
+        addEllipse(reference, x + 0.4, y - 0.3, 8, 3, 20.0 * k);
+        addEllipse(probe, x, y, 8, 3, 20.0 * k);
+    }
+    FingerPrint fastReference = buildPrint(reference, settings);
+    FingerPrint fastProbe = buildPrint(probe, settings);
+    fastReference.addAnchors();
+    fastProbe.addAnchors();
+    AlignmentScorer scorer(settings, fastProbe, fastReference);
+    scorer.expectScorings(0, {.neighbours = Neighbours::always});
+
+    // About the first element's centre (20, 20): turned by 60 degrees, past maxAngleDiff, and
+    // grown 2.5 times, past minAreaRatio.
+    const double c = std::cos(kPi / 3), s = std::sin(kPi / 3);
+    const AffineTransform turned{c, -s, 20 - 20 * c + 20 * s, s, c, 20 - 20 * s - 20 * c};
+    const AffineTransform grown{2.5, 0, -30, 0, 2.5, -30};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Step {
+        const char* name;
+        AffineTransform t;
+        bool pairsFirst;  // the first element after the anchors (index 3)
+    } steps[] = {
+        {"identity", AffineTransform::identity(), true},
+        {"shifted", {1, 0, 0.3, 0, 1, -0.2}, true},
+        {"turned", turned, false},
+        {"identity_again", AffineTransform::identity(), true},
+        {"grown", grown, false},
+        {"identity_once_more", AffineTransform::identity(), true},
+        {"nan", {nan, 0, 0, 0, 1, 0}, false},
+        {"infinite", {kInf, 0, 0, 0, 1, 0}, false},
+        // The anchors' limit stays infinite, not NaN, while every element's centre overflows.
+        {"overflowing", {1e307, 0, 0, 0, 1e307, 0}, false},
+        {"identity_at_last", AffineTransform::identity(), true},
+    };
+    for (const Step& step : steps) {
+        std::vector<MatchPair> pairs;
+        ASSERT_EQ(scoredUnderDifference(scorer, settings, fastProbe, fastReference, step.t, &pairs),
+                  "")
+            << step.name;
+        const bool pairsFirst = std::any_of(pairs.begin(), pairs.end(),
+                                            [](const MatchPair& p) { return p.probeIndex == 3; });
+        EXPECT_EQ(pairsFirst, step.pairsFirst) << step.name;
+    }
 }
 
 // Prints whose best triples tie, for the refinement spread over threads. Group g holds four

@@ -32,6 +32,7 @@ struct Counted {
                             MatchSettings::current());
     }
     bool operator()(const ReferenceIndex::Entry& e) const { return (*this)(e.index); }
+    bool single(const ReferenceIndex::Entry& e) const { return (*this)(e.index); }
     void beforeSearch() const {}
     bool mayMatch(const ElementRange& range) const {
         return !bounded || mayBeCompatible(*probe, range, MatchSettings::current());
