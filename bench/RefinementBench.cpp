@@ -1,7 +1,8 @@
 // One large comparison through the C++ API (comparePrints) on several threads: the largest
 // matching workload of CompareBench (97/997) on 1, 2, 4, 8 and all hardware threads, and
 // self-compares (a print against itself, every element paired) of 100, 200 and 400 elements on
-// one thread and on all; --self_997 adds 997 elements on all threads (minutes).
+// one thread and on all; --self_997 adds 997 elements on all threads (minutes), and
+// --no_bound scores every triple to the end, for the score bound's share of the figures.
 //
 // Wall-clock times; `speedup` is over one thread in the same run, `per_thread` that speed-up
 // over the thread count, and `cores_busy` the processor time the run took over its wall time:
@@ -30,6 +31,7 @@ namespace {
 
 constexpr std::uint64_t kSeed = 20240605;  // CompareBench's workloads
 bool self997 = false;
+CompareOptions::Bound bound = CompareOptions::Bound::whenWorthIt;
 
 unsigned hardwareThreads() {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -77,6 +79,7 @@ Job& jobFor(const std::string& name, std::int32_t probeCount, std::int32_t refer
 Comparison run(const Job& job, unsigned threads) {
     CompareOptions options;
     options.threads = threads;
+    options.bound = bound;
     return comparePrints(job.w.settings, job.w.reference.view(), job.w.probe.view(), options);
 }
 
@@ -154,6 +157,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--self_997") == 0) {
             trel::bench::self997 = true;
+        } else if (std::strcmp(argv[i], "--no_bound") == 0) {
+            trel::bench::bound = trel::CompareOptions::Bound::never;
         } else {
             argv[kept++] = argv[i];
         }
