@@ -53,6 +53,7 @@ ScoreBound::ScoreBound(const MatchSettings& settings, const FingerPrint& probe,
     // Only elements whose first axis is finite can pair: an aligned centre is the midpoint of
     // that axis's moved ends.
     std::vector<std::size_t> pairable;
+    pairable.reserve(probe.elts.size());
     for (std::size_t i = 0; i < probe.elts.size(); ++i) {
         const Element& e = probe.elts[i];
         if (!finite(e.axisEnds[0]) || !finite(e.axisEnds[1])) continue;
@@ -61,20 +62,27 @@ ScoreBound::ScoreBound(const MatchSettings& settings, const FingerPrint& probe,
             extent_ = std::max({extent_, std::fabs(e.axisEnds[k].x), std::fabs(e.axisEnds[k].y)});
         }
     }
-    std::vector<double> nearest(probe.elts.size(), kInfinity);  // squared
+    // First the squared distance to the nearest other centre, then the spacing from it. A
+    // centre that overflows here may not under a move that shrinks: then nothing is bounded.
+    auto centre = [&probe](std::size_t i) {
+        return midpoint(probe.elts[i].axisEnds[0], probe.elts[i].axisEnds[1]);
+    };
+    usable_ = std::all_of(pairable.begin(), pairable.end(),
+                          [&](std::size_t i) { return finite(centre(i)); });
+    if (!usable_) return;
     for (std::size_t a = 0; a < pairable.size(); ++a) {
+        const Point p = centre(pairable[a]);
         for (std::size_t b = a + 1; b < pairable.size(); ++b) {
-            const double d =
-                squaredDistance(probe.elts[pairable[a]].center, probe.elts[pairable[b]].center);
-            nearest[pairable[a]] = std::min(nearest[pairable[a]], d);
-            nearest[pairable[b]] = std::min(nearest[pairable[b]], d);
+            const double d = squaredDistance(p, centre(pairable[b]));
+            spacing_[pairable[a]] = std::min(spacing_[pairable[a]], d);
+            spacing_[pairable[b]] = std::min(spacing_[pairable[b]], d);
         }
     }
     // The computed centres lie within a few units in the last place of extent_ of the exact
     // midpoints, and the rounded distance within a relative few of the true one.
     for (std::size_t i : pairable) {
-        if (nearest[i] == kInfinity) continue;
-        const double g = std::sqrt(nearest[i]) * (1.0 - 0x1p-40) - 0x1p-48 * extent_;
+        if (spacing_[i] == kInfinity) continue;
+        const double g = std::sqrt(spacing_[i]) * (1.0 - 0x1p-40) - 0x1p-48 * extent_;
         spacing_[i] = g > 0.0 ? g : 0.0;
     }
 }

@@ -74,6 +74,11 @@ TEST(ScoreBound, AppliesOnlyWhereTheWeightsAreBounded) {
     FingerPrint unnormalised = test::buildPrint(coincident, settings);
     unnormalised.addAnchors();
     EXPECT_FALSE(ScoreBound(settings, latticeProbe(settings), unnormalised).usable());
+    // A first axis whose midpoint overflows, though a shrinking move brings it back.
+    FingerPrint huge = latticeProbe(settings);
+    huge.elts.back().axisEnds[0] = {1.5e308, 0};
+    huge.elts.back().axisEnds[1] = {1.5e308, 10};
+    EXPECT_FALSE(ScoreBound(settings, huge, someReference(settings)).usable());
 }
 
 TEST(ScoreBound, KeepsPairsThatNoOtherProbeElementCanComeAsNear) {
