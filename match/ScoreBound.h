@@ -37,7 +37,8 @@ public:
     // The bound for alignments of `probe` onto `reference` under `settings`; costs a distance
     // computation per pair of probe elements. Nothing is bounded (usable() false) where the
     // thresholds leave the weights unbounded, the reference's normalisation is not a finite
-    // positive factor, or a reference element's angle lies outside 0..180.
+    // positive factor, a reference element's angle lies outside 0..180, or the midpoint of a
+    // probe element's finite first axis overflows.
     ScoreBound(const MatchSettings& settings, const FingerPrint& probe,
                const FingerPrint& reference);
 
