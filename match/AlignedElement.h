@@ -99,6 +99,10 @@ struct AlignedElement {
     bool angleKnown;
     bool framed;  // the windows are made (frame); until then the tests divide
     RatioWindow areaWindow, axisRatioWindow;
+    // Made with the windows where they decide a range test alone (see mayBeCompatible): the
+    // interval a range's areas, and the one its axis ratios, must reach.
+    bool rangeKeyed;
+    double areaFrom, areaTo, axisRatioFrom, axisRatioTo;
 
     // Element e of the probe moved by t, as e.applyTransform(&t, s) moves a copy.
     void align(const Element& e, const AffineTransform& t, const MatchSettings& s) {
@@ -132,6 +136,7 @@ struct AlignedElement {
                               ? RatioWindow::around(axisRatio, s.minAxisRatio, w.inverseAxisRatio)
                               : RatioWindow{};
         framed = true;
+        keyRanges(s);
     }
 
     // The angle, derived on the first read.
@@ -148,6 +153,31 @@ struct AlignedElement {
     double angleRead() const { return choose(angleKnown, angle, -1.0); }
 
 private:
+    // For an ordinary element under a mode that tests areas but not values, with windows
+    // valid for what is tested, mayBeCompatibleUnder comes down to the windows' mayPass:
+    // !(hi < failBelow) && !(lo > failAbove) for the areas, then for the axis ratios unless
+    // the mode, the element or the range skips that test. A range's bounds are never NaN, so
+    // those are hi >= failBelow and lo <= failAbove; a range without ordinary elements has
+    // areas [+inf, -inf], below every valid window; and a test skipped is an interval of
+    // [-inf, +inf] on either side, which every bound reaches.
+    void keyRanges(const MatchSettings& s) {
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        rangeKeyed = false;
+        if (s.mode == 0 || s.mode == 3 || degenerate || !areaWindow.valid) return;
+        if (s.mode == 2 || !(axisRatio > -1.0)) {
+            axisRatioFrom = -kInf;
+            axisRatioTo = kInf;
+        } else if (axisRatioWindow.valid) {
+            axisRatioFrom = axisRatioWindow.failBelow;
+            axisRatioTo = axisRatioWindow.failAbove;
+        } else {
+            return;
+        }
+        areaFrom = areaWindow.failBelow;
+        areaTo = areaWindow.failAbove;
+        rangeKeyed = true;
+    }
+
     // As Element::computeShape, but for the arc tangent.
     void outline(const Point (&ends)[4], std::int32_t mode) {
         area = 0.0;
@@ -242,9 +272,15 @@ inline double pairWeight(const AlignedElement& p, const ReferenceIndex::Entry& r
                         mode);
 }
 
-// mayBeCompatible(probe, range, s), by the windows where they are made.
+// mayBeCompatible(probe, range, s), by the windows where they are made: four comparisons
+// where they decide alone. REQUIRES: p was framed under s, if at all.
 inline bool mayBeCompatible(const AlignedElement& p, const ElementRange& range,
                             const MatchSettings& s) {
+    if (p.framed && p.rangeKeyed) [[likely]] {
+        return (range.maxArea >= p.areaFrom) & (range.minArea <= p.areaTo) &
+               (range.highestAxisRatio >= p.axisRatioFrom) &
+               (range.lowestAxisRatio <= p.axisRatioTo);
+    }
     struct Attributes {
         const AlignedElement& p;
         bool degenerate() const { return p.degenerate; }

@@ -25,6 +25,8 @@ void ElementRange::add(const Element& e) {
     } else {
         axisRatioFree = true;
     }
+    lowestAxisRatio = axisRatioFree ? -kInfinity : minAxisRatio;
+    highestAxisRatio = axisRatioFree ? kInfinity : maxAxisRatio;
 }
 
 bool mayBeCompatible(const Element& probe, const ElementRange& range, const MatchSettings& s) {

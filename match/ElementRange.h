@@ -21,6 +21,9 @@ struct ElementRange {
     double minValue = kInfinity, maxValue = -kInfinity;
     double minAxisRatio = kInfinity, maxAxisRatio = -kInfinity;
     bool axisRatioFree = false;
+    // The axis ratios as a test over an interval reads them: [-inf, +inf] where some element
+    // skips the test (axisRatioFree), else [minAxisRatio, maxAxisRatio].
+    double lowestAxisRatio = kInfinity, highestAxisRatio = -kInfinity;
 
     void add(const Element& e);
 };

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -142,17 +143,21 @@ template <class Compatible>
 class ReferenceIndex::Search {
 public:
     Search(double reach, double ratioTestFactor, Compatible& compatible)
-        : reach_(reach), ratioTestFactor_(ratioTestFactor), compatible_(compatible) {}
+        : reach_(reach), ratioTestFactor_(ratioTestFactor), compatible_(compatible) {
+        updateSkips();
+    }
 
     // The band [floor, reach) next: what lies below was seen.
     void widen(double floor, double reach) {
         floor_ = floor;
         reach_ = reach;
+        updateSkips();
     }
 
-    // Offers element e at squared distance d.
+    // Offers element e at squared distance d. What skips(d) leaves out would change nothing
+    // here: it lies at or beyond the reach, or beyond the best and not below the cut.
     [[gnu::always_inline]] void offer(double d, const Entry& e) {
-        if (!(d < reach_) || d < floor_) return;
+        if (!(d < skipsFrom_) || d < floor_) return;
         if (d < found_.best || (d == found_.best && found_.bestEntry != nullptr &&
                                 e.index < found_.bestEntry->index)) {
             if (!compatible_(e)) return;
@@ -167,8 +172,9 @@ public:
         }
     }
 
-    // True iff no element at a squared distance of m or more can change the result.
-    bool skips(double m) const { return !(m < reach_) || (m > found_.best && !(m < cut_)); }
+    // True iff no element at a squared distance of m or more can change the result:
+    // !(m < reach) || (m > best && !(m < cut)), in one comparison (see updateSkips).
+    bool skips(double m) const { return !(m < skipsFrom_); }
 
     // True iff no element that `range` summarises can change the result.
     bool rulesOut(const ElementRange& range) const { return !compatible_.mayMatch(range); }
@@ -184,6 +190,19 @@ private:
     void updateCut() {
         const double ratio = ratioTestFactor_ * found_.best;
         cut_ = ratio >= found_.second ? found_.second : ratio;
+        updateSkips();
+    }
+
+    // The least m that skips: m > best is m >= the double just above best (best is finite
+    // and not negative: a squared distance below the reach, or kUnpaired), so
+    // m > best && !(m < cut) is m >= that double, or m >= cut where cut is above it (a NaN
+    // cut, below nothing, leaves m > best alone); and either part is m >= the smaller bound.
+    // A NaN m skips, as it did: it is below no bound; so does every m under a NaN reach.
+    void updateSkips() {
+        const double aboveBest =
+            std::bit_cast<double>(std::bit_cast<std::uint64_t>(found_.best) + 1);
+        const double beyondBest = cut_ > aboveBest ? cut_ : aboveBest;
+        skipsFrom_ = reach_ >= beyondBest ? beyondBest : reach_;
     }
 
     double reach_;
@@ -192,6 +211,7 @@ private:
     Compatible& compatible_;
     Found found_;
     double cut_ = kUnpaired;
+    double skipsFrom_;  // skips(m) iff !(m < skipsFrom_)
 };
 
 namespace detail {
@@ -199,10 +219,13 @@ namespace detail {
 // The squared distance from p to the nearest point of a box, a lower bound of the scoring's
 // squared distance to every centre in it: |q - p| >= |edge - p| survives rounding coordinate by
 // coordinate, and so do the squares and their sum.
+// REQUIRES: minX <= maxX and minY <= maxY, none NaN, and p not NaN. Then at most one of
+// edge - p and p - edge on each axis is positive, and where both are not the nearest point is
+// level with p: the larger of the two and 0 is the gap, selected without a branch.
 inline double squaredDistanceToBox(const Point& p, double minX, double maxX, double minY,
                                    double maxY) {
-    const double dx = p.x < minX ? minX - p.x : (p.x > maxX ? p.x - maxX : 0.0);
-    const double dy = p.y < minY ? minY - p.y : (p.y > maxY ? p.y - maxY : 0.0);
+    const double dx = std::max(std::max(minX - p.x, p.x - maxX), 0.0);
+    const double dy = std::max(std::max(minY - p.y, p.y - maxY), 0.0);
     return dx * dx + dy * dy;
 }
 
