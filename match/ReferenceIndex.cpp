@@ -37,37 +37,31 @@ std::vector<double> runningMinFromEnd(std::vector<double> v) {
 ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     std::vector<std::int32_t> indexed;
     indexed.reserve(reference.elts.size());
-    minX_ = minY_ = kInfinity;
-    maxX_ = maxY_ = -kInfinity;
     for (std::int32_t j = 0; j < reference.count(); ++j) {
         const Point& c = reference.elts[static_cast<std::size_t>(j)].center;
         // Beyond any reach: an infinite coordinate gives an infinite or NaN distance.
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
         indexed.push_back(j);
-        minX_ = std::min(minX_, c.x);
-        maxX_ = std::max(maxX_, c.x);
-        minY_ = std::min(minY_, c.y);
-        maxY_ = std::max(maxY_, c.y);
+        extent_.add(c);
     }
     if (indexed.empty()) return;
 
     // The width or height may overflow to infinity; every centre then files into one band,
     // which costs speed, not exactness.
-    const double width = maxX_ - minX_, height = maxY_ - minY_;
+    const double width = extent_.maxX - extent_.minX, height = extent_.maxY - extent_.minY;
     const double cellTarget =
         std::max(1.0, std::floor(static_cast<double>(indexed.size()) / kCentresPerCell));
     columns_ = columnsFor(cellTarget, width, height);
     rows_ = std::max(1, static_cast<std::int32_t>(cellTarget) / columns_);
-    originX_ = minX_;
-    originY_ = minY_;
+    originX_ = extent_.minX;
+    originY_ = extent_.minY;
     columnsPerUnit_ = width > 0.0 ? columns_ / width : 0.0;
     rowsPerUnit_ = height > 0.0 ? rows_ / height : 0.0;
 
     // File the centres by cell: a counting sort, within a cell by reference index.
     const std::size_t cellCount =
         static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    const Cell empty{kInfinity, -kInfinity, kInfinity, -kInfinity, 0,
-                     0,         -kInfinity, kInfinity, -kInfinity, kInfinity};
+    const Cell empty{detail::Box{}, 0, 0, -kInfinity, kInfinity, -kInfinity, kInfinity};
     cells_.assign(cellCount, empty);
     ranges_.assign(cellCount, ElementRange{});
     std::vector<std::size_t> cellOf(indexed.size());
@@ -97,10 +91,7 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
         all_.add(e);
         entries_[static_cast<std::size_t>(cell.end++)] = {
             c.x, c.y, e.area, e.axisRatio, e.angle, e.value, indexed[k], e.isDegenerate()};
-        cell.minX = std::min(cell.minX, c.x);
-        cell.maxX = std::max(cell.maxX, c.x);
-        cell.minY = std::min(cell.minY, c.y);
-        cell.maxY = std::max(cell.maxY, c.y);
+        cell.box.add(c);
         const std::size_t x = cellOf[k] % static_cast<std::size_t>(columns_);
         const std::size_t y = cellOf[k] / static_cast<std::size_t>(columns_);
         columnMinX[x] = std::min(columnMinX[x], c.x);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -21,7 +22,33 @@
 #include "model/FingerPrint.h"
 #include "model/Point.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define TREL_INDEX_LANES 1
+#include <emmintrin.h>
+#endif
+
 namespace trel {
+
+namespace detail {
+
+// The extent of some centres, the low corner before the high one, as two lanes load them.
+struct Box {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    void add(const Point& c) {
+        minX = std::min(minX, c.x);
+        minY = std::min(minY, c.y);
+        maxX = std::max(maxX, c.x);
+        maxY = std::max(maxY, c.y);
+    }
+};
+static_assert(offsetof(Box, minY) == offsetof(Box, minX) + sizeof(double) &&
+              offsetof(Box, maxY) == offsetof(Box, maxX) + sizeof(double));
+
+}  // namespace detail
 
 class ReferenceIndex {
 public:
@@ -88,7 +115,7 @@ private:
     // A cell: the extent of its centres, its range of entries, and the nearest coordinates
     // filed in the bands of cells beyond each of its sides (+-inf where there are none).
     struct Cell {
-        double minX, maxX, minY, maxY;
+        detail::Box box;
         std::int32_t begin, end;
         double leftMaxX, rightMinX, belowMaxY, aboveMinY;
     };
@@ -127,11 +154,11 @@ private:
 
     std::int32_t columns_ = 0, rows_ = 0;
     double originX_ = 0, originY_ = 0, columnsPerUnit_ = 0, rowsPerUnit_ = 0;
-    double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // of every indexed centre
-    std::vector<Cell> cells_;                           // row by row
-    std::vector<ElementRange> ranges_;                  // of each cell's elements
-    ElementRange all_;                                  // of every indexed element
-    std::vector<Entry> entries_;                        // grouped by cell
+    detail::Box extent_;                // of every indexed centre
+    std::vector<Cell> cells_;           // row by row
+    std::vector<ElementRange> ranges_;  // of each cell's elements
+    ElementRange all_;                  // of every indexed element
+    std::vector<Entry> entries_;        // grouped by cell
     // Over the columns up to c (maxX) and from c on (minX), and likewise over the rows.
     std::vector<double> maxXUpTo_, minXFrom_, maxYUpTo_, minYFrom_;
 };
@@ -220,13 +247,28 @@ namespace detail {
 // squared distance to every centre in it: |q - p| >= |edge - p| survives rounding coordinate by
 // coordinate, and so do the squares and their sum.
 // REQUIRES: minX <= maxX and minY <= maxY, none NaN, and p not NaN. Then at most one of
-// edge - p and p - edge on each axis is positive, and where both are not the nearest point is
-// level with p: the larger of the two and 0 is the gap, selected without a branch.
-inline double squaredDistanceToBox(const Point& p, double minX, double maxX, double minY,
-                                   double maxY) {
-    const double dx = std::max(std::max(minX - p.x, p.x - maxX), 0.0);
-    const double dy = std::max(std::max(minY - p.y, p.y - maxY), 0.0);
+// low - p and p - high on each axis is positive, that gap, and where neither is the nearest
+// point is level with p: the gap is the largest of the two and 0, each `a > b ? a : b` (maxsd,
+// lane by lane maxpd), without a branch. Both coordinates in the two lanes of SSE2 where it is
+// there at build time, with the same operations, so the same bits.
+inline double squaredDistanceToBox(const Point& p, const Box& box) {
+#if TREL_INDEX_LANES
+    const __m128d at = _mm_set_pd(p.y, p.x);
+    const __m128d below = _mm_sub_pd(_mm_loadu_pd(&box.minX), at);
+    const __m128d above = _mm_sub_pd(at, _mm_loadu_pd(&box.maxX));
+    const __m128d gap = _mm_max_pd(_mm_max_pd(below, above), _mm_setzero_pd());
+    const __m128d squares = _mm_mul_pd(gap, gap);
+    return _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
+#else
+    auto gapToInterval = [](double v, double low, double high) {
+        const double below = low - v, above = v - high;
+        const double gap = below > above ? below : above;
+        return gap > 0.0 ? gap : 0.0;
+    };
+    const double dx = gapToInterval(p.x, box.minX, box.maxX);
+    const double dy = gapToInterval(p.y, box.minY, box.maxY);
     return dx * dx + dy * dy;
+#endif
 }
 
 // A cell index for t = (coordinate - origin) x cells per unit: clamped while still a double, so
@@ -334,8 +376,7 @@ void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32
         const std::size_t c = cellAt(x, y);
         const Cell& cell = cells_[c];
         if (cell.begin == cell.end) return;
-        const double d =
-            detail::squaredDistanceToBox(p, cell.minX, cell.maxX, cell.minY, cell.maxY);
+        const double d = detail::squaredDistanceToBox(p, cell.box);
         if (search.skips(d) || search.rulesOut(ranges_[c])) return;
         if (count == kSorted) {
             visit(c, p, search);
@@ -382,8 +423,7 @@ void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_
     if (search.skips(outsideCell(p, cells_[own]))) return;
     // Nothing found nearby: one look at the whole grid may rule everything out.
     if (search.found().bestEntry == nullptr &&
-        (search.skips(detail::squaredDistanceToBox(p, minX_, maxX_, minY_, maxY_)) ||
-         search.rulesOut(all_))) {
+        (search.skips(detail::squaredDistanceToBox(p, extent_)) || search.rulesOut(all_))) {
         return;
     }
     // Then ring by ring, until nothing outside the rings done can matter (at the latest when
