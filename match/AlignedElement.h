@@ -80,13 +80,21 @@ struct RatioWindow {
 };
 
 // The windows' part of the settings: whether the thresholds admit windows, and their inverses.
+// And the tests of a range the windows may decide alone: those of the areas where the mode
+// tests areas but not values, and of the axis ratios where it tests them too.
 struct WindowSettings {
     bool area = false, axisRatio = false;
     double inverseArea = 0.0, inverseAxisRatio = 0.0;
+    bool rangeAreas = false, rangeAxisRatios = false;
 
     static WindowSettings of(const MatchSettings& s) {
-        return {RatioWindow::fits(s.minAreaRatio), RatioWindow::fits(s.minAxisRatio),
-                1.0 / s.minAreaRatio, 1.0 / s.minAxisRatio};
+        const bool areas = s.mode != 0 && s.mode != 3;
+        return {RatioWindow::fits(s.minAreaRatio),
+                RatioWindow::fits(s.minAxisRatio),
+                1.0 / s.minAreaRatio,
+                1.0 / s.minAxisRatio,
+                areas,
+                areas && s.mode != 2};
     }
 };
 
@@ -100,9 +108,9 @@ struct AlignedElement {
     bool framed;  // the windows are made (frame); until then the tests divide
     RatioWindow areaWindow, axisRatioWindow;
     // Made with the windows where they decide a range test alone (see mayBeCompatible): the
-    // interval a range's areas, and the one its axis ratios, must reach.
+    // interval a range's axis ratios must reach; its areas must reach the area window's.
     bool rangeKeyed;
-    double areaFrom, areaTo, axisRatioFrom, axisRatioTo;
+    double axisRatioFrom, axisRatioTo;
 
     // Element e of the probe moved by t, as e.applyTransform(&t, s) moves a copy.
     void align(const Element& e, const AffineTransform& t, const MatchSettings& s) {
@@ -136,7 +144,7 @@ struct AlignedElement {
                               ? RatioWindow::around(axisRatio, s.minAxisRatio, w.inverseAxisRatio)
                               : RatioWindow{};
         framed = true;
-        keyRanges(s);
+        keyRanges(w);
     }
 
     // The angle, derived on the first read.
@@ -160,11 +168,11 @@ private:
     // those are hi >= failBelow and lo <= failAbove; a range without ordinary elements has
     // areas [+inf, -inf], below every valid window; and a test skipped is an interval of
     // [-inf, +inf] on either side, which every bound reaches.
-    void keyRanges(const MatchSettings& s) {
+    void keyRanges(const WindowSettings& w) {
         constexpr double kInf = std::numeric_limits<double>::infinity();
         rangeKeyed = false;
-        if (s.mode == 0 || s.mode == 3 || degenerate || !areaWindow.valid) return;
-        if (s.mode == 2 || !(axisRatio > -1.0)) {
+        if (!w.rangeAreas || degenerate || !areaWindow.valid) return;
+        if (!w.rangeAxisRatios || !(axisRatio > -1.0)) {
             axisRatioFrom = -kInf;
             axisRatioTo = kInf;
         } else if (axisRatioWindow.valid) {
@@ -173,8 +181,6 @@ private:
         } else {
             return;
         }
-        areaFrom = areaWindow.failBelow;
-        areaTo = areaWindow.failAbove;
         rangeKeyed = true;
     }
 
@@ -273,11 +279,12 @@ inline double pairWeight(const AlignedElement& p, const ReferenceIndex::Entry& r
 }
 
 // mayBeCompatible(probe, range, s), by the windows where they are made: four comparisons
-// where they decide alone. REQUIRES: p was framed under s, if at all.
+// where they decide alone. REQUIRES: p was framed under s and WindowSettings::of(s), if at all.
 inline bool mayBeCompatible(const AlignedElement& p, const ElementRange& range,
                             const MatchSettings& s) {
     if (p.framed && p.rangeKeyed) [[likely]] {
-        return (range.maxArea >= p.areaFrom) & (range.minArea <= p.areaTo) &
+        return (range.maxArea >= p.areaWindow.failBelow) &
+               (range.minArea <= p.areaWindow.failAbove) &
                (range.highestAxisRatio >= p.axisRatioFrom) &
                (range.lowestAxisRatio <= p.axisRatioTo);
     }
