@@ -61,7 +61,7 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     // File the centres by cell: a counting sort, within a cell by reference index.
     const std::size_t cellCount =
         static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    const Cell empty{detail::Box{}, 0, 0, -kInfinity, kInfinity, -kInfinity, kInfinity};
+    const Cell empty{detail::Box{}, 0, 0, -kInfinity, -kInfinity, kInfinity, kInfinity};
     cells_.assign(cellCount, empty);
     ranges_.assign(cellCount, ElementRange{});
     std::vector<std::size_t> cellOf(indexed.size());

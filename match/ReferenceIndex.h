@@ -117,8 +117,10 @@ private:
     struct Cell {
         detail::Box box;
         std::int32_t begin, end;
-        double leftMaxX, rightMinX, belowMaxY, aboveMinY;
+        double leftMaxX, belowMaxY, rightMinX, aboveMinY;  // side by side, as two lanes load them
     };
+    static_assert(offsetof(Cell, belowMaxY) == offsetof(Cell, leftMaxX) + sizeof(double) &&
+                  offsetof(Cell, aboveMinY) == offsetof(Cell, rightMinX) + sizeof(double));
     struct Found {
         double best = kUnpaired;           // smallest squared distance
         const Entry* bestEntry = nullptr;  // its element (of equal distances the lowest index)
@@ -298,9 +300,21 @@ inline std::int32_t ReferenceIndex::rowOf(double y) const {
 }
 
 inline double ReferenceIndex::outsideCell(const Point& p, const Cell& cell) {
+#if TREL_INDEX_LANES
+    // As below, x in one lane and y in the other: gapToBelow(v, m) is max(v - m, 0) squared
+    // and gapToAbove(v, m) max(m - v, 0) squared (m - v > 0 exactly when m > v, and the
+    // sentinels give +inf or 0 as they do there); the minimum of the same four numbers.
+    const __m128d at = _mm_set_pd(p.y, p.x);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d below = _mm_max_pd(_mm_sub_pd(at, _mm_loadu_pd(&cell.leftMaxX)), zero);
+    const __m128d above = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(&cell.rightMinX), at), zero);
+    const __m128d least = _mm_min_pd(_mm_mul_pd(below, below), _mm_mul_pd(above, above));
+    return std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
+#else
     return std::min(
         std::min(detail::gapToBelow(p.x, cell.leftMaxX), detail::gapToAbove(p.x, cell.rightMinX)),
         std::min(detail::gapToBelow(p.y, cell.belowMaxY), detail::gapToAbove(p.y, cell.aboveMinY)));
+#endif
 }
 
 inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
