@@ -61,7 +61,7 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     // File the centres by cell: a counting sort, within a cell by reference index.
     const std::size_t cellCount =
         static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    const Cell empty{detail::Box{}, 0, 0, -kInfinity, -kInfinity, kInfinity, kInfinity};
+    const Cell empty{detail::Box{}, 0, 0, detail::Beyond{}};
     cells_.assign(cellCount, empty);
     ranges_.assign(cellCount, ElementRange{});
     std::vector<std::size_t> cellOf(indexed.size());
@@ -110,10 +110,10 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
         for (std::int32_t x = 0; x < columns_; ++x) {
             Cell& cell = cells_[cellAt(x, y)];
             const std::size_t ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
-            if (x > 0) cell.leftMaxX = maxXUpTo_[ux - 1];
-            if (x + 1 < columns_) cell.rightMinX = minXFrom_[ux + 1];
-            if (y > 0) cell.belowMaxY = maxYUpTo_[uy - 1];
-            if (y + 1 < rows_) cell.aboveMinY = minYFrom_[uy + 1];
+            if (x > 0) cell.beyond.leftMaxX = maxXUpTo_[ux - 1];
+            if (x + 1 < columns_) cell.beyond.rightMinX = minXFrom_[ux + 1];
+            if (y > 0) cell.beyond.belowMaxY = maxYUpTo_[uy - 1];
+            if (y + 1 < rows_) cell.beyond.aboveMinY = minYFrom_[uy + 1];
         }
     }
 }

@@ -48,6 +48,17 @@ struct Box {
 static_assert(offsetof(Box, minY) == offsetof(Box, minX) + sizeof(double) &&
               offsetof(Box, maxY) == offsetof(Box, maxX) + sizeof(double));
 
+// The nearest coordinates filed in the bands beyond each side of a cell, the two below its
+// corner before the two above it, as two lanes load them: -inf or +inf where there are none.
+struct Beyond {
+    double leftMaxX = -std::numeric_limits<double>::infinity();
+    double belowMaxY = -std::numeric_limits<double>::infinity();
+    double rightMinX = std::numeric_limits<double>::infinity();
+    double aboveMinY = std::numeric_limits<double>::infinity();
+};
+static_assert(offsetof(Beyond, belowMaxY) == offsetof(Beyond, leftMaxX) + sizeof(double) &&
+              offsetof(Beyond, aboveMinY) == offsetof(Beyond, rightMinX) + sizeof(double));
+
 }  // namespace detail
 
 class ReferenceIndex {
@@ -113,14 +124,12 @@ public:
 
 private:
     // A cell: the extent of its centres, its range of entries, and the nearest coordinates
-    // filed in the bands of cells beyond each of its sides (+-inf where there are none).
+    // filed in the bands of cells beyond each of its sides.
     struct Cell {
         detail::Box box;
         std::int32_t begin, end;
-        double leftMaxX, belowMaxY, rightMinX, aboveMinY;  // side by side, as two lanes load them
+        detail::Beyond beyond;
     };
-    static_assert(offsetof(Cell, belowMaxY) == offsetof(Cell, leftMaxX) + sizeof(double) &&
-                  offsetof(Cell, aboveMinY) == offsetof(Cell, rightMinX) + sizeof(double));
     struct Found {
         double best = kUnpaired;           // smallest squared distance
         const Entry* bestEntry = nullptr;  // its element (of equal distances the lowest index)
@@ -248,11 +257,34 @@ namespace detail {
 // The squared distance from p to the nearest point of a box, a lower bound of the scoring's
 // squared distance to every centre in it: |q - p| >= |edge - p| survives rounding coordinate by
 // coordinate, and so do the squares and their sum.
-// REQUIRES: minX <= maxX and minY <= maxY, none NaN, and p not NaN. Then at most one of
-// low - p and p - high on each axis is positive, that gap, and where neither is the nearest
-// point is level with p: the gap is the largest of the two and 0, each `a > b ? a : b` (maxsd,
-// lane by lane maxpd), without a branch. Both coordinates in the two lanes of SSE2 where it is
-// there at build time, with the same operations, so the same bits.
+inline double scalarSquaredDistanceToBox(const Point& p, const Box& box) {
+    const double dx = p.x < box.minX ? box.minX - p.x : (p.x > box.maxX ? p.x - box.maxX : 0.0);
+    const double dy = p.y < box.minY ? box.minY - p.y : (p.y > box.maxY ? p.y - box.maxY : 0.0);
+    return dx * dx + dy * dy;
+}
+
+// Lower bounds of the squared distance from v to every coordinate <= m, and to every one >= m.
+inline double gapToBelow(double v, double m) {
+    return m < v ? (v - m) * (v - m) : 0.0;
+}
+inline double gapToAbove(double v, double m) {
+    return m > v ? (m - v) * (m - v) : 0.0;
+}
+
+// A lower bound of the squared distance from p to every centre filed beyond a cell's sides.
+inline double scalarSquaredDistanceBeyond(const Point& p, const Beyond& b) {
+    return std::min(std::min(gapToBelow(p.x, b.leftMaxX), gapToAbove(p.x, b.rightMinX)),
+                    std::min(gapToBelow(p.y, b.belowMaxY), gapToAbove(p.y, b.aboveMinY)));
+}
+
+// The same numbers, x in one lane of SSE2 and y in the other where it is there at build time,
+// by maxpd and minpd (a > b ? a : b, a < b ? a : b) in place of branches.
+// REQUIRES: p is not NaN, nor is any bound; a box's low corner is not above its high one.
+// Then, on each axis, at most one of low - p and p - high is positive, which is the gap to
+// the box; where neither is, p is level with the box and the gap is 0 (a zero's sign is lost in
+// the square): the gap is the largest of the two and 0. Likewise m < v exactly when v - m > 0,
+// so gapToBelow(v, m) is max(v - m, 0) squared (+inf against a -inf sentinel, as there), and
+// gapToAbove(v, m) is max(m - v, 0) squared.
 inline double squaredDistanceToBox(const Point& p, const Box& box) {
 #if TREL_INDEX_LANES
     const __m128d at = _mm_set_pd(p.y, p.x);
@@ -262,14 +294,19 @@ inline double squaredDistanceToBox(const Point& p, const Box& box) {
     const __m128d squares = _mm_mul_pd(gap, gap);
     return _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
 #else
-    auto gapToInterval = [](double v, double low, double high) {
-        const double below = low - v, above = v - high;
-        const double gap = below > above ? below : above;
-        return gap > 0.0 ? gap : 0.0;
-    };
-    const double dx = gapToInterval(p.x, box.minX, box.maxX);
-    const double dy = gapToInterval(p.y, box.minY, box.maxY);
-    return dx * dx + dy * dy;
+    return scalarSquaredDistanceToBox(p, box);
+#endif
+}
+inline double squaredDistanceBeyond(const Point& p, const Beyond& b) {
+#if TREL_INDEX_LANES
+    const __m128d at = _mm_set_pd(p.y, p.x);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d below = _mm_max_pd(_mm_sub_pd(at, _mm_loadu_pd(&b.leftMaxX)), zero);
+    const __m128d above = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(&b.rightMinX), at), zero);
+    const __m128d least = _mm_min_pd(_mm_mul_pd(below, below), _mm_mul_pd(above, above));
+    return std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
+#else
+    return scalarSquaredDistanceBeyond(p, b);
 #endif
 }
 
@@ -279,14 +316,6 @@ inline std::int32_t clampToCell(double t, std::int32_t cells) {
     if (!(t >= 0.0)) return 0;
     if (t >= static_cast<double>(cells - 1)) return cells - 1;
     return static_cast<std::int32_t>(t);
-}
-
-// Lower bounds of the squared distance from v to every coordinate <= m, and to every one >= m.
-inline double gapToBelow(double v, double m) {
-    return m < v ? (v - m) * (v - m) : 0.0;
-}
-inline double gapToAbove(double v, double m) {
-    return m > v ? (m - v) * (m - v) : 0.0;
 }
 
 }  // namespace detail
@@ -300,21 +329,7 @@ inline std::int32_t ReferenceIndex::rowOf(double y) const {
 }
 
 inline double ReferenceIndex::outsideCell(const Point& p, const Cell& cell) {
-#if TREL_INDEX_LANES
-    // As below, x in one lane and y in the other: gapToBelow(v, m) is max(v - m, 0) squared
-    // and gapToAbove(v, m) max(m - v, 0) squared (m - v > 0 exactly when m > v, and the
-    // sentinels give +inf or 0 as they do there); the minimum of the same four numbers.
-    const __m128d at = _mm_set_pd(p.y, p.x);
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d below = _mm_max_pd(_mm_sub_pd(at, _mm_loadu_pd(&cell.leftMaxX)), zero);
-    const __m128d above = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(&cell.rightMinX), at), zero);
-    const __m128d least = _mm_min_pd(_mm_mul_pd(below, below), _mm_mul_pd(above, above));
-    return std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
-#else
-    return std::min(
-        std::min(detail::gapToBelow(p.x, cell.leftMaxX), detail::gapToAbove(p.x, cell.rightMinX)),
-        std::min(detail::gapToBelow(p.y, cell.belowMaxY), detail::gapToAbove(p.y, cell.aboveMinY)));
-#endif
+    return detail::squaredDistanceBeyond(p, cell.beyond);
 }
 
 inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column, std::int32_t row,

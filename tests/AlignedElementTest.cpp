@@ -110,6 +110,46 @@ const std::vector<LaneWidth> kWidths = [] {
     return widths;
 }();
 
+// The range test by four comparisons, where the frame keys it, against the test the element
+// takes otherwise (the mode's tests one by one): the same answer for every range.
+TEST(AlignedElement, KeyedRangeTestAnswersAsTheFullOne) {
+    test::Random random(17);
+    const std::array<double, 9> odd{0.0, -0.0, kNaN, kInf, -1.0, 1e-310, 1e300, 5e-324, 0x1p-400};
+    auto draw = [&](double lo, double hi) {
+        return random.chance(0.1) ? odd[random.below(odd.size())] : random.uniform(lo, hi);
+    };
+    auto element = [&] {
+        Element e;
+        e.center = {1.0, 2.0};
+        if (random.chance(0.1)) e.axisEnds[0] = e.center;  // degenerate
+        e.area = draw(0.0, 40.0);
+        e.axisRatio = random.chance(0.2) ? -1.0 : draw(0.0, 1.0);
+        e.angle = random.chance(0.3) ? -1.0 : draw(0.0, 180.0);
+        e.value = draw(0.0, 1.0);
+        return e;
+    };
+    std::int64_t keyed = 0, ruledOut = 0;
+    for (int n = 0; n < 50000; ++n) {
+        MatchSettings s;
+        s.mode = static_cast<std::int32_t>(random.below(5));
+        s.minAreaRatio = draw(0.05, 1.0);
+        s.minAxisRatio = draw(0.05, 1.0);
+        AlignedElement p;
+        p.standAs(element());
+        p.frame(s, WindowSettings::of(s));
+        ElementRange range;
+        for (std::size_t k = random.below(5); k > 0; --k) range.add(element());
+        AlignedElement full = p;
+        full.rangeKeyed = false;
+        const bool may = mayBeCompatible(p, range, s);
+        ASSERT_EQ(may, mayBeCompatible(full, range, s)) << "case " << n << ", mode " << s.mode;
+        keyed += p.rangeKeyed;
+        ruledOut += p.rangeKeyed && !may;
+    }
+    EXPECT_GT(keyed, 10000);  // the cases reach the shortcut, and it decides both ways
+    EXPECT_GT(ruledOut, 1000);
+}
+
 TEST(AlignLanes, GiveWhatAlignGivesElementByElement) {
     test::Random random(12);
     const std::array<double, 8> odd{0.0, -0.0, kNaN, kInf, -kInf, 1e-310, 1e300, 5e-324};
