@@ -5,7 +5,10 @@
 // Exact: a search prunes only by lower bounds taken from the elements' actual coordinates (and
 // attributes, see ElementRange) with the same correctly rounded operations as the scoring, and
 // rounding is monotonic, so a bound never exceeds what it bounds. Where an element was filed
-// plays no part in that argument; the grid only orders the search.
+// plays no part in that argument; the grid only orders the search. The quicker forms (bounds in
+// SSE2 lanes, the skip test in one comparison, a probe's range test keyed to its ratio windows)
+// give the same numbers and answers as the plain forms they stand for, so the argument holds
+// for them unchanged; the tests hold each to its plain form.
 #pragma once
 
 #include <algorithm>
