@@ -20,10 +20,11 @@ bool neighbourListsPay(std::int64_t searches, std::int32_t referenceCount) {
     return searches >= 64 * static_cast<std::int64_t>(referenceCount);
 }
 
-// Whether the score bound repays its building: a distance per pair of probe elements, much
-// less than a search each.
+// Whether the score bound repays its building (a distance per pair of probe elements) and its
+// looks: small refinements, most of them poor matches, seldom give a triple up; from 16 triples
+// per probe element on, matching prints give up half their pairings.
 bool scoreBoundPays(std::int64_t searches, std::int32_t probeCount) {
-    return searches >= static_cast<std::int64_t>(probeCount) * probeCount;
+    return searches >= 16 * static_cast<std::int64_t>(probeCount) * probeCount;
 }
 
 // Probe elements paired between two looks at the bound: a look costs about as much as pairing
