@@ -7,9 +7,12 @@ namespace trel {
 
 namespace {
 constexpr int kRowLength = 3;  // the matrix storage is always 3 wide, so n is at most 3
-}  // namespace
 
-bool solveLinear(double* a, int n, double* b) {
+// Gauss-Jordan elimination with full pivoting of A (as solveLinear) applied to `count`
+// right-hand sides at once: the pivots and factors depend on A alone, so each side receives the
+// operations, in the order, that a solve of its own would give it. With `invert`, A is left
+// holding its inverse; without, the last step (which touches A only) is spared.
+bool eliminate(double* a, int n, double* const* sides, int count, bool invert) {
     if (n <= 0) return true;
     if (n > kRowLength) return false;
 
@@ -43,7 +46,7 @@ bool solveLinear(double* a, int n, double* b) {
 
         if (pivotRow != pivotColumn) {
             for (int l = 0; l < n; ++l) std::swap(A(pivotRow, l), A(pivotColumn, l));
-            std::swap(b[pivotRow], b[pivotColumn]);
+            for (int s = 0; s < count; ++s) std::swap(sides[s][pivotRow], sides[s][pivotColumn]);
         }
         pivotRowOf[i] = pivotRow;
         pivotColumnOf[i] = pivotColumn;
@@ -53,16 +56,17 @@ bool solveLinear(double* a, int n, double* b) {
         const double q = 1.0 / A(pc, pc);
         A(pc, pc) = 1.0;
         for (int l = 0; l < n; ++l) A(pc, l) *= q;
-        b[pc] *= q;
+        for (int s = 0; s < count; ++s) sides[s][pc] *= q;
 
         for (int r = 0; r < n; ++r) {
             if (r == pc) continue;
             const double f = A(r, pc);
             A(r, pc) = 0.0;
             for (int l = 0; l < n; ++l) A(r, l) -= A(pc, l) * f;
-            b[r] -= b[pc] * f;
+            for (int s = 0; s < count; ++s) sides[s][r] -= sides[s][pc] * f;
         }
     }
+    if (!invert) return true;
 
     // Undo the row swaps of the elimination as column swaps of the inverse.
     for (int s = n - 1; s >= 0; --s) {
@@ -72,14 +76,22 @@ bool solveLinear(double* a, int n, double* b) {
     return true;
 }
 
+}  // namespace
+
+bool solveLinear(double* a, int n, double* b) {
+    double* const sides[1] = {b};
+    return eliminate(a, n, sides, 1, true);
+}
+
 bool estimateAffine(double x1, double y1, double x2, double y2, double x3, double y3, double u1,
                     double v1, double u2, double v2, double u3, double v3, AffineTransform* out) {
-    double forX[9] = {x1, y1, 1.0, x2, y2, 1.0, x3, y3, 1.0};
-    double forY[9] = {x1, y1, 1.0, x2, y2, 1.0, x3, y3, 1.0};
+    // One matrix for both coordinates: the same elimination solves for each, as two solves of
+    // their own would, at the cost of one.
+    double m[9] = {x1, y1, 1.0, x2, y2, 1.0, x3, y3, 1.0};
     double xs[3] = {u1, u2, u3};
     double ys[3] = {v1, v2, v3};
-    if (!solveLinear(forX, 3, xs)) return false;
-    if (!solveLinear(forY, 3, ys)) return false;
+    double* const sides[2] = {xs, ys};
+    if (!eliminate(m, 3, sides, 2, false)) return false;
     *out = {xs[0], xs[1], xs[2], ys[0], ys[1], ys[2]};
     return true;
 }

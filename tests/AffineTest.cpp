@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "match/Affine.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
+#include "tests/support/Random.h"
 
 namespace trel {
 namespace {
@@ -62,6 +64,37 @@ TEST(Affine, NaNSourcesFail) {
     AffineTransform t{9, 9, 9, 9, 9, 9};
     EXPECT_FALSE(estimateAffine(nan, nan, nan, nan, nan, nan, 0, 0, 1, 0, 0, 1, &t));
     EXPECT_EQ(t.a, 9.0);
+}
+
+// The estimate eliminates once for both coordinates: each must be what a solve of its own gives,
+// to the bit, whatever the pivots (ties, nearly collinear and wide-ranging sources).
+TEST(Affine, EstimateIsTwoSolvesToTheBit) {
+    test::Random random(20261220);
+    for (int round = 0; round < 20000; ++round) {
+        double p[6], q[6];
+        for (double& v : p)
+            v = random.chance(0.3) ? std::floor(random.uniform(-4, 4)) : random.uniform(-1e3, 1e3);
+        for (double& v : q) v = random.uniform(-1e4, 1e4);
+        if (random.chance(0.2)) {  // the third source nearly on the line of the others
+            p[4] = p[0] + 2 * (p[2] - p[0]) + 1e-9 * random.unit();
+            p[5] = p[1] + 2 * (p[3] - p[1]);
+        }
+        double forX[9] = {p[0], p[1], 1, p[2], p[3], 1, p[4], p[5], 1};
+        double forY[9] = {p[0], p[1], 1, p[2], p[3], 1, p[4], p[5], 1};
+        double xs[3] = {q[0], q[2], q[4]}, ys[3] = {q[1], q[3], q[5]};
+        const bool solved = solveLinear(forX, 3, xs) && solveLinear(forY, 3, ys);
+        AffineTransform t{};
+        ASSERT_EQ(estimateAffine(p[0], p[1], p[2], p[3], p[4], p[5], q[0], q[1], q[2], q[3], q[4],
+                                 q[5], &t),
+                  solved)
+            << "round " << round;
+        if (!solved) continue;
+        const double expected[6] = {xs[0], xs[1], xs[2], ys[0], ys[1], ys[2]};
+        const double got[6] = {t.a, t.b, t.c, t.d, t.e, t.f};
+        for (int k = 0; k < 6; ++k) {
+            ASSERT_TRUE(test::sameBits(got[k], expected[k])) << "round " << round << ", " << k;
+        }
+    }
 }
 
 TEST(SolveLinear, EmptySystemSucceedsAndTouchesNothing) {
