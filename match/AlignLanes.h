@@ -164,6 +164,7 @@ inline void alignTwo(const PackedEnds& ends, const std::vector<Element>& element
     store(dx, &a.dx, &b.dx);
     store(dy, &a.dy, &b.dy);
     store(oriented, &a.oriented, &b.oriented);
+    a.angle = b.angle = -1.0;
     a.angleKnown = b.angleKnown = false;
     a.value = elements[i].value;
     b.value = elements[i + 1].value;
@@ -312,6 +313,7 @@ template <class Field>
     store(dy, out, &AlignedElement::dy);
     storeMask(oriented, out, &AlignedElement::oriented);
     for (int j = 0; j < 4; ++j) {
+        out[j].angle = -1.0;
         out[j].angleKnown = false;
         out[j].framed = false;
         out[j].value = elements[i + static_cast<std::size_t>(j)].value;

@@ -100,7 +100,8 @@ struct WindowSettings {
 
 struct AlignedElement {
     Point center;
-    double area, axisRatio, angle, value;
+    double area, axisRatio, value;
+    double angle;   // -1 until derived (angleNow), and then wherever there is none
     double dx, dy;  // the orienting direction
     bool degenerate;
     bool oriented;  // the angle is orientation(dx, dy); otherwise -1
@@ -158,7 +159,7 @@ struct AlignedElement {
 
     // The angle where it has been read, else -1: after a compatibility test with a partner that
     // passed, the angle wherever both elements have one (all the pair weight reads).
-    double angleRead() const { return choose(angleKnown, angle, -1.0); }
+    double angleRead() const { return angle; }
 
 private:
     // For an ordinary element under a mode that tests areas but not values, with windows
@@ -189,6 +190,7 @@ private:
         area = 0.0;
         axisRatio = -1.0;
         oriented = false;
+        angle = -1.0;
         angleKnown = false;
         dx = dy = 0.0;
         if (mode == 0 || degenerate) return;
@@ -222,21 +224,26 @@ inline double foldedAngle(double a, double b) {
     return 180.0 - d < d ? 180.0 - d : d;
 }
 
+// A mode known when the tests are compiled: 0, 2, 3 or 1 for any other (see MatchSettings).
+// kAnyMode reads the settings' at each test.
+inline constexpr std::int32_t kAnyMode = -1;
+
 // isCompatible(probe, ref, s). Without kWindows the ratio tests divide whether or not the
 // windows are made, with the same answers: for a single test, which no search has framed the
-// element for.
-template <bool kWindows = true>
+// element for. With kMode, s.mode is taken to be of that kind.
+template <bool kWindows = true, std::int32_t kMode = kAnyMode>
 inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r, const MatchSettings& s) {
     const bool framed = kWindows && p.framed;
-    if (s.mode == 0) return true;
+    const std::int32_t mode = kMode == kAnyMode ? s.mode : kMode;
+    if (mode == 0) return true;
     if (p.degenerate && r.isDegenerate) return true;
     if (p.degenerate != r.isDegenerate) return false;
     if (!(framed ? p.areaWindow.passes(p.area, r.areaOf, s.minAreaRatio)
                  : ratioPasses(p.area, r.areaOf, s.minAreaRatio))) {
         return false;
     }
-    if (s.mode == 3) return std::fabs(p.value - r.valueOf) <= s.maxValueDiff;
-    if (s.mode == 2) return true;
+    if (mode == 3) return std::fabs(p.value - r.valueOf) <= s.maxValueDiff;
+    if (mode == 2) return true;
     if (p.axisRatio > -1.0 && r.axisRatioOf > -1.0 &&
         !(framed ? p.axisRatioWindow.passes(p.axisRatio, r.axisRatioOf, s.minAxisRatio)
                  : ratioPasses(p.axisRatio, r.axisRatioOf, s.minAxisRatio))) {

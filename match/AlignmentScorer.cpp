@@ -35,18 +35,20 @@ std::int32_t elementsPerLook(std::int32_t probeCount) {
 }
 
 // A probe element as the index's searches see it: its compatibility with reference elements,
-// one at a time or a range at once. Made once per pairing and pointed at each element in turn;
-// the settings copied into it, a fixed place in the pairing's frame.
+// one at a time or a range at once, under a mode of kind kMode (as compatible takes it). Made
+// once per pairing and pointed at each element in turn; the settings copied into it, a fixed
+// place in the pairing's frame.
+template <std::int32_t kMode>
 class Compatible {
 public:
     Compatible(const MatchSettings& settings, const WindowSettings& windows)
         : settings_(settings), windows_(windows) {}
     void of(AlignedElement& probe) { probe_ = &probe; }
     bool operator()(const ReferenceIndex::Entry& e) const {
-        return compatible(*probe_, e, settings_);
+        return compatible<true, kMode>(*probe_, e, settings_);
     }
     bool single(const ReferenceIndex::Entry& e) const {
-        return compatible<false>(*probe_, e, settings_);
+        return compatible<false, kMode>(*probe_, e, settings_);
     }
     bool mayMatch(const ElementRange& range) const {
         return mayBeCompatible(*probe_, range, settings_);
@@ -128,6 +130,22 @@ void AlignmentScorer::startPairing() {
 
 std::int32_t AlignmentScorer::pairEach(std::int32_t from, std::int32_t to, double limit,
                                        MatchPair* out, std::int32_t n) {
+    // A loop for each kind of mode, whose tests then leave out what the mode does not test.
+    switch (settings_.mode) {
+        case 0:
+            return pairEachUnder<0>(from, to, limit, out, n);
+        case 2:
+            return pairEachUnder<2>(from, to, limit, out, n);
+        case 3:
+            return pairEachUnder<3>(from, to, limit, out, n);
+        default:
+            return pairEachUnder<1>(from, to, limit, out, n);
+    }
+}
+
+template <std::int32_t kMode>
+std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, double limit,
+                                            MatchPair* out, std::int32_t n) {
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
     // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
     // all the compiler knows, change the vectors, which would be read again for every element.
@@ -135,7 +153,7 @@ std::int32_t AlignmentScorer::pairEach(std::int32_t from, std::int32_t to, doubl
     std::uint64_t* const claimedIn = claimedIn_.data();
     const std::uint64_t pairing = pairing_;
     const PairAttributes::Columns paired = paired_.columns();
-    Compatible test(settings_, windows_);
+    Compatible<kMode> test(settings_, windows_);
     bool duplicates = false;
     for (std::int32_t i = from; i < to; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);

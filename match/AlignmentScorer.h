@@ -89,6 +89,10 @@ private:
     // Pairs aligned_[from .. to-1], appending the pairs from out[n] on; returns the new n.
     std::int32_t pairEach(std::int32_t from, std::int32_t to, double limit, MatchPair* out,
                           std::int32_t n);
+    // pairEach under a mode of kind kMode (as compatible takes it).
+    template <std::int32_t kMode>
+    std::int32_t pairEachUnder(std::int32_t from, std::int32_t to, double limit, MatchPair* out,
+                               std::int32_t n);
     // The distances of pairs out[from .. n-1] into them, and their weighted distances added
     // to *total in order (their weights stay in weights_).
     void weighEach(std::int32_t from, std::int32_t n, MatchPair* out, double* total);

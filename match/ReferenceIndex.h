@@ -501,8 +501,9 @@ private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
     // as find leaves them.
     template <class Compatible>
-    std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
-                        std::int32_t hint, double d, bool hintTested) const;
+    [[gnu::noinline]] std::int32_t search(const Point& p, Compatible& compatible,
+                                          double* nearestDistance, std::int32_t hint, double d,
+                                          bool hintTested) const;
     // The search near entry `hint`, at squared distance d from p, when it is not settled at h
     // itself (hintTested: h has failed its compatibility test): true with the outcome in
     // *found if the lists prove that nothing beyond h's neighbours can change it.
@@ -596,7 +597,7 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
         detail::squaredDistanceAtLeast(neighbours.complete - detail::distanceAtMost(d));
     if (!(beyond > 0.0)) return false;
     Search<Compatible> search(reach_, ratioTestFactor_, compatible);
-    auto offerAll = [&] {
+    auto offerAll = [&]() __attribute__((always_inline)) {
         if (!hintTested) search.offer(d, h);
         for (std::int32_t k = 0; k < neighbours.count; ++k) {
             const Entry& e = entries[neighbours.positions[k]];

@@ -94,7 +94,9 @@ std::string alignedDifference(const AlignedElement& a, const AlignedElement& b) 
     if (!same(a.axisRatio, b.axisRatio)) return "axis ratio";
     if (a.oriented != b.oriented) return "oriented";
     if (a.oriented && (!same(a.dx, b.dx) || !same(a.dy, b.dy))) return "direction";
-    if (a.angleKnown != b.angleKnown || !same(a.value, b.value)) return "angle or value";
+    if (a.angleKnown != b.angleKnown || !same(a.angle, b.angle) || !same(a.value, b.value)) {
+        return "angle or value";
+    }
     if (a.framed != b.framed) return "framed";
     if (a.framed && !window(a.areaWindow, b.areaWindow)) return "area window";
     if (a.framed && !window(a.axisRatioWindow, b.axisRatioWindow)) return "axis ratio window";
@@ -228,8 +230,11 @@ TEST(AlignLanes, WeighAsPairWeightDoesPairByPair) {
             p.area = random.chance(0.5) ? random.uniform(0, 50) : areas[random.below(areas.size())];
             p.axisRatio =
                 random.chance(0.5) ? random.uniform(0, 1) : ratios[random.below(ratios.size())];
-            p.angle = random.chance(0.5) ? random.uniform(0, 180) : angles[random.below(9)];
+            // An angle not yet read is -1.
             p.angleKnown = random.chance(0.7);
+            p.angle = !p.angleKnown        ? -1.0
+                      : random.chance(0.5) ? random.uniform(0, 180)
+                                           : angles[random.below(9)];
             ReferenceIndex::Entry& r = ref[k];
             r.areaOf = random.chance(0.5) ? random.uniform(0, 50) : areas[random.below(10)];
             r.axisRatioOf = random.chance(0.5) ? random.uniform(0, 1) : ratios[random.below(8)];
