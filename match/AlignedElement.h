@@ -31,7 +31,8 @@ namespace trel {
 // least `least`. A NaN quotient fails; a NaN threshold rejects nothing.
 inline bool ratioPasses(double v, double r, double least) {
     const double q = lesserOf(r, v) / greaterOf(v, r);
-    return !(q < least) && !std::isnan(q);
+    // !(q < least) && !isnan(q), decided by one comparison where least is a number.
+    return q >= least || (std::isnan(least) && !std::isnan(q));
 }
 
 // What decides most ratio tests of one value v against many r without the division: below
@@ -214,7 +215,7 @@ private:
 
     static double orientation(double dx, double dy) {
         const double a = std::atan2(dy, dx) * 180.0 / kPi;
-        return choose(a < 0.0, a + 180.0, a);  // if (a < 0.0) a += 180.0
+        return chooseIfBelow(a, 0.0, a + 180.0, a);  // if (a < 0.0) a += 180.0
     }
 };
 

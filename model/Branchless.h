@@ -39,4 +39,16 @@ inline double choose(bool c, double a, double b) {
                                  (std::bit_cast<std::uint64_t>(b) & ~mask));
 }
 
+// x < y ? a : b, through the comparison's own mask where SSE2 is there (choose would move the
+// doubles through integer registers).
+inline double chooseIfBelow(double x, double y, double a, double b) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d below = _mm_cmplt_sd(_mm_set_sd(x), _mm_set_sd(y));
+    return _mm_cvtsd_f64(
+        _mm_or_pd(_mm_and_pd(below, _mm_set_sd(a)), _mm_andnot_pd(below, _mm_set_sd(b))));
+#else
+    return choose(x < y, a, b);
+#endif
+}
+
 }  // namespace trel

@@ -31,6 +31,23 @@ double stepsFrom(double x, int steps) {
     return x;
 }
 
+// The one-comparison forms against the expressions they stand for, over the values where
+// comparisons go astray: NaN, infinities, signed zeros, equal operands.
+TEST(ElementTestForms, DecideAsTheirExpressions) {
+    const std::array<double, 9> values{0.0, -0.0, 0.5, 0.666, 1.0, -1.0, kInf, -kInf, kNaN};
+    for (const double x : values) {
+        for (const double y : values) {
+            ASSERT_TRUE(test::sameBits(chooseIfBelow(x, y, 180.0 + x, x), x < y ? 180.0 + x : x))
+                << x << " < " << y;
+            // ratioPasses(v, r, least) with the quotient x / 1 (NaN / 1 for NaN) and the
+            // threshold y.
+            if (!(x >= 0.0 && x <= 1.0) && !std::isnan(x)) continue;
+            const bool passes = !(x < y) && !std::isnan(x);
+            ASSERT_EQ(ratioPasses(x, 1.0, y), passes) << x << " against " << y;
+        }
+    }
+}
+
 TEST(RatioWindow, DecidesAsTheDivision) {
     test::Random random(11);
     const std::array<double, 8> thresholds{0.5, 0.666, 0.25, 1.0, 0.1, 0x1p-400, 0.9999, 1e-3};
