@@ -501,9 +501,8 @@ private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
     // as find leaves them.
     template <class Compatible>
-    [[gnu::noinline]] std::int32_t search(const Point& p, Compatible& compatible,
-                                          double* nearestDistance, std::int32_t hint, double d,
-                                          bool hintTested) const;
+    std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
+                        std::int32_t hint, double d, bool hintTested) const;
     // The search near entry `hint`, at squared distance d from p, when it is not settled at h
     // itself (hintTested: h has failed its compatibility test): true with the outcome in
     // *found if the lists prove that nothing beyond h's neighbours can change it.
@@ -571,7 +570,8 @@ std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compat
                                               bool hintTested) const {
     // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
     // distance from everything: neither can pair.
-    if (!searchable_ || !std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
+    // Finite coordinates, in one test: x - x is 0 for every finite x, NaN for any other.
+    if (!searchable_ || !((p.x - p.x) + (p.y - p.y) == 0.0)) return -1;
     if (hint >= 0) {
         std::int32_t found = -1;
         if (searchNear(hint, d, hintTested, p, compatible, nearestDistance, &found)) return found;
@@ -597,6 +597,7 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
         detail::squaredDistanceAtLeast(neighbours.complete - detail::distanceAtMost(d));
     if (!(beyond > 0.0)) return false;
     Search<Compatible> search(reach_, ratioTestFactor_, compatible);
+    // Inlined by force: with a pairing loop for each mode GCC would otherwise call it.
     auto offerAll = [&]() __attribute__((always_inline)) {
         if (!hintTested) search.offer(d, h);
         for (std::int32_t k = 0; k < neighbours.count; ++k) {

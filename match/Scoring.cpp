@@ -54,23 +54,26 @@ void removeDuplicatePairs(MatchPair* pairs, std::int32_t* count, double* sum) {
     if (pairs == nullptr || count == nullptr || *count <= 0) return;
     // Stable, so that which of two equally distant pairs survives is the same everywhere; an
     // insertion sort because it allocates nothing (std::stable_sort takes a buffer) and the
-    // buffer holds at most one pair per probe element.
-    for (std::int32_t i = 1; i < *count; ++i) {
+    // buffer holds at most one pair per probe element. The count in a local: for all the
+    // compiler knows, every pair moved could change *count.
+    std::int32_t n = *count;
+    for (std::int32_t i = 1; i < n; ++i) {
         const MatchPair moving = pairs[i];
         std::int32_t j = i;
         for (; j > 0 && pairs[j - 1].refIndex > moving.refIndex; --j) pairs[j] = pairs[j - 1];
         pairs[j] = moving;
     }
     std::int32_t i = 1;
-    while (i < *count) {
+    while (i < n) {
         if (pairs[i - 1].refIndex != pairs[i].refIndex) {
             ++i;
         } else if (pairs[i].distance > pairs[i - 1].distance) {
-            removePair(pairs, count, sum, i);
+            removePair(pairs, &n, sum, i);
         } else {
-            removePair(pairs, count, sum, i - 1);
+            removePair(pairs, &n, sum, i - 1);
         }
     }
+    *count = n;
 }
 
 double scoreAgainst(const MatchSettings& settings, FingerPrint& probe, const FingerPrint& reference,
