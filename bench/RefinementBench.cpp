@@ -7,6 +7,12 @@
 // Wall-clock times; `speedup` is over one thread in the same run, `per_thread` that speed-up
 // over the thread count, and `cores_busy` the processor time the run took over its wall time:
 // on a machine shared with other work, what tells a lack of free cores from a lack of scaling.
+// A machine's cores need not each run as fast as one does alone (shared caches, clocks, a
+// virtual machine's host), so the 97/997 compare on N threads is also measured against what N
+// cores deliver at that moment: after each timed compare, N independent one-thread compares
+// run side by side: `capacity` is the speed-up that they give over one alone (N where the
+// cores are as fast together as alone), and `of_capacity` their wall time over N over the
+// compare's (1 where the refinement uses the N cores as well as N separate compares do).
 // Before timing, each thread count must give one thread's comparison to the bit (for the
 // self-compares of 400 and more, whose single thread takes minutes, the check is left out).
 // Counters: k (pairs of the anchor alignment), triples, per_triple.
@@ -17,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <latch>
 #include <map>
 #include <string>
 #include <thread>
@@ -83,8 +90,27 @@ Comparison run(const Job& job, unsigned threads) {
     return comparePrints(job.w.settings, job.w.reference.view(), job.w.probe.view(), options);
 }
 
+// The wall time of `n` one-thread compares of the job run side by side, from the moment all of
+// them may start until the last ends.
+double sideBySide(const Job& job, unsigned n) {
+    std::latch ready(n + 1);
+    std::vector<std::jthread> runners;
+    runners.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        runners.emplace_back([&] {
+            ready.arrive_and_wait();
+            Comparison c = run(job, 1);
+            benchmark::DoNotOptimize(c);
+        });
+    }
+    ready.arrive_and_wait();
+    const auto start = std::chrono::steady_clock::now();
+    runners.clear();  // joins
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void compareOnThreads(benchmark::State& state, const std::string& name, std::int32_t probeCount,
-                      std::int32_t referenceCount, bool self) {
+                      std::int32_t referenceCount, bool self, bool capacity) {
     Job& job = jobFor(name, probeCount, referenceCount, self);
     const auto threads = static_cast<unsigned>(state.range(0));
     if (job.checkable && !job.known) {
@@ -104,7 +130,8 @@ void compareOnThreads(benchmark::State& state, const std::string& name, std::int
         state.SkipWithError("the threads' comparison differs from one thread's");
         return;
     }
-    double fastest = 0, busy = 0;
+    const bool sideBySideToo = capacity && threads > 1;
+    double fastest = 0, busy = 0, sideFastest = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t processor = std::clock();
@@ -119,8 +146,15 @@ void compareOnThreads(benchmark::State& state, const std::string& name, std::int
             fastest = seconds;
             busy = cores;
         }
+        if (sideBySideToo) {
+            state.PauseTiming();
+            const double side = sideBySide(job, threads);
+            if (sideFastest == 0 || side < sideFastest) sideFastest = side;
+            state.ResumeTiming();
+        }
     }
     state.counters["cores_busy"] = busy;
+    if (sideBySideToo) state.counters["of_capacity"] = sideFastest / threads / fastest;
     if (threads == 1) job.oneThread = fastest;
     state.counters["threads"] = threads;
     state.counters["k"] = job.k;
@@ -128,6 +162,7 @@ void compareOnThreads(benchmark::State& state, const std::string& name, std::int
     state.counters["per_triple"] = benchmark::Counter(
         job.triples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (job.oneThread > 0) {
+        if (sideBySideToo) state.counters["capacity"] = job.oneThread * threads / sideFastest;
         state.counters["speedup"] = job.oneThread / fastest;
         state.counters["per_thread"] = job.oneThread / fastest / threads;
     }
@@ -136,13 +171,14 @@ void compareOnThreads(benchmark::State& state, const std::string& name, std::int
 void registerBenchmarks() {
     const auto all = static_cast<std::int64_t>(hardwareThreads());
     auto add = [](const std::string& name, std::int32_t p, std::int32_t r, bool self,
-                  std::vector<std::int64_t> counts) {
-        auto* b = benchmark::RegisterBenchmark(
-            name.c_str(), [=](benchmark::State& s) { compareOnThreads(s, name, p, r, self); });
+                  std::vector<std::int64_t> counts, bool capacity = false) {
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+            compareOnThreads(s, name, p, r, self, capacity);
+        });
         for (std::int64_t n : counts) b->Arg(n);
         b->UseManualTime()->Unit(benchmark::kMillisecond);
     };
-    add("Threads/largest_matching_97x997", 97, 997, false, {1, 2, 4, 8, all});
+    add("Threads/largest_matching_97x997", 97, 997, false, {1, 2, 4, 8, all}, true);
     add("SelfCompare/100", 100, 100, true, {1, all});
     add("SelfCompare/200", 200, 200, true, {1, all});
     add("SelfCompare/400", 400, 400, true, {all});
