@@ -1,8 +1,9 @@
 // One large comparison through the C++ API (comparePrints) on several threads: the largest
 // matching workload of CompareBench (97/997) on 1, 2, 4, 8 and all hardware threads, and
 // self-compares (a print against itself, every element paired) of 100, 200 and 400 elements on
-// one thread and on all; --self_997 adds 997 elements on all threads (minutes), and
-// --no_bound scores every triple to the end, for the score bound's share of the figures.
+// one thread and on all (400 on all only); --long adds the runs that take minutes, 400 elements
+// on one thread and 997 on all, and --no_bound scores every triple to the end, for the score
+// bound's share of the figures.
 //
 // Wall-clock times; `speedup` is over one thread in the same run, `per_thread` that speed-up
 // over the thread count, and `cores_busy` the processor time the run took over its wall time:
@@ -37,7 +38,7 @@ namespace trel::bench {
 namespace {
 
 constexpr std::uint64_t kSeed = 20240605;  // CompareBench's workloads
-bool self997 = false;
+bool longRuns = false;
 CompareOptions::Bound bound = CompareOptions::Bound::whenWorthIt;
 
 unsigned hardwareThreads() {
@@ -181,8 +182,9 @@ void registerBenchmarks() {
     add("Threads/largest_matching_97x997", 97, 997, false, {1, 2, 4, 8, all}, true);
     add("SelfCompare/100", 100, 100, true, {1, all});
     add("SelfCompare/200", 200, 200, true, {1, all});
-    add("SelfCompare/400", 400, 400, true, {all});
-    if (self997) add("SelfCompare/997", 997, 997, true, {all});
+    add("SelfCompare/400", 400, 400, true,
+        longRuns ? std::vector<std::int64_t>{1, all} : std::vector<std::int64_t>{all});
+    if (longRuns) add("SelfCompare/997", 997, 997, true, {all});
 }
 
 }  // namespace
@@ -191,8 +193,8 @@ void registerBenchmarks() {
 int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--self_997") == 0) {
-            trel::bench::self997 = true;
+        if (std::strcmp(argv[i], "--long") == 0) {
+            trel::bench::longRuns = true;
         } else if (std::strcmp(argv[i], "--no_bound") == 0) {
             trel::bench::bound = trel::CompareOptions::Bound::never;
         } else {
