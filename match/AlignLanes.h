@@ -17,6 +17,7 @@
 #include "match/ReferenceIndex.h"
 #include "model/AffineTransform.h"
 #include "model/Element.h"
+#include "model/MatchPair.h"
 #include "model/MatchSettings.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -353,6 +354,48 @@ template <class Field>
     _mm256_storeu_pd(weight, w);
 }
 
+// weighFour for pairs from, from + 4, ... while four remain before n, each four's distances
+// also into out[k .. k+3].distance and their weighted distances (weight x distance, each
+// rounded) added to *sum one after the other, in order; returns the first pair not done. One
+// call for them all: a call per four would cost about as much as the sum.
+[[gnu::target("avx")]] inline std::size_t weighFours(const PairAttributes& pairs, std::size_t from,
+                                                     std::size_t n, std::int32_t mode,
+                                                     double* distance, double* weight,
+                                                     MatchPair* out, double* sum) {
+    std::size_t k = from;
+    __m128d total = _mm_set_sd(*sum);
+    for (; k + 4 <= n; k += 4) {
+        weighFour(pairs, k, mode, distance + k, weight + k);
+        const __m256d d = _mm256_loadu_pd(distance + k);
+        const __m256d terms = _mm256_mul_pd(_mm256_loadu_pd(weight + k), d);
+        const __m128d dLow = _mm256_castpd256_pd128(d), dHigh = _mm256_extractf128_pd(d, 1);
+        _mm_storel_pd(&out[k].distance, dLow);
+        _mm_storeh_pd(&out[k + 1].distance, dLow);
+        _mm_storel_pd(&out[k + 2].distance, dHigh);
+        _mm_storeh_pd(&out[k + 3].distance, dHigh);
+        const __m128d low = _mm256_castpd256_pd128(terms);
+        const __m128d high = _mm256_extractf128_pd(terms, 1);
+        total = _mm_add_sd(total, low);
+        total = _mm_add_sd(total, _mm_unpackhi_pd(low, low));
+        total = _mm_add_sd(total, high);
+        total = _mm_add_sd(total, _mm_unpackhi_pd(high, high));
+    }
+    *sum = _mm_cvtsd_f64(total);
+    return k;
+}
+
+// alignFour for elements from, from + 4, ... while four remain before `to`; returns the first
+// element not done. One call for them all, as for weighFours.
+[[gnu::target("avx")]] inline std::size_t alignFours(const PackedEnds& ends,
+                                                     const std::vector<Element>& elements,
+                                                     std::size_t from, std::size_t to,
+                                                     const AffineTransform& t,
+                                                     const MatchSettings& s, AlignedElement* out) {
+    std::size_t i = from;
+    for (; i + 4 <= to; i += 4) alignFour(ends, elements, i, t, s, out + i);
+    return i;
+}
+
 // True iff this processor (and its operating system) run AVX.
 inline bool avxLanes() {
     static const bool supported = __builtin_cpu_supports("avx");
@@ -387,16 +430,19 @@ inline bool available(LaneWidth width) {
     return false;
 }
 
-// The distances and weights of pairs from .. n-1, as many at a time as `width` says.
+// The distances and weights of pairs from .. n-1, as many at a time as `width` says; the
+// distances also into out[from .. n-1].distance, and the weighted distances (weight x distance)
+// added to *sum in order.
 inline void weighAll(const PairAttributes& pairs, std::size_t from, std::size_t n,
-                     std::int32_t mode, double* distance, double* weight,
-                     LaneWidth width = LaneWidth::widest) {
+                     std::int32_t mode, double* distance, double* weight, MatchPair* out,
+                     double* sum, LaneWidth width = LaneWidth::widest) {
     std::size_t k = from;
 #if TREL_AVX_LANES
     if ((width == LaneWidth::widest || width == LaneWidth::four) && avxLanes()) {
-        for (; k + 4 <= n; k += 4) weighFour(pairs, k, mode, distance + k, weight + k);
+        k = weighFours(pairs, k, n, mode, distance, weight, out, sum);
     }
 #endif
+    const std::size_t summed = k;
 #if TREL_ALIGN_LANES
     if (width != LaneWidth::one) {
         for (; k + 2 <= n; k += 2) weighTwo(pairs, k, mode, distance + k, weight + k);
@@ -407,6 +453,13 @@ inline void weighAll(const PairAttributes& pairs, std::size_t from, std::size_t 
         weight[k] = pairWeightOf(pairs.area[k], pairs.refArea[k], pairs.axisRatio[k],
                                  pairs.refAxisRatio[k], pairs.angle[k], pairs.refAngle[k], mode);
     }
+    // In a local: *sum might alias a pair's distance for all the compiler knows.
+    double total = *sum;
+    for (k = summed; k < n; ++k) {
+        out[k].distance = distance[k];
+        total = total + weight[k] * distance[k];
+    }
+    *sum = total;
 }
 
 // AlignedElement::align of elements from .. to-1 into out[from .. to-1], as many at a time as
@@ -417,7 +470,7 @@ inline void alignAll(const PackedEnds& ends, const std::vector<Element>& element
     std::size_t i = from;
 #if TREL_AVX_LANES
     if ((width == LaneWidth::widest || width == LaneWidth::four) && avxLanes()) {
-        for (; i + 4 <= to; i += 4) alignFour(ends, elements, i, t, s, out + i);
+        i = alignFours(ends, elements, i, to, t, s, out);
     }
 #endif
 #if TREL_ALIGN_LANES

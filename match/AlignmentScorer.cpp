@@ -78,6 +78,7 @@ AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrin
       aligned_(probe.elts.size()),
       pairs_(probe.elts.size()),
       hints_(probe.elts.size(), -1),
+      shared_(probe.elts.size()),
       claimedIn_(reference.elts.size(), 0),
       paired_(probe.elts.size()),
       distances_(probe.elts.size()),
@@ -95,6 +96,7 @@ AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
       aligned_(from.aligned_.size()),
       pairs_(from.pairs_.size()),
       hints_(from.hints_.size(), -1),
+      shared_(from.hints_.size()),
       claimedIn_(from.claimedIn_.size(), 0),
       paired_(from.hints_.size()),
       distances_(from.hints_.size()),
@@ -124,7 +126,7 @@ void AlignmentScorer::expectScorings(std::int64_t searches, const CompareOptions
 }
 
 void AlignmentScorer::startPairing() {
-    ++pairing_;
+    pairing_ += 3;  // what removeDuplicates marks lies below the next pairing's number
     duplicates_ = false;
 }
 
@@ -179,18 +181,59 @@ std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, 
 }
 
 void AlignmentScorer::weighEach(std::int32_t from, std::int32_t n, MatchPair* out, double* total) {
-    // Two or four pairs at a time, free of the searches' branches; then the sum, in probe order.
+    // Two or four pairs at a time, free of the searches' branches, their sum in probe order.
     weighAll(paired_, static_cast<std::size_t>(from), static_cast<std::size_t>(n), settings_.mode,
-             distances_.data(), weights_.data());
-    // The sum in a local of its own: *total might alias a pair's distance for all the compiler
-    // knows, and would go through memory on every pair.
-    double sum = *total;
-    for (std::int32_t k = from; k < n; ++k) {
-        const std::size_t at = static_cast<std::size_t>(k);
-        out[k].distance = distances_[at];
-        sum = sum + weights_[at] * distances_[at];
+             distances_.data(), weights_.data(), out, total);
+}
+
+std::int32_t AlignmentScorer::removeDuplicates(std::int32_t n, double* sum) {
+    // Only the pairs on shared reference elements take part: in probe order, then stably by
+    // reference element, as removeDuplicatePairs meets them after its sort. The pairing's
+    // claims (pairing_) are counted again: pairing_ + 1 once, pairing_ + 2 more often.
+    const std::uint64_t once = pairing_ + 1, shared = pairing_ + 2;
+    auto claimOf = [this](std::int32_t k) -> std::uint64_t& {
+        return claimedIn_[static_cast<std::size_t>(pairs_[static_cast<std::size_t>(k)].refIndex)];
+    };
+    for (std::int32_t k = 0; k < n; ++k) {
+        std::uint64_t& claim = claimOf(k);
+        claim = claim == pairing_ ? once : shared;
     }
-    *total = sum;
+    std::int32_t* const members = shared_.data();
+    std::int32_t m = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        if (claimOf(k) == shared) members[m++] = k;
+    }
+    auto refOf = [this](std::int32_t k) { return pairs_[static_cast<std::size_t>(k)].refIndex; };
+    for (std::int32_t i = 1; i < m; ++i) {
+        const std::int32_t moving = members[i];
+        std::int32_t j = i;
+        for (; j > 0 && refOf(members[j - 1]) > refOf(moving); --j) members[j] = members[j - 1];
+        members[j] = moving;
+    }
+    // Its scan: of the survivor so far and the next pair on the same element, the next goes if
+    // it lies farther, the survivor otherwise. The pairs removed are marked by a probe index
+    // of -1.
+    double total = *sum;
+    std::int32_t survivor = members[0];
+    for (std::int32_t i = 1; i < m; ++i) {
+        const std::int32_t k = members[i];
+        MatchPair& next = pairs_[static_cast<std::size_t>(k)];
+        MatchPair& kept = pairs_[static_cast<std::size_t>(survivor)];
+        if (next.refIndex != kept.refIndex) {
+            survivor = k;
+        } else if (next.distance > kept.distance) {
+            total = total - next.distance;
+            next.probeIndex = -1;
+        } else {
+            total = total - kept.distance;
+            kept.probeIndex = -1;
+            survivor = k;
+        }
+    }
+    *sum = total;
+    const auto kept = std::remove_if(pairs_.begin(), pairs_.begin() + n,
+                                     [](const MatchPair& pair) { return pair.probeIndex < 0; });
+    return static_cast<std::int32_t>(kept - pairs_.begin());
 }
 
 std::int32_t AlignmentScorer::pairAsItStands(double limit, MatchPair* out, double* sum) {
@@ -256,11 +299,10 @@ double AlignmentScorer::scoreBelow(const AffineTransform& t, double toBeat) {
         weighed = ready;
     }
     weighEach(weighed, n, pairs_.data(), &sum);
-    lastCount_ = n;
-    // Without two pairs on one reference element the removal would only reorder the pairs,
-    // which the score does not see; it then waits until the pairs are asked for.
-    lastSorted_ = duplicates_;
-    if (duplicates_) removeDuplicatePairs(pairs_.data(), &lastCount_, &sum);
+    // The removal of two pairs on one reference element changes the score; the sort by
+    // reference element, which the score does not see, waits until the pairs are asked for.
+    lastCount_ = duplicates_ ? removeDuplicates(n, &sum) : n;
+    lastSorted_ = false;
     return pairingScore(reference_.normFactor, sum, lastCount_, -kAnchorCount, reference_.count(),
                         probe_.count());
 }

@@ -501,8 +501,9 @@ private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
     // as find leaves them.
     template <class Compatible>
-    std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
-                        std::int32_t hint, double d, bool hintTested) const;
+    [[gnu::noinline]] std::int32_t search(const Point& p, Compatible& compatible,
+                                          double* nearestDistance, std::int32_t hint, double d,
+                                          bool hintTested) const;
     // The search near entry `hint`, at squared distance d from p, when it is not settled at h
     // itself (hintTested: h has failed its compatibility test): true with the outcome in
     // *found if the lists prove that nothing beyond h's neighbours can change it.

@@ -262,16 +262,23 @@ TEST(AlignLanes, WeighAsPairWeightDoesPairByPair) {
         const std::size_t split = random.below(probe.size() + 1);
         for (const LaneWidth width : kWidths) {
             std::vector<double> distance(probe.size()), weight(probe.size());
-            weighAll(pairs, 0, split, mode, distance.data(), weight.data(), width);
-            weighAll(pairs, split, probe.size(), mode, distance.data(), weight.data(), width);
+            std::vector<MatchPair> out(probe.size());
+            double sum = 0.5, expected = 0.5;
+            weighAll(pairs, 0, split, mode, distance.data(), weight.data(), out.data(), &sum,
+                     width);
+            weighAll(pairs, split, probe.size(), mode, distance.data(), weight.data(), out.data(),
+                     &sum, width);
             for (std::size_t k = 0; k < probe.size(); ++k) {
                 ASSERT_TRUE(test::sameBits(distance[k], std::sqrt(pairs.squared[k])))
                     << "round " << round;
+                ASSERT_TRUE(test::sameBits(out[k].distance, distance[k])) << "round " << round;
+                expected = expected + pairWeight(probe[k], ref[k], mode) * distance[k];
                 ASSERT_TRUE(test::sameBits(weight[k], pairWeight(probe[k], ref[k], mode)))
                     << "round " << round << ", pair " << k << ", mode " << mode << ", lanes "
                     << static_cast<int>(width) << ": " << weight[k] << " vs "
                     << pairWeight(probe[k], ref[k], mode);
             }
+            ASSERT_TRUE(test::sameBits(sum, expected)) << "round " << round;
         }
     }
 }
