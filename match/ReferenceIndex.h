@@ -499,7 +499,8 @@ public:
 
 private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
-    // as find leaves them.
+    // as find leaves them. Out of line, so that its state does not crowd the registers of the
+    // caller's loop, where most searches settle at their hints.
     template <class Compatible>
     [[gnu::noinline]] std::int32_t search(const Point& p, Compatible& compatible,
                                           double* nearestDistance, std::int32_t hint, double d,
