@@ -261,10 +261,9 @@ template <class Field>
 }  // namespace lanes4
 
 // alignTwo for elements i .. i + 3.
-[[gnu::target("avx")]] inline void alignFour(const PackedEnds& ends,
-                                             const std::vector<Element>& elements, std::size_t i,
-                                             const AffineTransform& t, const MatchSettings& s,
-                                             AlignedElement* out) {
+[[gnu::target("avx"), gnu::always_inline]] inline void alignFour(
+    const PackedEnds& ends, const std::vector<Element>& elements, std::size_t i,
+    const AffineTransform& t, const MatchSettings& s, AlignedElement* out) {
     using namespace lanes4;
     V X[4], Y[4];
     for (int k = 0; k < 4; ++k) {
