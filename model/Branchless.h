@@ -13,10 +13,9 @@
 
 namespace trel {
 
-// b < a ? b : a, as std::min(a, b). GCC and Clang make minsd of the expression itself (the
-// intrinsics would also clear each operand's upper lane first).
+// b < a ? b : a, as std::min(a, b).
 inline double lesserOf(double a, double b) {
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(__GNUC__)
+#if defined(__SSE2__) || defined(_M_X64)
     return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(b), _mm_set_sd(a)));
 #else
     return b < a ? b : a;
@@ -25,7 +24,7 @@ inline double lesserOf(double a, double b) {
 
 // a < b ? b : a, as std::max(a, b).
 inline double greaterOf(double a, double b) {
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(__GNUC__)
+#if defined(__SSE2__) || defined(_M_X64)
     return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a)));
 #else
     return a < b ? b : a;
