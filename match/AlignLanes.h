@@ -254,8 +254,22 @@ template <class Field>
 }
 [[gnu::target("avx")]] inline void storeMask(V mask, AlignedElement* out,
                                              bool AlignedElement::*field) {
-    const int bits = _mm256_movemask_pd(mask);
-    for (int j = 0; j < 4; ++j) out[j].*field = ((bits >> j) & 1) != 0;
+    // The lanes' bools by a table of the 16 masks: a load and a store per lane.
+    struct Lanes {
+        bool lane[4];
+    };
+    static constexpr Lanes kLanes[16] = {
+        {{false, false, false, false}}, {{true, false, false, false}},
+        {{false, true, false, false}},  {{true, true, false, false}},
+        {{false, false, true, false}},  {{true, false, true, false}},
+        {{false, true, true, false}},   {{true, true, true, false}},
+        {{false, false, false, true}},  {{true, false, false, true}},
+        {{false, true, false, true}},   {{true, true, false, true}},
+        {{false, false, true, true}},   {{true, false, true, true}},
+        {{false, true, true, true}},    {{true, true, true, true}},
+    };
+    const Lanes& lanes = kLanes[_mm256_movemask_pd(mask)];
+    for (int j = 0; j < 4; ++j) out[j].*field = lanes.lane[j];
 }
 
 }  // namespace lanes4
