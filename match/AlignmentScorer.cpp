@@ -161,7 +161,7 @@ std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, 
         const std::size_t at = static_cast<std::size_t>(i);
         AlignedElement& p = aligned_[at];
         test.of(p);
-        double best = 0.0;
+        double best;  // set wherever an element pairs
         const std::int32_t found = searches.find(p.center, test, &best, hints[at]);
         if (found < 0) continue;
         hints[at] = found;
