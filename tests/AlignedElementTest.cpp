@@ -278,7 +278,10 @@ TEST(AlignLanes, WeighAsPairWeightDoesPairByPair) {
                     << static_cast<int>(width) << ": " << weight[k] << " vs "
                     << pairWeight(probe[k], ref[k], mode);
             }
-            ASSERT_TRUE(test::sameBits(sum, expected)) << "round " << round;
+            // The sum to the bit, but for which NaN: of two NaN operands an addition returns
+            // the one the compiler happened to put first, and a + b may be compiled either way.
+            ASSERT_TRUE(test::sameBits(sum, expected) || (std::isnan(sum) && std::isnan(expected)))
+                << "round " << round;
         }
     }
 }
