@@ -187,52 +187,27 @@ void AlignmentScorer::weighEach(std::int32_t from, std::int32_t n, MatchPair* ou
 }
 
 std::int32_t AlignmentScorer::removeDuplicates(std::int32_t n, double* sum) {
-    // Only the pairs on shared reference elements take part: in probe order, then stably by
-    // reference element, as removeDuplicatePairs meets them after its sort. The pairing's
-    // claims (pairing_) are counted again: pairing_ + 1 once, pairing_ + 2 more often.
+    // Only pairs on shared reference elements can go, and removeDuplicatePairs's stable sort
+    // brings them to its scan in the same order whether or not the other pairs are there: so it
+    // runs on those alone, removing the same pairs and subtracting the same distances in the
+    // same order. Their survivors, one per element, then join the rest; the order of the pairs
+    // is lastPairs's sort's to set. The pairing's claims (pairing_) are counted again:
+    // pairing_ + 1 once, pairing_ + 2 more often.
     const std::uint64_t once = pairing_ + 1, shared = pairing_ + 2;
-    auto claimOf = [this](std::int32_t k) -> std::uint64_t& {
-        return claimedIn_[static_cast<std::size_t>(pairs_[static_cast<std::size_t>(k)].refIndex)];
+    auto claimOf = [this](const MatchPair& pair) -> std::uint64_t& {
+        return claimedIn_[static_cast<std::size_t>(pair.refIndex)];
     };
-    for (std::int32_t k = 0; k < n; ++k) {
-        std::uint64_t& claim = claimOf(k);
+    const auto end = pairs_.begin() + n;
+    for (auto pair = pairs_.begin(); pair != end; ++pair) {
+        std::uint64_t& claim = claimOf(*pair);
         claim = claim == pairing_ ? once : shared;
     }
-    std::int32_t* const members = shared_.data();
-    std::int32_t m = 0;
-    for (std::int32_t k = 0; k < n; ++k) {
-        if (claimOf(k) == shared) members[m++] = k;
-    }
-    auto refOf = [this](std::int32_t k) { return pairs_[static_cast<std::size_t>(k)].refIndex; };
-    for (std::int32_t i = 1; i < m; ++i) {
-        const std::int32_t moving = members[i];
-        std::int32_t j = i;
-        for (; j > 0 && refOf(members[j - 1]) > refOf(moving); --j) members[j] = members[j - 1];
-        members[j] = moving;
-    }
-    // Its scan: of the survivor so far and the next pair on the same element, the next goes if
-    // it lies farther, the survivor otherwise. The pairs removed are marked by a probe index
-    // of -1.
-    double total = *sum;
-    std::int32_t survivor = members[0];
-    for (std::int32_t i = 1; i < m; ++i) {
-        const std::int32_t k = members[i];
-        MatchPair& next = pairs_[static_cast<std::size_t>(k)];
-        MatchPair& kept = pairs_[static_cast<std::size_t>(survivor)];
-        if (next.refIndex != kept.refIndex) {
-            survivor = k;
-        } else if (next.distance > kept.distance) {
-            total = total - next.distance;
-            next.probeIndex = -1;
-        } else {
-            total = total - kept.distance;
-            kept.probeIndex = -1;
-            survivor = k;
-        }
-    }
-    *sum = total;
-    const auto kept = std::remove_if(pairs_.begin(), pairs_.begin() + n,
-                                     [](const MatchPair& pair) { return pair.probeIndex < 0; });
+    const auto onShared = [&](const MatchPair& pair) { return claimOf(pair) == shared; };
+    const auto sharedEnd = std::copy_if(pairs_.begin(), end, shared_.begin(), onShared);
+    std::int32_t survivors = static_cast<std::int32_t>(sharedEnd - shared_.begin());
+    removeDuplicatePairs(shared_.data(), &survivors, sum);
+    const auto rest = std::remove_if(pairs_.begin(), end, onShared);
+    const auto kept = std::copy_n(shared_.begin(), survivors, rest);
     return static_cast<std::int32_t>(kept - pairs_.begin());
 }
 

@@ -98,7 +98,7 @@ private:
     void weighEach(std::int32_t from, std::int32_t n, MatchPair* out, double* total);
     // removeDuplicatePairs(pairs_, &n, sum) but for the order: of the last pairing's n pairs
     // (in probe order), removes those it removes, subtracting their distances from *sum in
-    // the same order, and leaves the rest in probe order; returns their number.
+    // the same order, and leaves the rest in pairs_ (unsorted); returns their number.
     std::int32_t removeDuplicates(std::int32_t n, double* sum);
 
     const MatchSettings& settings_;
@@ -114,12 +114,13 @@ private:
     const ScoreBound* bound_ = nullptr;  // only when usable
 
     // Scratch of the size of the probe (aligned_, pairs_, hints_: the entry each element last
-    // paired with, or -1; shared_: pairs on a reference element paired more than once) and of
+    // paired with, or -1; shared_: the pairs on reference elements paired more than once) and of
     // the reference (claimedIn_: the last pairing that claimed each reference element, or what
     // removeDuplicates made of it; counting three per pairing, 64 bits never wrap).
     std::vector<AlignedElement> aligned_;
     std::vector<MatchPair> pairs_;
-    std::vector<std::int32_t> hints_, shared_;
+    std::vector<std::int32_t> hints_;
+    std::vector<MatchPair> shared_;
     std::vector<std::uint64_t> claimedIn_;
     // The pairs of the pairing in progress: what their weights read, their distances and
     // weights.
