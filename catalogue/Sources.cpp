@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
-#include "tool/FileText.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -44,7 +44,7 @@ Result<std::vector<fs::directory_entry>> entriesOf(const fs::path& folder) {
     }
     if (ec) {
         return {std::nullopt,
-                tool::quotedPath(folder.string()) + ": cannot list the folder: " + ec.message()};
+                files::quotedPath(folder.string()) + ": cannot list the folder: " + ec.message()};
     }
     return {std::move(entries), {}};
 }
@@ -68,7 +68,7 @@ SourceFile sourceFile(const fs::path& file, std::string individual, std::string 
 Result<SourceListing> listFolder(const std::string& root) {
     std::error_code ec;
     if (!fs::is_directory(root, ec))
-        return {std::nullopt, tool::quotedPath(root) + ": no such folder"};
+        return {std::nullopt, files::quotedPath(root) + ": no such folder"};
     Result<std::vector<fs::directory_entry>> top = entriesOf(root);
     if (!top.value) return {std::nullopt, top.error};
 
@@ -87,7 +87,7 @@ Result<SourceListing> listFolder(const std::string& root) {
             if (isPrintFile(file)) {
                 listing.files.push_back(sourceFile(file.path(), name, name + "/" + fileName));
             } else if (isFolder(file) && fileName.front() != '.') {
-                listing.notes.push_back(tool::quotedPath(file.path().string()) +
+                listing.notes.push_back(files::quotedPath(file.path().string()) +
                                         ": passed over: an individual's encounters sit "
                                         "directly in its folder");
             }
@@ -99,10 +99,10 @@ Result<SourceListing> listFolder(const std::string& root) {
 }
 
 Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath) {
-    const std::string manifest = tool::quotedPath(manifestPath);
-    const tool::FileText read = tool::readRegularFile(manifestPath);
+    const std::string manifest = files::quotedPath(manifestPath);
+    const files::FileText read = files::readRegularFile(manifestPath);
     if (!read.text) return {std::nullopt, manifest + ": cannot read the manifest: " + read.error};
-    Result<std::vector<CsvRow>> rows = parseCsv(*read.text, manifest);
+    Result<std::vector<files::CsvRow>> rows = files::parseCsv(*read.text, manifest);
     if (!rows.value) return {std::nullopt, rows.error};
     if (rows.value->empty()) {
         return {std::nullopt, manifest +
@@ -110,7 +110,7 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
                                   "columns, \"path\" and \"individual\" among them"};
     }
 
-    const CsvRow& header = rows.value->front();
+    const files::CsvRow& header = rows.value->front();
     std::map<std::string, std::size_t> columns;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (header[i].empty()) {
@@ -130,7 +130,7 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
     SourceListing listing;
     std::set<std::string> listed;
     for (std::size_t r = 1; r < rows.value->size(); ++r) {
-        const CsvRow& row = (*rows.value)[r];
+        const files::CsvRow& row = (*rows.value)[r];
         const std::string where = manifest + ": row " + std::to_string(r + 1);
         if (row.size() != header.size()) {
             return {std::nullopt, where + " has " + std::to_string(row.size()) +
@@ -161,15 +161,15 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
         folder.value->files.begin(), folder.value->files.end(),
         [&](const SourceFile& file) { return !listed.contains(file.encounter.path); });
     if (unlisted != 0) {
-        listing.notes.push_back(tool::quotedPath(root) + ": " + std::to_string(unlisted) +
+        listing.notes.push_back(files::quotedPath(root) + ": " + std::to_string(unlisted) +
                                 " print files are not in the manifest and are left out");
     }
     return {std::move(listing), {}};
 }
 
 Result<SourceListing> listPathList(const std::string& listPath) {
-    const std::string list = tool::quotedPath(listPath);
-    const tool::FileText read = tool::readRegularFile(listPath);
+    const std::string list = files::quotedPath(listPath);
+    const files::FileText read = files::readRegularFile(listPath);
     if (!read.text) return {std::nullopt, list + ": cannot read the catalogue list: " + read.error};
     const nlohmann::json paths = nlohmann::json::parse(*read.text, nullptr, false);
     if (paths.is_discarded() || !paths.is_array()) {
@@ -203,12 +203,12 @@ struct ReadFile {
 ReadFile readSource(const SourceFile& source) {
     // Parsed here rather than by readPrintFile, which resolves the photograph's path against
     // the working directory: the encounter's is kept relative to the source.
-    const tool::FileText text = tool::readRegularFile(source.file);
-    tool::PrintReadResult parsed;
+    const files::FileText text = files::readRegularFile(source.file);
+    files::PrintReadResult parsed;
     if (!text.text) {
-        parsed.error = tool::quotedPath(source.file) + ": " + text.error;
+        parsed.error = files::quotedPath(source.file) + ": " + text.error;
     } else {
-        parsed = tool::parsePrint(*text.text, source.file);
+        parsed = files::parsePrint(*text.text, source.file);
     }
     if (!parsed.print) return {std::nullopt, parsed.error};
     Encounter encounter = source.encounter;
@@ -218,7 +218,7 @@ ReadFile readSource(const SourceFile& source) {
         encounter.image = imageBesideEncounter(encounter.path, parsed.image);
     }
     if (std::string problem = printProblem(encounter.print); !problem.empty()) {
-        return {std::nullopt, tool::quotedPath(source.file) + ": " + problem};
+        return {std::nullopt, files::quotedPath(source.file) + ": " + problem};
     }
     return {std::move(encounter), {}};
 }

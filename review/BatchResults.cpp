@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/QuotedPath.h"
 
 namespace trel::review {
 namespace {
 
 using nlohmann::json;
 
-using Fields = catalogue::CsvRow;
+using Fields = files::CsvRow;
 
 // A whole number from 1 (rank) or from 0 (pairs), as written.
 template <class T>
@@ -40,7 +40,7 @@ std::optional<double> decimal(std::string_view text) {
 constexpr const char* kRequired[] = {"probe", "rank", "individual", "encounter", "score", "pairs"};
 
 ResultsRead csvResults(std::string_view text, const std::string& file) {
-    catalogue::Result<std::vector<Fields>> csv = catalogue::parseCsv(text, file);
+    files::Result<std::vector<Fields>> csv = files::parseCsv(text, file);
     if (!csv.value) return {std::nullopt, csv.error};
     const std::vector<Fields>& records = *csv.value;
     if (records.empty()) return {std::nullopt, file + ": no header row"};
@@ -175,7 +175,7 @@ ResultsRead jsonResults(std::string_view text, const std::string& file) {
 }  // namespace
 
 ResultsRead parseResults(std::string_view text, std::string_view fileName) {
-    const std::string file = tool::quotedPath(fileName);
+    const std::string file = files::quotedPath(fileName);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());

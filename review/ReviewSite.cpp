@@ -8,19 +8,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/FileText.h"
+#include "files/QuotedPath.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
 #include "review/SiteAssets.h"
-#include "tool/FileText.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::review {
 namespace {
 
 namespace fs = std::filesystem;
+using files::quotedPath;
 using nlohmann::ordered_json;
-using tool::quotedPath;
 
 constexpr const char* kMarker = ".trel-review";
 constexpr const char* kBatchFile = "batch.js";
@@ -79,7 +79,7 @@ std::optional<std::string> prepareFolder(const fs::path& folder) {
 }
 
 std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
-    if (auto error = tool::writeWholeFile(path.string(), text)) {
+    if (auto error = files::writeWholeFile(path.string(), text)) {
         return quotedPath(path.string()) + ": " + *error;
     }
     return std::nullopt;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/Csv.h"
 #include "catalogue/Sqlite.h"
+#include "files/Csv.h"
 #include "model/PairCode.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/ScratchFolder.h"
@@ -25,6 +25,9 @@ namespace trel::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
+using files::csvRecord;
+using files::CsvRow;
+using files::parseCsv;
 using test::ScratchFolder;
 
 std::string readBytes(const std::string& path) {

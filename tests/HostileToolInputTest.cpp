@@ -13,18 +13,22 @@
 #include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
 #include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using files::displayWidth;
+using files::quotedPath;
+using files::readPrintFile;
+using files::writePrintFile;
 using test::lines;
 using test::runWith;
 using test::ScratchFolder;

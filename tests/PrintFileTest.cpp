@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "files/PrintFile.h"
 #include "tests/support/Prints.h"
-#include "tool/PrintFile.h"
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 std::uint64_t bits(double x) {
@@ -321,4 +321,4 @@ TEST_F(PrintFileOnDisk, FileThatCannotBeReadGivesOneLine) {
 }
 
 }  // namespace
-}  // namespace trel::tool
+}  // namespace trel::files

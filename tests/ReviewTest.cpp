@@ -16,12 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/PrintFile.h"
 #include "match/ComparePrints.h"
 #include "review/BatchResults.h"
 #include "review/ReviewSite.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::review {
 namespace {
@@ -199,7 +199,7 @@ protected:
     }
 
     static ShownPrint shown(const std::string& path) {
-        tool::PrintReadResult read = tool::readPrintFile(path);
+        files::PrintReadResult read = files::readPrintFile(path);
         EXPECT_TRUE(read.print) << read.error;
         if (!read.print) return {};
         return {Print{read.print->anchors, read.print->records}, read.image};

@@ -11,15 +11,22 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Export.h"
 #include "catalogue/Import.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::displayWidth;
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+using files::utf8OrQuoted;
+
 namespace {
 
 using catalogue::Catalogue;
 using catalogue::OpenMode;
-using catalogue::Result;
+using files::Result;
 
 // Some print files were unusable and left out (--skip-bad); the rest is imported.
 constexpr int kExitSkipped = 1;

@@ -7,11 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
-#include "tool/NumberText.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/NumberText.h"
+#include "files/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::displayWidth;
+using files::fixedText;
+using files::quotedPath;
+using files::shortestText;
+
 namespace {
 
 const std::vector<std::string> kHeader{"encounter_a",  "individual_a", "encounter_b",
@@ -77,9 +83,9 @@ void writeDuplicates(std::ostream& out, DuplicateFormat format,
         case DuplicateFormat::Csv:
         case DuplicateFormat::Tsv: {
             const char separator = format == DuplicateFormat::Csv ? ',' : '\t';
-            out << catalogue::csvRecord(kHeader, separator);
+            out << files::csvRecord(kHeader, separator);
             for (const evaluate::DuplicateRow& r : rows)
-                out << catalogue::csvRecord(fieldsOf(r), separator);
+                out << files::csvRecord(fieldsOf(r), separator);
             return;
         }
         case DuplicateFormat::Jsonl:
@@ -96,8 +102,7 @@ void writeDuplicates(std::ostream& out, DuplicateFormat format,
 
 DuplicateCsv parseDuplicateCsv(std::string_view text, std::string_view fileName) {
     const std::string name = quotedPath(fileName);
-    const catalogue::Result<std::vector<catalogue::CsvRow>> records =
-        catalogue::parseCsv(text, fileName);
+    const files::Result<std::vector<files::CsvRow>> records = files::parseCsv(text, fileName);
     if (!records.value) return {std::nullopt, records.error};
     if (records.value->empty() || records.value->front() != kHeader) {
         return {std::nullopt, name +
@@ -107,7 +112,7 @@ DuplicateCsv parseDuplicateCsv(std::string_view text, std::string_view fileName)
     }
     std::vector<evaluate::DuplicateRow> rows;
     for (std::size_t i = 1; i < records.value->size(); ++i) {
-        const catalogue::CsvRow& f = (*records.value)[i];
+        const files::CsvRow& f = (*records.value)[i];
         const std::string where = name + ": row " + std::to_string(i) + ": ";
         if (f.size() != kHeader.size())
             return {std::nullopt, where + "must have 6 fields, not " + std::to_string(f.size())};

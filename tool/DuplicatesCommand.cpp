@@ -11,15 +11,20 @@
 #include "evaluate/DuplicateRows.h"
 #include "evaluate/Duplicates.h"
 #include "evaluate/Shards.h"
+#include "files/FileText.h"
+#include "files/QuotedPath.h"
 #include "identify/Identify.h"
 #include "tool/DuplicateOutput.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
+
+using files::FileText;
+using files::quotedPath;
+using files::readRegularFile;
+
 namespace {
 
 // Some catalogue files were unusable and left out; the rest was searched.

@@ -17,17 +17,25 @@
 #include "evaluate/Report.h"
 #include "evaluate/Summary.h"
 #include "evaluate/Truth.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "identify/Identify.h"
 #include "model/PairCode.h"
 #include "plot/Chart.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
+
+using files::FileText;
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+using files::readRegularFile;
+using files::writeWholeFile;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,18 +13,23 @@
 #include <vector>
 
 #include "catalogue/References.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "identify/Batch.h"
 #include "identify/ProbeWarnings.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
-#include "tool/QuotedPath.h"
 #include "tool/RankingOutput.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
+
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,11 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
-#include "tool/NumberText.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/NumberText.h"
+#include "files/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::displayWidth;
+using files::fixedText;
+using files::quotedPath;
+using files::shortestText;
+using files::utf8OrQuoted;
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -49,7 +56,7 @@ void RankingOutput::begin(const std::string& catalogue, const catalogue::Referen
     switch (format_) {
         case OutputFormat::Csv:
         case OutputFormat::Tsv:
-            out_ << catalogue::csvRecord(header(), format_ == OutputFormat::Csv ? ',' : '\t');
+            out_ << files::csvRecord(header(), format_ == OutputFormat::Csv ? ',' : '\t');
             break;
         case OutputFormat::Table:
             table_.push_back(header());
@@ -76,7 +83,7 @@ void RankingOutput::writeDelimited(const Row& row, char separator) {
         std::to_string(row.entry->pairCount),
         row.margin ? shortestText(*row.margin) : ""};
     if (row.decision) fields.push_back(*row.decision);
-    out_ << catalogue::csvRecord(fields, separator);
+    out_ << files::csvRecord(fields, separator);
 }
 
 std::string RankingOutput::jsonRow(const Row& row, bool withProbe) const {

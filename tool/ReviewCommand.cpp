@@ -11,15 +11,22 @@
 #include <vector>
 
 #include "catalogue/References.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "review/BatchResults.h"
 #include "review/ReviewSite.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
+
+using files::FileText;
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+using files::readRegularFile;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,7 +138,7 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
     std::optional<catalogue::LoadedReferences> loaded;
     std::string imagesRoot = options.imagesDir;
     if (!options.cataloguePath.empty()) {
-        catalogue::Result<catalogue::LoadedReferences> read =
+        files::Result<catalogue::LoadedReferences> read =
             catalogue::loadReferences(options.cataloguePath);
         if (!read.value) {
             err << read.error << '\n';

@@ -12,14 +12,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "synth/SyntheticCatalogue.h"
 #include "synth/SyntheticPhoto.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::quotedPath;
+using files::writePrintFile;
+using files::writeWholeFile;
+
 namespace {
 
 namespace fs = std::filesystem;
