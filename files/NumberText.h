@@ -1,5 +1,5 @@
-// Numbers as tables and files write them: the shortest text that reads back to the
-// same double, so a spreadsheet or a script gets every bit of a score.
+// Numbers as tables and files write them: the shortest text that reads back to the same
+// double, so a spreadsheet or a script gets every bit of a score.
 #pragma once
 
 #include <string>

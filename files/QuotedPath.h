@@ -1,7 +1,7 @@
-// How a path is shown (or any name from the outside) in a message or a table: as it is
-// when that is safe to print on one line of a terminal, otherwise quoted with escapes. Every
-// message and table shows paths through here, so a name is shown the same way
-// everywhere and can neither split a line nor send an escape sequence to the terminal.
+// How a path (or any name from the outside) is shown in a message or a table: as it is when
+// that is safe to print on one line of a terminal, otherwise quoted with escapes. Every message
+// and table shows paths through here, so a name is shown the same way everywhere and can
+// neither split a line nor send an escape sequence to the terminal.
 #pragma once
 
 #include <cstddef>
