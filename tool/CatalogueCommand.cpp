@@ -28,9 +28,6 @@ using catalogue::Catalogue;
 using catalogue::OpenMode;
 using files::Result;
 
-// Some print files were unusable and left out (--skip-bad); the rest is imported.
-constexpr int kExitSkipped = 1;
-
 struct CatalogueCommandOptions {
     std::string catalogue;
     // import
@@ -68,7 +65,7 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
         out << "; skipped " << report.value->skipped.size() << " unusable print files";
     }
     out << '\n';
-    return report.value->skipped.empty() ? kExitSuccess : kExitSkipped;
+    return report.value->skipped.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {

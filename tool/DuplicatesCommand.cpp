@@ -27,9 +27,6 @@ using files::readRegularFile;
 
 namespace {
 
-// Some catalogue files were unusable and left out; the rest was searched.
-constexpr int kExitSkipped = 1;
-
 // A part of a large catalogue's search may well pass the print files' limit.
 constexpr std::size_t kMaxPartBytes = std::size_t{1} << 30;
 
@@ -123,7 +120,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     if (!references.skipped.empty())
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
     err << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitSkipped;
+    return references.skipped.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {

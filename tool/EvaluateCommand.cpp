@@ -40,9 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Some catalogue files were unusable and left out; the rest was evaluated.
-constexpr int kExitSkipped = 1;
-
 struct EvaluateCommandOptions {
     std::string catalogue;
     std::string probes;
@@ -264,7 +261,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
                   results.size(), gallery.prints.size(), seconds);
     err << line << "; wrote summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg to "
         << quotedPath(options.output) << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitSkipped;
+    return references.skipped.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 }  // namespace

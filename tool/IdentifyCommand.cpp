@@ -34,10 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Some probe or catalogue files were unusable and left out, or some comparisons timed out; the
-// rest is ranked.
-constexpr int kExitSkipped = 1;
-
 struct IdentifyCommandOptions {
     std::vector<std::string> paths;  // the probes, then the catalogue
     std::size_t top = 10;
@@ -212,7 +208,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         return kExitInterrupted;
     }
     return references.skipped.empty() && unusableProbes == 0 && timedOut == 0 ? kExitSuccess
-                                                                              : kExitSkipped;
+                                                                              : kExitIncomplete;
 }
 
 }  // namespace

@@ -31,10 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Some probe, candidate or photograph could not be found, or a score was not reproduced; the
-// rest is in the site.
-constexpr int kExitSomeUnusable = 1;
-
 struct ReviewOptions {
     std::string resultsPath;
     std::string outputDir;
@@ -201,7 +197,7 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
     out << "wrote the review of " << batch.size() << " probes and " << candidates
         << " candidates to " << quotedPath(options.outputDir) << "; open "
         << quotedPath((fs::path(options.outputDir) / "index.html").string()) << '\n';
-    return unfound == 0 && report.warnings.empty() ? kExitSuccess : kExitSomeUnusable;
+    return unfound == 0 && report.warnings.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "tool/WatchedRun.h"
 
-#include "tool/Command.h"
+#include "tool/ExitStatus.h"
 
 namespace trel::tool {
 
