@@ -7,20 +7,17 @@
 #include <nlohmann/json.hpp>
 
 #include "files/Csv.h"
+#include "files/JsonNumber.h"
 #include "files/NumberText.h"
 
 namespace trel::evaluate {
 namespace {
 
+using files::jsonNumber;
 using nlohmann::ordered_json;
 
 std::string scoreText(const std::optional<double>& value) {
     return value ? files::shortestText(*value) : std::string();
-}
-
-// JSON has no infinity or not-a-number: such a number is null.
-ordered_json jsonNumber(double value) {
-    return std::isfinite(value) ? ordered_json(value) : ordered_json();
 }
 
 std::string percent(double rate) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/FileText.h"
+#include "files/JsonNumber.h"
 #include "files/QuotedPath.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
@@ -19,6 +20,7 @@ namespace trel::review {
 namespace {
 
 namespace fs = std::filesystem;
+using files::jsonNumber;
 using files::quotedPath;
 using nlohmann::ordered_json;
 
@@ -35,10 +37,6 @@ std::string pictureStem(std::size_t probe, std::size_t candidate) {
 // JSON text of any bytes: what is not UTF-8 is replaced, never thrown on.
 std::string jsonText(const ordered_json& value) {
     return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
-ordered_json jsonNumber(double value) {
-    return std::isfinite(value) ? ordered_json(value) : ordered_json();
 }
 
 std::string scoreText(double score) {
