@@ -7,7 +7,7 @@ candidate is shown, that the decision keys decide, that decisions survive a relo
 exported decisions.csv says what was decided. Leaves a screenshot of the page at 1280 by 800 in
 the work folder.
 
-    review_page_test.py --tool build/ci/tool/trel-compare --work build/ci/tests/review-page
+    review_page_test.py --tool build/ci/tool/trel-compare --work build/ci/tests/review/review-page
 
 Chromium and ChromeDriver are looked for in TREL_CHROMIUM and TREL_CHROMEDRIVER, then on PATH.
 Where a browser cannot be had or started, prints one line starting with SKIPPED and exits 77.
