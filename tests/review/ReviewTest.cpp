@@ -1,0 +1,453 @@
+// The review: identify's results read back in each of their formats, grouped by probe; the site
+// written from them (every candidate drawn, each photograph copied once, a foreign folder left
+// alone, an earlier site replaced); and the review command on a real batch. The page itself is
+// tested in a browser (tests/browser/review_page_test.py).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "files/PrintFile.h"
+#include "files/Results.h"
+#include "files/Rows.h"
+#include "match/ComparePrints.h"
+#include "review/BatchResults.h"
+#include "review/ReviewSite.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
+
+namespace trel::review {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchFolder;
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool sameRows(const std::vector<ResultRow>& a, const std::vector<ResultRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool scores =
+            a[i].score == b[i].score || (!std::isfinite(a[i].score) && !std::isfinite(b[i].score));
+        if (a[i].probe != b[i].probe || a[i].rank != b[i].rank ||
+            a[i].individual != b[i].individual || a[i].encounter != b[i].encounter || !scores ||
+            a[i].pairs != b[i].pairs || a[i].margin != b[i].margin) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Names a spreadsheet must keep whole: a comma, a quote, spaces, a line break.
+const char* const kCsv =
+    "\xEF\xBB\xBFprobe,rank,individual,encounter,score,pairs,margin,decision\r\n"
+    "\"probes/a, left.json\",1,\"Ana \"\"07\"\"\",Ana 07/enc-0.json,0.25,12,480.5,match\r\n"
+    "\"probes/a, left.json\",2,Bo,Bo/enc-1.json,120.125,7,,match\r\n"
+    "probes/b.json,1,\"two\nlines\",x.json,inf,0,nan,new\r\n";
+
+TEST(BatchResults, ReadsCsvWithQuotedNamesAndPassesOverOtherColumns) {
+    const ResultsRead read = parseResults(kCsv, "r.csv");
+    ASSERT_TRUE(read.rows) << read.error;
+    const std::vector<ResultRow>& rows = *read.rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].probe, "probes/a, left.json");
+    EXPECT_EQ(rows[0].individual, "Ana \"07\"");
+    EXPECT_EQ(rows[0].encounter, "Ana 07/enc-0.json");
+    EXPECT_EQ(rows[0].score, 0.25);
+    EXPECT_EQ(rows[0].pairs, 12);
+    EXPECT_EQ(rows[0].margin, 480.5);
+    EXPECT_EQ(rows[1].rank, 2u);
+    EXPECT_FALSE(rows[1].margin) << "an empty margin is none";
+    EXPECT_EQ(rows[2].individual, "two\nlines");
+    EXPECT_TRUE(std::isinf(rows[2].score));
+    ASSERT_TRUE(rows[2].margin);
+    EXPECT_TRUE(std::isnan(*rows[2].margin));
+}
+
+// The same rows as JSON lines and as the JSON document, as identify writes them.
+TEST(BatchResults, JsonLinesAndTheJsonDocumentGiveTheSameRows) {
+    const std::string jsonl =
+        R"({"probe":"probes/a, left.json","rank":1,"individual":"Ana \"07\"","encounter":"Ana 07/enc-0.json","score":0.25,"pairs":12,"margin":480.5,"pairCodes":[0,1001]})"
+        "\n\n"
+        R"({"probe":"probes/a, left.json","rank":2,"individual":"Bo","encounter":"Bo/enc-1.json","score":120.125,"pairs":7,"margin":null,"pairCodes":[]})"
+        "\r\n"
+        R"({"probe":"probes/b.json","rank":1,"individual":"two\nlines","encounter":"x.json","score":null,"pairs":0,"margin":null,"pairCodes":[]})"
+        "\n";
+    const std::string document = R"({
+  "catalogue": "cat.sqlite",
+  "probes": [
+    {"probe": "probes/a, left.json", "ranking": [
+      {"rank":1,"individual":"Ana \"07\"","encounter":"Ana 07/enc-0.json","score":0.25,"pairs":12,"margin":480.5},
+      {"rank":2,"individual":"Bo","encounter":"Bo/enc-1.json","score":120.125,"pairs":7,"margin":null}]},
+    {"probe": "probes/b.json", "ranking": [
+      {"rank":1,"individual":"two\nlines","encounter":"x.json","score":null,"pairs":0,"margin":null}]}
+  ]
+})";
+    std::vector<ResultRow> csv = *parseResults(kCsv, "r.csv").rows;
+    csv[2].margin.reset();  // JSON has no not-a-number: identify writes null
+    for (const std::string& text : {jsonl, document}) {
+        const ResultsRead read = parseResults(text, "r.json");
+        ASSERT_TRUE(read.rows) << read.error;
+        EXPECT_TRUE(sameRows(*read.rows, csv)) << text;
+    }
+}
+
+// What the writer of results writes, through the one list of columns, the reader reads back.
+TEST(BatchResults, ReadsBackWhatTheWriterOfResultsWrites) {
+    const std::vector<ResultRow> rows = {
+        {"probes/a, left.json",
+         1,
+         "Ana \"07\"",
+         "Ana 07/enc-0.json",
+         0.25,
+         false,
+         12,
+         480.5,
+         "match",
+         {0, 1001}},
+        {"probes/a, left.json", 2, "Bo", "Bo/enc-1.json", 120.125, false, 7, {}, "match", {}},
+        {"probes/b.json", 1, "two\nlines", "x.json", 1.0 / 3.0, false, 0, 2.5, {}, {}},
+    };
+    for (const files::RowFormat format : {files::RowFormat::Csv, files::RowFormat::Jsonl}) {
+        for (const bool decision : {false, true}) {
+            std::ostringstream out;
+            files::RowWriter<ResultRow> writer(out, format, files::resultColumns(decision));
+            writer.header();
+            for (const ResultRow& row : rows) writer.row(row);
+            const ResultsRead read = parseResults(out.str(), "r");
+            ASSERT_TRUE(read.rows) << read.error;
+            EXPECT_TRUE(sameRows(*read.rows, rows)) << out.str();
+        }
+    }
+}
+
+struct MalformedCase {
+    std::string name;
+    std::string text;
+    std::string error;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MalformedResults : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedResults, GiveOneLineNamingTheFileAndTheRow) {
+    const ResultsRead read = parseResults(GetParam().text, "dir/r.csv");
+    EXPECT_FALSE(read.rows);
+    EXPECT_EQ(read.error, GetParam().error);
+}
+
+const std::string kHeader = "probe,rank,individual,encounter,score,pairs,margin\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedResults,
+    testing::Values(
+        MalformedCase{"Empty", " \n", "dir/r.csv: holds no results"},
+        MalformedCase{"HeaderOnly", kHeader, "dir/r.csv: holds no results"},
+        MalformedCase{"TabSeparated", "probe\trank\tindividual\nprobe.json\t1\tind\n",
+                      "dir/r.csv: tab-separated; give identify's --format csv, jsonl or json"},
+        MalformedCase{"NoEncounterColumn", "probe,rank,individual,score,pairs\np,1,i,0.5,3\n",
+                      "dir/r.csv: the header has no \"encounter\" column (identify --format csv "
+                      "writes it)"},
+        MalformedCase{"ShortRow", kHeader + "p,1,i,e.json,0.5\n",
+                      "dir/r.csv: row 2 has 5 fields; the header has 7"},
+        MalformedCase{"RankZero", kHeader + "p,0,i,e.json,0.5,3,\n",
+                      "dir/r.csv: row 2: rank must be a whole number from 1"},
+        MalformedCase{"RankText", kHeader + "p,first,i,e.json,0.5,3,\n",
+                      "dir/r.csv: row 2: rank must be a whole number from 1"},
+        MalformedCase{"NegativePairs", kHeader + "p,1,i,e.json,0.5,-3,\n",
+                      "dir/r.csv: row 2: pairs must be a whole number from 0"},
+        MalformedCase{"ScoreText", kHeader + "p,1,i,e.json,low,3,\n",
+                      "dir/r.csv: row 2: score must be a number (or inf, nan)"},
+        MalformedCase{"MarginText", kHeader + "p,1,i,e.json,0.5,3,big\n",
+                      "dir/r.csv: row 2: margin must be a number or empty"},
+        MalformedCase{"JsonLineBroken",
+                      "{\"probe\":\"p\",\"rank\":1,\"individual\":\"i\",\"encounter\":\"e\","
+                      "\"score\":1,\"pairs\":2}\n{\"probe\": \n",
+                      "dir/r.csv: line 2: not valid JSON"},
+        MalformedCase{"JsonLineWithoutRank",
+                      "{\"probe\":\"p\",\"individual\":\"i\",\"encounter\":\"e\",\"score\":1,"
+                      "\"pairs\":2}\n",
+                      "dir/r.csv: line 1: \"rank\" must be a whole number from 1"},
+        MalformedCase{"JsonScoreText",
+                      "{\"probe\":\"p\",\"rank\":1,\"individual\":\"i\",\"encounter\":\"e\","
+                      "\"score\":\"1\",\"pairs\":2}\n",
+                      "dir/r.csv: line 1: \"score\" must be a number or null"}),
+    [](const testing::TestParamInfo<MalformedCase>& param) { return param.param.name; });
+
+TEST(BatchResults, UnterminatedQuoteIsNotCsv) {
+    const ResultsRead read = parseResults(kHeader + "\"p,1,i,e.json,0.5,3,\n", "r.csv");
+    EXPECT_FALSE(read.rows);
+    EXPECT_EQ(read.error.rfind("r.csv: not valid CSV", 0), 0u) << read.error;
+}
+
+TEST(BatchResults, GroupsByProbeInFirstAppearanceAndRanksEachUpToTop) {
+    const std::string text = kHeader +
+                             "b.json,2,y,y.json,9,1,\n"
+                             "a.json,1,x,x.json,1,5,9\n"
+                             "b.json,1,z,z.json,2,4,4.5\n"
+                             "b.json,3,w,w.json,12,1,\n";
+    const std::vector<ResultRow> rows = *parseResults(text, "r.csv").rows;
+    const std::vector<ProbeReview> all = groupByProbe(rows, 0);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].probe, "b.json");
+    ASSERT_EQ(all[0].candidates.size(), 3u);
+    EXPECT_EQ(all[0].candidates[0].encounter, "z.json");
+    EXPECT_EQ(all[0].candidates[0].margin, 4.5);
+    EXPECT_EQ(all[0].candidates[2].encounter, "w.json");
+    EXPECT_EQ(all[1].probe, "a.json");
+    const std::vector<ProbeReview> top = groupByProbe(rows, 2);
+    EXPECT_EQ(top[0].candidates.size(), 2u);
+    EXPECT_EQ(top[0].candidates[1].encounter, "y.json");
+}
+
+// A synthetic catalogue with photographs, written by the tool itself.
+class SiteFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        const test::ToolRun synth = test::runWith(
+            {"synth", "-o", folder / "cat", "--individuals", "6", "--probes", "2", "--photos"});
+        ASSERT_EQ(synth.status, 0) << synth.err;
+        truth_ = nlohmann::json::parse(fileText(folder / "cat/truth.json"));
+    }
+
+    static ShownPrint shown(const std::string& path) {
+        files::PrintReadResult read = files::readPrintFile(path);
+        EXPECT_TRUE(read.print) << read.error;
+        if (!read.print) return {};
+        return {Print{read.print->anchors, read.print->records}, read.image};
+    }
+
+    // Probe i with its true individual first, then individuals 0 and 1 (the same reference may
+    // stand under both probes), scored as the library scores them.
+    std::vector<ProbeReview> batch() const {
+        std::vector<ProbeReview> probes;
+        for (std::size_t i = 0; i < truth_.size(); ++i) {
+            ProbeReview probe;
+            probe.probe = folder / ("cat/" + truth_[i]["probe"].get<std::string>());
+            probe.print = shown(probe.probe);
+            const std::string truthPath = truth_[i]["individual"].get<std::string>();
+            for (const std::string& encounter : {truthPath, std::string("references/ind-000.json"),
+                                                 std::string("references/ind-001.json")}) {
+                Candidate c;
+                c.rank = probe.candidates.size() + 1;
+                c.encounter = folder / ("cat/" + encounter);
+                c.individual = fs::path(encounter).stem().string();
+                c.reference = shown(c.encounter);
+                c.score = comparedScore(*c.reference, *probe.print);
+                probe.candidates.push_back(std::move(c));
+            }
+            probes.push_back(std::move(probe));
+        }
+        return probes;
+    }
+
+    static double comparedScore(const ShownPrint& reference, const ShownPrint& probe) {
+        return comparePrints(MatchSettings{}, reference.print.view(), probe.print.view()).score;
+    }
+
+    ScratchFolder folder;
+    nlohmann::json truth_;
+};
+
+nlohmann::json batchData(const fs::path& site) {
+    std::string text = fileText(site / "batch.js");
+    const std::string start = "window.TREL_REVIEW = ";
+    const std::size_t at = text.find(start);
+    EXPECT_NE(at, std::string::npos);
+    text = text.substr(at + start.size());
+    EXPECT_EQ(text.substr(text.size() - 2), ";\n");
+    return nlohmann::json::parse(text.substr(0, text.size() - 2));
+}
+
+TEST_F(SiteFixture, DrawsEveryCandidateAndCopiesEachPhotographOnce) {
+    const fs::path site = folder / "site";
+    const SiteReport report = writeReviewSite(site.string(), batch(), MatchSettings{});
+    ASSERT_FALSE(report.error) << *report.error;
+    EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
+    EXPECT_EQ(report.pictures, 6u);
+    for (const char* file : {"index.html", "review.js", "review.css", "batch.js", ".trel-review"}) {
+        EXPECT_TRUE(fs::is_regular_file(site / file)) << file;
+    }
+
+    const nlohmann::json data = batchData(site);
+    EXPECT_EQ(data["id"], batchId(batch()));
+    ASSERT_EQ(data["probes"].size(), 2u);
+    std::set<std::string> linked;
+    for (const nlohmann::json& probe : data["probes"]) {
+        ASSERT_EQ(probe["candidates"].size(), 3u);
+        for (const nlohmann::json& c : probe["candidates"]) {
+            EXPECT_TRUE(c["problem"].is_null());
+            for (const char* key : {"picture", "aligned"}) {
+                const fs::path picture = site / c[key].get<std::string>();
+                ASSERT_TRUE(fs::is_regular_file(picture)) << picture;
+                // Every photograph a picture links is in the site, beside the pictures.
+                const std::string svg = fileText(picture);
+                const std::regex href("<image href=\"([^\"]+)\"");
+                int images = 0;
+                for (std::sregex_iterator it(svg.begin(), svg.end(), href), end; it != end;
+                     ++it, ++images) {
+                    const fs::path photo = (site / "pictures" / (*it)[1].str()).lexically_normal();
+                    EXPECT_TRUE(fs::is_regular_file(photo)) << photo;
+                    EXPECT_EQ(photo.parent_path().filename(), "photos");
+                    linked.insert(photo.string());
+                }
+                EXPECT_EQ(images, std::string(key) == "picture" ? 2 : 1) << picture;
+            }
+        }
+    }
+    // Two probes and the references they name, each copied once however often it is shown.
+    std::set<std::string> references;
+    for (const ProbeReview& probe : batch()) {
+        for (const Candidate& c : probe.candidates) references.insert(c.encounter);
+    }
+    const auto copies = std::distance(fs::directory_iterator(site / "photos"), {});
+    EXPECT_EQ(static_cast<std::size_t>(copies), 2 + references.size());
+    EXPECT_EQ(linked.size(), static_cast<std::size_t>(copies));
+}
+
+TEST_F(SiteFixture, LeavesAForeignFolderAloneAndReplacesAnEarlierSite) {
+    const fs::path foreign = folder / "notes";
+    fs::create_directories(foreign);
+    writeText(foreign / "field notes.txt", "keep me");
+    const SiteReport refused = writeReviewSite(foreign.string(), batch(), MatchSettings{});
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(*refused.error, foreign.string() +
+                                  ": holds files that are not a review site; give an empty or "
+                                  "new folder");
+    EXPECT_EQ(fileText(foreign / "field notes.txt"), "keep me");
+    EXPECT_EQ(std::distance(fs::directory_iterator(foreign), {}), 1);
+
+    const fs::path site = folder / "site";
+    ASSERT_FALSE(writeReviewSite(site.string(), batch(), MatchSettings{}).error);
+    std::vector<ProbeReview> smaller = batch();
+    smaller.resize(1);
+    smaller[0].candidates.resize(1);
+    const SiteReport again = writeReviewSite(site.string(), smaller, MatchSettings{});
+    ASSERT_FALSE(again.error) << *again.error;
+    EXPECT_EQ(batchData(site)["probes"].size(), 1u);
+    // Only the new batch's pictures and photographs are left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(site / "pictures"), {}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(site / "photos"), {}), 2);
+}
+
+TEST_F(SiteFixture, ShowsWhatCannotBeDrawnAndWarnsOfScoresNotReproduced) {
+    std::vector<ProbeReview> probes = batch();
+    probes[0].candidates[1].reference.reset();
+    probes[0].candidates[1].problem = "ind-000.json: gone";
+    probes[0].candidates[2].score = 1.5;  // not what these settings give
+    probes[1].print.reset();
+    probes[1].problem = "probe-01.json: gone";
+    fs::remove(probes[0].candidates[0].reference->image);  // the true individual's photograph
+
+    const fs::path site = folder / "site";
+    const SiteReport report = writeReviewSite(site.string(), probes, MatchSettings{});
+    ASSERT_FALSE(report.error) << *report.error;
+    EXPECT_EQ(report.pictures, 2u);
+    ASSERT_EQ(report.warnings.size(), 2u);
+    EXPECT_NE(report.warnings[0].find(": No such file or directory (the photograph of "),
+              std::string::npos)
+        << report.warnings[0];
+    EXPECT_NE(report.warnings[1].find(", the results say 1.5000"), std::string::npos)
+        << report.warnings[1];
+
+    const nlohmann::json data = batchData(site);
+    EXPECT_EQ(data["probes"][0]["candidates"][1]["problem"], "ind-000.json: gone");
+    EXPECT_FALSE(data["probes"][0]["candidates"][1].contains("picture"));
+    EXPECT_EQ(data["probes"][1]["problem"], "probe-01.json: gone");
+    for (const nlohmann::json& c : data["probes"][1]["candidates"]) {
+        EXPECT_EQ(c["problem"], "the probe cannot be shown: probe-01.json: gone");
+    }
+}
+
+TEST_F(SiteFixture, BatchIdIsTheSameForTheSameBatchOnly) {
+    const std::vector<ProbeReview> probes = batch();
+    EXPECT_EQ(batchId(probes), batchId(batch()));
+    std::vector<ProbeReview> other = batch();
+    other[1].candidates[2].encounter += "x";
+    EXPECT_NE(batchId(other), batchId(probes));
+    EXPECT_EQ(batchId(probes).size(), 16u);
+}
+
+// The whole job: synth, import, a batch as CSV, its review from the catalogue file.
+TEST_F(SiteFixture, ReviewCommandReviewsABatchFromTheCatalogueFile) {
+    const std::string catalogue = folder / "cat.sqlite";
+    ASSERT_EQ(
+        test::runWith({"catalogue", "import", folder / "cat/references", "-o", catalogue}).status,
+        0);
+    const test::ToolRun batchRun = test::runWith(
+        {"identify", folder / "cat/probes", catalogue, "--format", "csv", "--top", "3"});
+    ASSERT_EQ(batchRun.status, 0) << batchRun.err;
+    writeText(folder / "results.csv", batchRun.out);
+
+    const test::ToolRun run =
+        test::runWith({"review", folder / "results.csv", "-o", folder / "site", "--catalogue",
+                       catalogue, "--images", folder / "cat/references"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "wrote the review of 2 probes and 6 candidates to " + folder / "site" +
+                           "; open " + folder / "site/index.html" + "\n");
+    const nlohmann::json data = batchData(folder.path() / "site");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const nlohmann::json& first = data["probes"][i]["candidates"][0];
+        EXPECT_EQ(first["encounter"].get<std::string>(),
+                  fs::path(truth_[i]["individual"].get<std::string>()).filename().string())
+            << "the true individual first";
+        EXPECT_TRUE(first["margin"].is_number());
+        EXPECT_EQ(first["drawnScoreText"], first["scoreText"]);
+    }
+
+    // Without --images the photographs are looked for beside the catalogue file: not found.
+    const test::ToolRun noImages = test::runWith(
+        {"review", folder / "results.csv", "-o", folder / "site", "--catalogue", catalogue});
+    std::set<std::string> encounters;
+    const ResultsRead results = parseResults(batchRun.out, "results.csv");
+    ASSERT_TRUE(results.rows) << results.error;
+    for (const ResultRow& row : *results.rows) encounters.insert(row.encounter);
+    EXPECT_EQ(noImages.status, 1);
+    EXPECT_EQ(test::lines(noImages.err).front(),
+              std::to_string(encounters.size()) + " of the catalogue's photographs are not under " +
+                  folder.path().string() +
+                  "; give --images, the folder the catalogue was imported from");
+    // Without the catalogue the encounters, relative to the catalogue, are not files here.
+    const test::ToolRun noCatalogue =
+        test::runWith({"review", folder / "results.csv", "-o", folder / "site"});
+    EXPECT_EQ(noCatalogue.status, 1);
+    EXPECT_NE(noCatalogue.err.find("(a catalogue file's encounter? give --catalogue)"),
+              std::string::npos)
+        << noCatalogue.err;
+}
+
+TEST(ReviewCommand, RefusesResultsItCannotRead) {
+    ScratchFolder folder;
+    writeText(folder / "table.txt", "rank  reference  score\n   1  a.json  0.5\n");
+    const test::ToolRun run =
+        test::runWith({"review", folder / "table.txt", "-o", folder / "site"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, folder / "table.txt" +
+                           ": the header has no \"probe\" column (identify --format csv writes "
+                           "it)\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "site"));
+}
+
+}  // namespace
+}  // namespace trel::review
