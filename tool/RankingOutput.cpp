@@ -38,7 +38,7 @@ void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
     const bool document = format_ == OutputFormat::Json;
     if (document) {
         out_ << (probesWritten_ == 0 ? "\n    " : ",\n    ")
-             << "{\"probe\": " << ordered_json(probe).dump();
+             << "{\"probe\": " << ordered_json(files::utf8OrQuoted(probe)).dump();
         if (decision) out_ << ", \"decision\": " << ordered_json(*decision).dump();
         out_ << ", \"ranking\": [";
     }
