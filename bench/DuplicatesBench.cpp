@@ -25,14 +25,14 @@
 #include <tuple>
 #include <vector>
 
-#include "evaluate/Duplicates.h"
+#include "duplicates/Duplicates.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 
 namespace {
 
 using namespace trel;
-using namespace trel::evaluate;
+using namespace trel::duplicates;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kPlanted = 10;

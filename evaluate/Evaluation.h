@@ -12,7 +12,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "evaluate/Gallery.h"
+#include "identify/Gallery.h"
 #include "evaluate/ProbeOutcome.h"
 #include "identify/Identify.h"
 #include "model/MatchSettings.h"

@@ -15,14 +15,14 @@
 #include <tuple>
 #include <vector>
 
-#include "evaluate/DuplicateRows.h"
-#include "evaluate/Duplicates.h"
-#include "evaluate/Shards.h"
+#include "duplicates/DuplicateRows.h"
+#include "duplicates/Duplicates.h"
+#include "duplicates/Shards.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Prints.h"
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -248,4 +248,4 @@ TEST(DuplicateRows, MergeSortsTheUnionAndRefusesAPairTwice) {
 }
 
 }  // namespace
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

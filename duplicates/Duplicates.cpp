@@ -1,4 +1,4 @@
-#include "evaluate/Duplicates.h"
+#include "duplicates/Duplicates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 
 #include "match/ComparePrints.h"
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 namespace {
 
 // One direction found below the limit: encounter `probe` against encounter `reference`.
@@ -125,4 +125,4 @@ DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& sett
     return search;
 }
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates
