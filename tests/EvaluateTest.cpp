@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -15,6 +17,7 @@
 
 #include "evaluate/Accuracy.h"
 #include "evaluate/Evaluation.h"
+#include "evaluate/LabelledProbes.h"
 #include "evaluate/ProbeOutcome.h"
 #include "evaluate/Summary.h"
 #include "evaluate/Threshold.h"
@@ -22,6 +25,8 @@
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
+#include "tool/PrintFile.h"
 
 namespace trel::evaluate {
 namespace {
@@ -392,6 +397,72 @@ TEST(Truth, NamesAnIndividualByItsNameOrByAPrintFileOfThatStem) {
     EXPECT_FALSE(individualNamed("ind-114", individuals));
     EXPECT_FALSE(individualNamed("references/ind-114.json", individuals));
     EXPECT_FALSE(individualNamed("", individuals));
+}
+
+// ---- Labelled probes ------------------------------------------------------------------------
+
+// A folder of two probe files and a truth file beside it, against a catalogue of two
+// individuals, the second of which is the first probe's print itself.
+struct LabelledFolder {
+    test::ScratchFolder folder;
+    SyntheticCatalogue synth;
+    catalogue::References references;
+
+    LabelledFolder() {
+        SynthOptions options;
+        options.individuals = 2;
+        options.probes = 2;
+        synth = synthesize(options);
+        std::filesystem::create_directory(folder.path() / "probes");
+        for (int p = 0; p < 2; ++p) {
+            EXPECT_FALSE(tool::writePrintFile(folder / ("probes/p" + std::to_string(p) + ".json"),
+                                              synth.probes[static_cast<std::size_t>(p)]));
+        }
+        references.individuals = {"Ana", "Bo"};
+        references.encounters.push_back({0, "Ana", "Ana/0.json", {}, {}, synth.individuals[0]});
+        references.encounters.push_back({0, "Bo", "Bo/0.json", {}, {}, synth.probes[1]});
+        references.individualOf = {0, 1};
+    }
+    void writeTruth(const std::string& text) const { std::ofstream(folder / "truth.json") << text; }
+    LabelledRead read() const {
+        return readLabelledProbes(folder / "probes", folder / "truth.json", references);
+    }
+};
+
+TEST(LabelledProbes, LabelsEachProbeInNameOrderAndWarnsOfOneInTheCatalogue) {
+    const LabelledFolder f;
+    f.writeTruth(R"({"probes/p1.json": "Bo", "probes/p0.json": null})");
+    const LabelledRead read = f.read();
+    ASSERT_TRUE(read.files) << read.error;
+    EXPECT_EQ(read.files->names,
+              (std::vector<std::string>{f.folder / "probes/p0.json", f.folder / "probes/p1.json"}));
+    EXPECT_EQ(read.files->individuals, (std::vector<std::optional<std::size_t>>{std::nullopt, 1}));
+    ASSERT_EQ(read.files->probes().size(), 2u);
+    EXPECT_EQ(read.files->probes()[1].print.count, f.synth.probes[1].count());
+    ASSERT_EQ(read.warnings.size(), 1u);
+    EXPECT_EQ(read.warnings[0], f.folder / "probes/p1.json" +
+                                    ": warning: the same print as encounter Bo/0.json of the "
+                                    "catalogue, which it will match");
+}
+
+TEST(LabelledProbes, RefusesAnUnlabelledProbeAndAnIndividualNotInTheCatalogue) {
+    const LabelledFolder f;
+    f.writeTruth(R"({"probes/p0.json": null})");
+    const LabelledRead unlabelled = f.read();
+    EXPECT_FALSE(unlabelled.files);
+    EXPECT_EQ(unlabelled.error, f.folder / "probes/p1.json" + ": not in " +
+                                    f.folder / "truth.json" +
+                                    "; every probe needs its true individual (null for a new "
+                                    "animal)");
+
+    f.writeTruth(R"({"probes/p0.json": "Cy", "probes/p1.json": null})");
+    EXPECT_EQ(f.read().error, f.folder / "truth.json" +
+                                  ": probe probes/p0.json: individual Cy is not in the catalogue "
+                                  "(null marks a new animal)");
+
+    std::filesystem::remove_all(f.folder.path() / "probes");
+    std::filesystem::create_directory(f.folder.path() / "probes");
+    EXPECT_EQ(f.read().error, f.folder / "probes" + ": no probe files (*.json) in the folder");
 }
 
 }  // namespace
