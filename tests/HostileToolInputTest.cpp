@@ -242,7 +242,7 @@ TEST(NumericOptions, CountsRefuseNegativeValues) {
         EXPECT_EQ(run.out, "") << option;
         EXPECT_FALSE(fs::exists(folder.path() / "out")) << option;
     }
-    // Infinite thresholds stay what they have always meant (see docs/hostile-input.md).
+    // An infinite threshold is served as its comparison reads it (see docs/hostile-input.md).
     EXPECT_EQ(runWith({"compare", (kReferences / kIndividual00).string(), kProbe00,
                        "--spread-factor", "inf"})
                   .status,
