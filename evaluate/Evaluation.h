@@ -12,8 +12,8 @@
 #include <stop_token>
 #include <vector>
 
-#include "identify/Gallery.h"
 #include "evaluate/ProbeOutcome.h"
+#include "identify/Gallery.h"
 #include "identify/Identify.h"
 #include "model/MatchSettings.h"
 #include "model/Print.h"
