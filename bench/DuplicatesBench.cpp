@@ -66,10 +66,10 @@ Pairs pairsOf(const DuplicateSearch& s) {
 class Fixture {
 public:
     explicit Fixture(std::int32_t encounters) : identifier_(allThreads()) {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.individuals = encounters - kPlanted;
         options.probes = kPlanted;
-        synthetic_ = synthesize(options);
+        synthetic_ = synth::synthesize(options);
         for (std::size_t i = 0; i < synthetic_.individuals.size(); ++i) {
             gallery_.prints.push_back(synthetic_.individuals[i].view());
             gallery_.individualOf.push_back(i);
@@ -111,9 +111,9 @@ public:
     }
 
 private:
-    Identifier identifier_;
-    SyntheticCatalogue synthetic_;
-    Gallery gallery_;
+    identify::Identifier identifier_;
+    synth::SyntheticCatalogue synthetic_;
+    identify::Gallery gallery_;
 };
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 namespace trel::duplicates {
 
-CatalogueSearch searchCatalogue(Identifier& identifier, const MatchSettings& settings,
+CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSettings& settings,
                                 const catalogue::References& references,
                                 const DuplicateOptions& options) {
-    const Gallery gallery{references.views(), references.individualOf,
-                          references.individuals.size()};
+    const identify::Gallery gallery{references.views(), references.individualOf,
+                                    references.individuals.size()};
     CatalogueSearch search;
     search.found = findDuplicates(identifier, settings, gallery, options);
     if (search.found.stopped()) return search;

@@ -20,7 +20,7 @@ struct CatalogueSearch {
 
 // Searches `references` under `options`. A stopped search names no rows: the rows not searched
 // own pairs of their own, so what was found is not the answer.
-CatalogueSearch searchCatalogue(Identifier& identifier, const MatchSettings& settings,
+CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSettings& settings,
                                 const catalogue::References& references,
                                 const DuplicateOptions& options);
 

@@ -51,7 +51,7 @@ struct DuplicateSearch {
 };
 
 // REQUIRES: the views are as large as they state; shard.index < shard.count.
-DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& settings,
-                               const Gallery& gallery, const DuplicateOptions& options);
+DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSettings& settings,
+                               const identify::Gallery& gallery, const DuplicateOptions& options);
 
 }  // namespace trel::duplicates

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace trel {
+namespace trel::identify {
 
 ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> individualOf,
                  const RowOptions& options) {
@@ -68,4 +68,4 @@ BatchIdentifier::BatchRun BatchIdentifier::rankAll(
     return batch;
 }
 
-}  // namespace trel
+}  // namespace trel::identify

@@ -17,7 +17,7 @@
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::identify {
 
 struct RowOptions {
     std::size_t top = 10;       // rows per probe; 0 keeps them all
@@ -80,4 +80,4 @@ private:
     Identifier identifier_;
 };
 
-}  // namespace trel
+}  // namespace trel::identify

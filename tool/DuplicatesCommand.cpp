@@ -64,7 +64,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     if (!loaded) return status;
     const catalogue::References& references = loaded->references;
 
-    Identifier identifier(options.threads);
+    identify::Identifier identifier(options.threads);
     duplicates::DuplicateOptions search;
     search.below = options.below;
     search.shard = shard;

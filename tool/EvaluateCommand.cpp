@@ -62,7 +62,8 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
 
-    Gallery gallery{references.views(), references.individualOf, references.individuals.size()};
+    identify::Gallery gallery{references.views(), references.individualOf,
+                              references.individuals.size()};
     evaluate::ReportContext context{options.catalogue, withProbes ? "probes" : "leave-one-out",
                                     references.encounters.size(), references.individuals};
     std::optional<evaluate::LabelledFiles> labelled;
@@ -77,7 +78,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         labelled = std::move(read.files);
     }
 
-    Identifier identifier(options.threads);
+    identify::Identifier identifier(options.threads);
     evaluate::EvaluateOptions run;
     run.threads = options.threads;
     run.progress = watch.progress();

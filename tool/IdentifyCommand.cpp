@@ -90,7 +90,7 @@ std::vector<Probe> readProbes(const std::vector<std::string>& files, std::ostrea
             continue;
         }
         Probe probe{file, std::move(*read.print)};
-        for (const std::string& warning : probeWarnings(probe.print.view())) {
+        for (const std::string& warning : identify::probeWarnings(probe.print.view())) {
             err << quotedPath(file) << ": warning: " << warning << '\n';
         }
         probes.push_back(std::move(probe));
@@ -124,15 +124,15 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::vector<PrintView> views = references.views();
     // A thread that cannot be started (a limit on processes or on memory) ends the run here,
     // before any output.
-    std::optional<BatchIdentifier> started;
+    std::optional<identify::BatchIdentifier> started;
     try {
         started.emplace(views, references.individualOf, options.threads);
     } catch (const std::system_error& e) {
         err << "identify: " << e.what() << '\n';
         return kExitBadInput;
     }
-    BatchIdentifier& identifier = *started;
-    RowOptions rowOptions;
+    identify::BatchIdentifier& identifier = *started;
+    identify::RowOptions rowOptions;
     rowOptions.top = options.top;
     rowOptions.byIndividual = options.by == "individual";
     RankingOutput output(out, *format,
@@ -143,16 +143,16 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
 
     std::vector<PrintView> probeViews;
     for (const Probe& probe : probes) probeViews.push_back(probe.print.view());
-    IdentifyOptions run;
+    identify::IdentifyOptions run;
     run.threads = options.threads;
     run.timeout = std::chrono::duration<double>(options.timeout);
     run.stop = watch.token();
     run.progress = watch.progress();
     watch.startStage("matching");
-    BatchIdentifier::BatchRun batch;
+    identify::BatchIdentifier::BatchRun batch;
     try {
         batch = identifier.rankAll(options.settings, probeViews, rowOptions, run,
-                                   [&](std::size_t p, const ProbeRows& rows) {
+                                   [&](std::size_t p, const identify::ProbeRows& rows) {
                                        output.probe(probes[p].name, rows, references);
                                        for (const std::size_t r : rows.timedOut) {
                                            err << quotedPath(probes[p].name) << " against "

@@ -32,10 +32,10 @@ bool sameEncounter(const Encounter& a, const Encounter& b) {
 
 TEST(ReadSources, ManyFilesReadAsOneByOneInListingOrder) {
     const test::ScratchFolder folder;
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 300;
     options.probes = 0;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
     for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "ind-%03zu.json", i);

@@ -99,16 +99,16 @@ TEST(Shards, EveryRowInOneShardAndTheCostsBalanced) {
 // 30 individuals and 10 encounters more: 6 probes entered as individuals of their own (planted
 // duplicates) and 4 as second encounters of their true individual.
 struct Catalogue {
-    SyntheticCatalogue synth;
-    Gallery gallery;
+    synth::SyntheticCatalogue synth;
+    identify::Gallery gallery;
     std::set<std::pair<std::size_t, std::size_t>> planted;  // gallery positions, lower first
 
     Catalogue() {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.seed = 11;
         options.individuals = 70;  // with the probes more than one block of comparisons a row
         options.probes = 10;
-        synth = synthesize(options);
+        synth = synth::synthesize(options);
         for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
             gallery.prints.push_back(synth.individuals[i].view());
             gallery.individualOf.push_back(i);
@@ -129,7 +129,7 @@ struct Catalogue {
 };
 
 double directScore(PrintView probe, PrintView reference) {
-    return identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
+    return identify::identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
         .ranking.at(0)
         .score;
 }
@@ -156,7 +156,7 @@ TEST(Duplicates, FindsWhatComparingEveryPairFinds) {
             if (ab < below || ba < below) expected.emplace_back(a, b, ab, ba);
         }
     }
-    Identifier identifier(4);
+    identify::Identifier identifier(4);
     DuplicateOptions options;
     options.below = below;
     const DuplicateSearch found = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
@@ -174,7 +174,7 @@ TEST(Duplicates, FindsWhatComparingEveryPairFinds) {
 
 TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
     const Catalogue c;
-    Identifier identifier(3);
+    identify::Identifier identifier(3);
     DuplicateOptions options;
     options.below = 150;  // many pairs, some below in one direction only
     const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
@@ -196,7 +196,7 @@ TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
 
 TEST(Duplicates, StoppedRunReportsTheRowsDone) {
     const Catalogue c;
-    Identifier identifier(2);
+    identify::Identifier identifier(2);
     std::stop_source stop;
     DuplicateOptions options;
     options.below = 60;
@@ -315,7 +315,7 @@ TEST(CatalogueSearch, NamesThePairsFoundBestFirst) {
     }
     for (std::size_t i = 0; i < c.gallery.individualCount; ++i)
         references.individuals.push_back("ind-" + std::to_string(i));
-    Identifier identifier(2);
+    identify::Identifier identifier(2);
     DuplicateOptions options;
     options.below = 50;
     const CatalogueSearch search =

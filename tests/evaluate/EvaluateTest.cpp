@@ -159,8 +159,9 @@ TEST(Threshold, NothingFiniteGivesNoThreshold) {
 TEST(ProbeOutcome, RanksIndividualsByTheirBestEncounter) {
     // References 0..5 show individuals 0 0 1 2 2 3; the ranking is best first.
     const std::vector<std::size_t> individualOf{0, 0, 1, 2, 2, 3};
-    const std::vector<RankEntry> ranking{{4, 1.0, 0, {}}, {3, 2.0, 0, {}}, {0, 3.0, 0, {}},
-                                         {2, 4.0, 0, {}}, {5, 5.0, 0, {}}, {1, 6.0, 0, {}}};
+    const std::vector<identify::RankEntry> ranking{{4, 1.0, 0, {}}, {3, 2.0, 0, {}},
+                                                   {0, 3.0, 0, {}}, {2, 4.0, 0, {}},
+                                                   {5, 5.0, 0, {}}, {1, 6.0, 0, {}}};
     struct Case {
         std::optional<std::size_t> individual, rank;
         std::optional<double> trueScore, bestWrong;
@@ -188,18 +189,18 @@ TEST(ProbeOutcome, RanksIndividualsByTheirBestEncounter) {
 // A synthetic catalogue of `individuals` individuals; with `probeEncounters`, their probes are
 // further encounters of the same individuals.
 struct Fixture {
-    SyntheticCatalogue synth;
-    Gallery gallery;
+    synth::SyntheticCatalogue synth;
+    identify::Gallery gallery;
 
     Fixture(int individuals, int probes, std::uint64_t seed, bool probeEncounters) {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.seed = seed;
         options.individuals = individuals;
         options.probes = probes;
         options.jitter = 5.0;  // some probes hard, for ranks past 1, 5 and 10
         options.missing = 0.5;
         options.extra = 1.0;
-        synth = synthesize(options);
+        synth = synth::synthesize(options);
         for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
             gallery.prints.push_back(synth.individuals[i].view());
             gallery.individualOf.push_back(i);
@@ -215,7 +216,7 @@ struct Fixture {
 };
 
 double directScore(PrintView probe, PrintView reference) {
-    return identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
+    return identify::identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
         .ranking.at(0)
         .score;
 }
@@ -226,16 +227,16 @@ std::size_t directRank(const std::vector<double>& scores, const std::vector<std:
                        std::size_t individual) {
     std::map<std::size_t, std::pair<double, std::size_t>> best;  // individual: score, position
     for (std::size_t r = 0; r < scores.size(); ++r) {
-        const RankEntry e{r, scores[r], 0, {}};
+        const identify::RankEntry e{r, scores[r], 0, {}};
         auto [at, added] = best.try_emplace(of[r], scores[r], r);
-        if (!added && ranksBefore(e, {at->second.second, at->second.first, 0, {}}))
+        if (!added && identify::ranksBefore(e, {at->second.second, at->second.first, 0, {}}))
             at->second = {scores[r], r};
     }
     const auto& [trueScore, truePosition] = best.at(individual);
     std::size_t rank = 1;
     for (const auto& [other, entry] : best) {
-        if (other != individual &&
-            ranksBefore({entry.second, entry.first, 0, {}}, {truePosition, trueScore, 0, {}}))
+        if (other != individual && identify::ranksBefore({entry.second, entry.first, 0, {}},
+                                                         {truePosition, trueScore, 0, {}}))
             ++rank;
     }
     return rank;
@@ -250,7 +251,7 @@ TEST(Evaluation, RatesEqualADirectCountOfTheRanks) {
     Fixture other(2, 0, 99, false);
     for (const Print& print : other.synth.individuals) probes.push_back({print.view(), {}});
 
-    Identifier identifier(3);
+    identify::Identifier identifier(3);
     const std::vector<ProbeOutcome> outcomes =
         evaluateProbes(identifier, MatchSettings{}, f.gallery, probes);
     ASSERT_EQ(outcomes.size(), probes.size());
@@ -286,11 +287,11 @@ TEST(Evaluation, RatesEqualADirectCountOfTheRanks) {
 
 TEST(Evaluation, SyntheticProbesAreSeparatedByTheThreshold) {
     // The default noise of synth: every probe plainly its individual.
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 60;
     options.probes = 20;
-    const SyntheticCatalogue synth = synthesize(options);
-    Gallery gallery;
+    const synth::SyntheticCatalogue synth = synth::synthesize(options);
+    identify::Gallery gallery;
     for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
         gallery.prints.push_back(synth.individuals[i].view());
         gallery.individualOf.push_back(i);
@@ -299,7 +300,7 @@ TEST(Evaluation, SyntheticProbesAreSeparatedByTheThreshold) {
     std::vector<LabelledProbe> probes;
     for (std::size_t p = 0; p < synth.probes.size(); ++p)
         probes.push_back({synth.probes[p].view(), synth.truth[p]});
-    Identifier identifier(2);
+    identify::Identifier identifier(2);
     const Summary s = summarize(evaluateProbes(identifier, MatchSettings{}, gallery, probes), 60);
     ASSERT_TRUE(s.threshold);
     EXPECT_EQ(s.top1, 1.0);
@@ -315,7 +316,7 @@ TEST(Evaluation, LeaveOneOutNeverComparesAnEncounterWithItself) {
     std::size_t total = 0;
     EvaluateOptions options;
     options.progress = [&](std::size_t, std::size_t t) { total = t; };
-    Identifier identifier(2);
+    identify::Identifier identifier(2);
     const LeaveOneOut loo = evaluateLeaveOneOut(identifier, MatchSettings{}, f.gallery, options);
 
     std::map<std::size_t, std::size_t> encounters;
@@ -407,14 +408,14 @@ TEST(Truth, NamesAnIndividualByItsNameOrByAPrintFileOfThatStem) {
 // individuals, the second of which is the first probe's print itself.
 struct LabelledFolder {
     test::ScratchFolder folder;
-    SyntheticCatalogue synth;
+    synth::SyntheticCatalogue synth;
     catalogue::References references;
 
     LabelledFolder() {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.individuals = 2;
         options.probes = 2;
-        synth = synthesize(options);
+        synth = synth::synthesize(options);
         std::filesystem::create_directory(folder.path() / "probes");
         for (int p = 0; p < 2; ++p) {
             EXPECT_FALSE(tool::writePrintFile(folder / ("probes/p" + std::to_string(p) + ".json"),

@@ -14,7 +14,7 @@
 #include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 
-namespace trel {
+namespace trel::identify {
 namespace {
 
 using test::kInf;
@@ -129,16 +129,16 @@ TEST(ProbeWarnings, NoElementsAndFlatAnchorTriangles) {
 }
 
 struct BatchFixture {
-    SyntheticCatalogue synthetic;
+    synth::SyntheticCatalogue synthetic;
     std::vector<PrintView> catalogue, probes;
     std::vector<std::size_t> individualOf;
 
     BatchFixture() {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.seed = 2027;
         options.individuals = 12;
         options.probes = 3;
-        synthetic = synthesize(options);
+        synthetic = synth::synthesize(options);
         for (const Print& p : synthetic.individuals) catalogue.push_back(p.view());
         for (const Print& p : synthetic.probes) probes.push_back(p.view());
         for (std::size_t i = 0; i < catalogue.size(); ++i) individualOf.push_back(i / 2);
@@ -200,4 +200,4 @@ TEST(Batch, AStopRequestedAfterTheFirstProbeEndsTheBatchThere) {
 }
 
 }  // namespace
-}  // namespace trel
+}  // namespace trel::identify
