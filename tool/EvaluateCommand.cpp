@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/References.h"
+#include "evaluate/CatalogueEvaluation.h"
 #include "evaluate/Evaluation.h"
 #include "evaluate/LabelledProbes.h"
 #include "evaluate/Plots.h"
@@ -62,8 +63,6 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
 
-    identify::Gallery gallery{references.views(), references.individualOf,
-                              references.individuals.size()};
     evaluate::ReportContext context{options.catalogue, withProbes ? "probes" : "leave-one-out",
                                     references.encounters.size(), references.individuals};
     std::optional<evaluate::LabelledFiles> labelled;
@@ -83,33 +82,19 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     run.threads = options.threads;
     run.progress = watch.progress();
     run.stop = watch.token();
-    std::vector<evaluate::ProbeResult> results;
-    std::size_t expected = 0;
+    evaluate::CatalogueEvaluation evaluation;
     watch.startStage("matching");
     try {
-        if (labelled) {
-            const std::vector<evaluate::LabelledProbe> probes = labelled->probes();
-            expected = probes.size();
-            const std::vector<evaluate::ProbeOutcome> outcomes =
-                evaluate::evaluateProbes(identifier, options.settings, gallery, probes, run);
-            for (std::size_t p = 0; p < outcomes.size(); ++p)
-                results.push_back({labelled->names[p], outcomes[p], labelled->individuals[p]});
-        } else {
-            const evaluate::LeaveOneOut loo =
-                evaluate::evaluateLeaveOneOut(identifier, options.settings, gallery, run);
-            expected = loo.outcomes.size();
-            for (std::size_t i = 0; i < loo.outcomes.size(); ++i) {
-                const std::size_t e = loo.probes[i];
-                results.push_back(
-                    {references.encounters[e].path, loo.outcomes[i], gallery.individualOf[e]});
-            }
-        }
+        evaluation = evaluate::evaluateCatalogue(identifier, options.settings, references,
+                                                 labelled ? &*labelled : nullptr, run);
     } catch (const std::exception& e) {
         watch.finishStage();
         err << "evaluate: " << e.what() << '\n';
         return kExitBadInput;
     }
     watch.finishStage();
+    const std::vector<evaluate::ProbeResult>& results = evaluation.results;
+    const std::size_t expected = evaluation.expected;
     if (watch.stopRequested() && results.size() < expected) {
         err << "interrupted after " << results.size() << " of " << expected
             << " probes; nothing written\n";
@@ -123,7 +108,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
 
     std::vector<evaluate::ProbeOutcome> outcomes;
     for (const evaluate::ProbeResult& r : results) outcomes.push_back(r.outcome);
-    const evaluate::Summary summary = evaluate::summarize(outcomes, gallery.individualCount);
+    const evaluate::Summary summary = evaluate::summarize(outcomes, references.individuals.size());
 
     std::error_code ec;
     fs::create_directories(options.output, ec);
@@ -151,7 +136,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char line[160];
     std::snprintf(line, sizeof line, "evaluated %zu probes against %zu encounters in %.2f s",
-                  results.size(), gallery.prints.size(), seconds);
+                  results.size(), references.encounters.size(), seconds);
     err << line << "; wrote summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg to "
         << quotedPath(options.output) << '\n';
     return references.skipped.empty() ? kExitSuccess : kExitSkipped;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "evaluate/Accuracy.h"
+#include "evaluate/CatalogueEvaluation.h"
 #include "evaluate/Evaluation.h"
 #include "evaluate/LabelledProbes.h"
 #include "evaluate/ProbeOutcome.h"
@@ -466,6 +467,34 @@ TEST(LabelledProbes, RefusesAnUnlabelledProbeAndAnIndividualNotInTheCatalogue) {
     std::filesystem::remove_all(f.folder.path() / "probes");
     std::filesystem::create_directory(f.folder.path() / "probes");
     EXPECT_EQ(f.read().error, f.folder / "probes" + ": no probe files (*.json) in the folder");
+}
+
+// The catalogue's evaluation names each result as the user knows the probe: its file, or, in
+// leave-one-out, the encounter's path.
+TEST(CatalogueEvaluation, NamesTheProbesByTheirFilesOrEncounters) {
+    LabelledFolder f;
+    f.writeTruth(R"({"probes/p0.json": "Ana", "probes/p1.json": null})");
+    const LabelledRead read = f.read();
+    ASSERT_TRUE(read.files) << read.error;
+    identify::Identifier identifier(1);
+    const CatalogueEvaluation labelled =
+        evaluateCatalogue(identifier, MatchSettings{}, f.references, &*read.files);
+    EXPECT_EQ(labelled.expected, 2u);
+    ASSERT_EQ(labelled.results.size(), 2u);
+    EXPECT_EQ(labelled.results[0].probe, read.files->names[0]);
+    EXPECT_EQ(labelled.results[0].individual, std::optional<std::size_t>(0));
+    EXPECT_FALSE(labelled.results[1].individual);
+
+    // Bo seen twice: both encounters are probes, each against the other two.
+    f.references.encounters.push_back({0, "Bo", "Bo/1.json", {}, {}, f.synth.probes[1]});
+    f.references.individualOf.push_back(1);
+    const CatalogueEvaluation loo =
+        evaluateCatalogue(identifier, MatchSettings{}, f.references, nullptr);
+    EXPECT_EQ(loo.expected, 2u);
+    ASSERT_EQ(loo.results.size(), 2u);
+    EXPECT_EQ(loo.results[0].probe, "Bo/0.json");
+    EXPECT_EQ(loo.results[1].probe, "Bo/1.json");
+    EXPECT_EQ(loo.results[1].individual, std::optional<std::size_t>(1));
 }
 
 }  // namespace
