@@ -28,12 +28,12 @@ void RankingOutput::begin(const std::string& catalogue, const catalogue::Referen
     out_.flush();
 }
 
-void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
+void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& rows,
                           const catalogue::References& references) {
     std::optional<std::string> decision;
     if (newAbove_) {
         const double best = rows.rows.empty() ? std::nan("") : rows.rows.front().score;
-        decision = isNewIndividual(best, *newAbove_) ? "new" : "match";
+        decision = identify::isNewIndividual(best, *newAbove_) ? "new" : "match";
     }
     const bool document = format_ == OutputFormat::Json;
     if (document) {
@@ -43,7 +43,7 @@ void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
         out_ << ", \"ranking\": [";
     }
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-        const RankEntry& entry = rows.rows[i];
+        const identify::RankEntry& entry = rows.rows[i];
         const std::size_t r = entry.referenceIndex;
         const files::ResultRow row{probe,
                                    i + 1,
