@@ -25,9 +25,6 @@ namespace trel::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
-using files::csvRecord;
-using files::CsvRow;
-using files::parseCsv;
 using test::ScratchFolder;
 
 std::string readBytes(const std::string& path) {
