@@ -16,7 +16,8 @@ CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSet
     for (const DuplicatePair& p : search.found.pairs) {
         const catalogue::Encounter& a = references.encounters[p.a];
         const catalogue::Encounter& b = references.encounters[p.b];
-        search.rows.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA});
+        search.rows.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA,
+                               p.pairsAB, p.pairsBA});
     }
     sortRows(search.rows);
     return search;

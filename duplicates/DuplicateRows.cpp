@@ -16,21 +16,21 @@ bool scoreBefore(double x, double y) {
     return x < y;
 }
 
-// The better and the worse of the pair's two scores.
+// The worse and the better of the pair's two scores.
 std::pair<double, double> ordered(const DuplicateRow& row) {
-    return scoreBefore(row.scoreBA, row.scoreAB) ? std::pair{row.scoreBA, row.scoreAB}
+    return scoreBefore(row.scoreAB, row.scoreBA) ? std::pair{row.scoreBA, row.scoreAB}
                                                  : std::pair{row.scoreAB, row.scoreBA};
 }
 
 }  // namespace
 
 bool rowBefore(const DuplicateRow& x, const DuplicateRow& y) {
-    const auto [xBest, xOther] = ordered(x);
-    const auto [yBest, yOther] = ordered(y);
-    if (scoreBefore(xBest, yBest)) return true;
-    if (scoreBefore(yBest, xBest)) return false;
-    if (scoreBefore(xOther, yOther)) return true;
-    if (scoreBefore(yOther, xOther)) return false;
+    const auto [xWorse, xBetter] = ordered(x);
+    const auto [yWorse, yBetter] = ordered(y);
+    if (scoreBefore(xWorse, yWorse)) return true;
+    if (scoreBefore(yWorse, xWorse)) return false;
+    if (scoreBefore(xBetter, yBetter)) return true;
+    if (scoreBefore(yBetter, xBetter)) return false;
     return std::tie(x.encounterA, x.encounterB) < std::tie(y.encounterA, y.encounterB);
 }
 

@@ -1,10 +1,12 @@
 // The duplicate pairs as they are written out and read back: by names, best first. Best first
-// means by the better of the pair's two scores (lower), then by the other, then by the two
-// encounters' names (byte order), not-a-number after every number; since the key is all in the
-// row, a run's rows and the merge of its shards' rows come out in the one same order. Pure
-// functions; safe on any thread.
+// means by the worse of the pair's two scores (higher), then by the better, then by the two
+// encounters' names (byte order), not-a-number after every number: a pair is only as good as
+// its worse direction, since one direction alone may fit by chance where the other finds
+// nothing. Since the key is all in the row, a run's rows and the merge of its shards' rows come
+// out in the one same order. Pure functions; safe on any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +16,9 @@ namespace trel::duplicates {
 struct DuplicateRow {
     std::string encounterA, individualA;  // the encounter first in the catalogue
     std::string encounterB, individualB;
-    double scoreAB;  // A as the probe against B as the reference
-    double scoreBA;  // B against A
+    double scoreAB;                         // A as the probe against B as the reference
+    double scoreBA;                         // B against A
+    std::int32_t pairsAB = 0, pairsBA = 0;  // the pairs of each direction, anchors counted
 };
 
 // Returns true iff `x` comes before `y` in the order above.

@@ -13,6 +13,7 @@ namespace {
 struct Hit {
     std::size_t probe, reference;
     double score;
+    std::int32_t pairs;
 };
 
 // A task is one row against a block of this many gallery positions: long enough that taking
@@ -67,7 +68,10 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
                     comparePrints(settings, gallery.prints[j], gallery.prints[i], limits);
                 if (!c.finished) return made;  // stopped: the row stays undone
                 ++made;
-                if (c.score < options.below) hitsOf[worker].push_back({i, j, c.score});
+                if (c.score < options.below) {
+                    hitsOf[worker].push_back(
+                        {i, j, c.score, static_cast<std::int32_t>(c.pairs.size())});
+                }
             }
             blocksDone[row].fetch_add(1);
             return made;
@@ -92,7 +96,7 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
     });
 
     // The other direction of each hit. Not stopped: these complete rows already done.
-    std::vector<double> reverse(hits.size());
+    std::vector<Hit> reverse(hits.size());
     const std::size_t before = search.comparisons;
     total = before + hits.size();
     each.stop = {};
@@ -102,20 +106,26 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
     search.comparisons += identifier.forEach(
         hits.size(),
         [&](std::size_t h, unsigned) -> std::size_t {
-            reverse[h] = comparePrints(settings, gallery.prints[hits[h].probe],
-                                       gallery.prints[hits[h].reference])
-                             .score;
+            const Comparison c = comparePrints(settings, gallery.prints[hits[h].probe],
+                                               gallery.prints[hits[h].reference]);
+            reverse[h] = {hits[h].reference, hits[h].probe, c.score,
+                          static_cast<std::int32_t>(c.pairs.size())};
             return 1;
         },
         each);
     for (std::size_t h = 0; h < hits.size(); ++h) {
         const Hit& hit = hits[h];
-        // hit.probe against hit.reference is below the limit; reverse[h] is the other way.
+        const Hit& back = reverse[h];
+        // A pair resting on too few pairs either way is kept out, whichever row holds it.
+        if (std::min(hit.pairs, back.pairs) < options.minPairs) continue;
+        // hit.probe against hit.reference is below the limit; back is the other way.
         if (hit.probe < hit.reference) {
-            search.pairs.push_back({hit.probe, hit.reference, hit.score, reverse[h]});
-        } else if (!(reverse[h] < options.below)) {
+            search.pairs.push_back(
+                {hit.probe, hit.reference, hit.score, back.score, hit.pairs, back.pairs});
+        } else if (!(back.score < options.below)) {
             // Else row hit.reference holds the pair.
-            search.pairs.push_back({hit.reference, hit.probe, reverse[h], hit.score});
+            search.pairs.push_back(
+                {hit.reference, hit.probe, back.score, hit.score, back.pairs, hit.pairs});
         }
     }
     std::sort(search.pairs.begin(), search.pairs.end(),
