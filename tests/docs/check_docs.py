@@ -5,7 +5,8 @@ The pages are README.md, DEVELOPERS.md and docs/*.md. In them:
 
 - A fenced block marked `console` is an example: each line that begins with "$ " is a command
   (a line ending in a backslash continues on the next), and the lines up to the next command
-  are exactly what it writes: its standard output, then its standard error. An output line that is just "..." stands for any number of lines. Durations ("0.02 s")
+  are exactly what it writes: its standard output, then its standard error (spaces at the end
+  of a line apart, which editors strip). An output line that is just "..." stands for any number of lines. Durations ("0.02 s")
   and rates ("26083 comparisons per second", "63689 per second") are compared as placeholders,
   since they are timings.
 - A fenced block whose info string holds `file=NAME` (```java file=Example.java) is written to
@@ -58,7 +59,7 @@ def blocks(text):
         body = []
         j = i + 1
         while j < len(lines) and not lines[j].strip().startswith(fence):
-            body.append(lines[j][len(indent):] if lines[j].startswith(indent) else lines[j])
+            body.append(lines[j][len(indent) :] if lines[j].startswith(indent) else lines[j])
             j += 1
         yield info, i + 1, body
         i = j + 1
@@ -112,7 +113,8 @@ def matches(expected_lines, actual):
         if line == "...":
             pattern += r"(?:[^\n]*\n)*?"
         else:
-            pattern += re.escape(without_timings(line)) + r"\n"
+            pattern += re.escape(without_timings(line).rstrip()) + r"\n"
+    actual = "".join(line.rstrip() + "\n" for line in actual.splitlines())
     return re.fullmatch(pattern, without_timings(actual)) is not None
 
 
@@ -139,9 +141,11 @@ def run_page(page, steps, args, folder):
         if java_prefix and re.match(r"(java|javac)\b", command):
             command = f"{java_prefix} {command}"
         # Standard output, then standard error; the status stays the next command's $?.
-        script.append(f"{{ {command}\n}} >\"$TREL_DOCS_OUT\" 2>\"$TREL_DOCS_ERR\"; trel_status=$?\n"
-                      f"cat \"$TREL_DOCS_OUT\" \"$TREL_DOCS_ERR\"; printf '\\036%d\\036\\n' {index}\n"
-                      "(exit $trel_status)")
+        script.append(
+            f'{{ {command}\n}} >"$TREL_DOCS_OUT" 2>"$TREL_DOCS_ERR"; trel_status=$?\n'
+            f'cat "$TREL_DOCS_OUT" "$TREL_DOCS_ERR"; printf \'\\036%d\\036\\n\' {index}\n'
+            "(exit $trel_status)"
+        )
 
     env = dict(os.environ)
     path = [str(Path(args.tool).resolve().parent)] + [str(Path(p).parent) for p in args.java]
@@ -149,8 +153,15 @@ def run_page(page, steps, args, folder):
     env["LC_ALL"] = "C.UTF-8"
     env["TREL_DOCS_OUT"] = str(folder.resolve()) + ".out"
     env["TREL_DOCS_ERR"] = str(folder.resolve()) + ".err"
-    done = subprocess.run(["bash", "--noprofile", "--norc"], input="\n".join(script) + "\n",
-                          capture_output=True, text=True, cwd=folder, env=env, timeout=900)
+    done = subprocess.run(
+        ["bash", "--noprofile", "--norc"],
+        input="\n".join(script) + "\n",
+        capture_output=True,
+        text=True,
+        cwd=folder,
+        env=env,
+        timeout=900,
+    )
     parts = re.split(r"\x1e(\d+)\x1e\n", done.stdout)
     outputs = {int(parts[k]): parts[k - 1] for k in range(1, len(parts), 2)}
     failures = []
@@ -159,8 +170,11 @@ def run_page(page, steps, args, folder):
         if actual is None:
             failures.append(f"{where}: `{command}` did not run")
         elif not matches(expected, actual):
-            failures.append(f"{where}: `{command}` wrote\n{actual}--- where the page shows\n" +
-                            "\n".join(expected) + "\n---")
+            failures.append(
+                f"{where}: `{command}` wrote\n{actual}--- where the page shows\n"
+                + "\n".join(expected)
+                + "\n---"
+            )
     return failures, len(commands)
 
 
@@ -216,8 +230,12 @@ def main():
     parser.add_argument("--tool", required=True, help="the trel-compare program")
     parser.add_argument("--work", type=Path, required=True, help="a scratch folder")
     parser.add_argument("--java", action="append", default=[], help="java and javac")
-    parser.add_argument("--java-env", action="append", default=[],
-                        help="NAME=VALUE for the JVM (a sanitizer's runtime)")
+    parser.add_argument(
+        "--java-env",
+        action="append",
+        default=[],
+        help="NAME=VALUE for the JVM (a sanitizer's runtime)",
+    )
     parser.add_argument("--links-only", action="store_true")
     args = parser.parse_args()
 
