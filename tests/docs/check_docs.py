@@ -65,8 +65,8 @@ def blocks(text):
         i = j + 1
 
 
-def prose(text):
-    """The page without its fenced blocks and inline code, where links are links."""
+def prose(text, keep_code=False):
+    """The page's lines without its fenced blocks and (unless kept) its inline code."""
     kept = []
     inside = None
     for line in text.split("\n"):
@@ -75,7 +75,7 @@ def prose(text):
             inside = None if inside else m.group(2)
             kept.append("")
             continue
-        kept.append("" if inside else re.sub(r"`[^`]*`", "", line))
+        kept.append("" if inside else line if keep_code else re.sub(r"`[^`]*`", "", line))
     return kept
 
 
@@ -128,12 +128,14 @@ def run_page(page, steps, args, folder):
     os.symlink(args.build.resolve(), folder / "build" / "ci")
 
     java_prefix = " ".join(f"{k}={v}" for k, v in (e.split("=", 1) for e in args.java_env))
-    script = ["exec 2>&1"]
+    script = []
     commands = []
     for step in steps:
         if step[0] == "file":
             _, name, content, where = step
-            script.append(f"cat > {shlex_quote(name)} <<'TREL_DOCS_EOF'\n{content}\nTREL_DOCS_EOF")
+            script.append(
+                f"cat > {safe_file_name(name)} <<'TREL_DOCS_EOF'\n{content}\nTREL_DOCS_EOF"
+            )
             continue
         _, command, expected, where = step
         index = len(commands)
@@ -178,7 +180,7 @@ def run_page(page, steps, args, folder):
     return failures, len(commands)
 
 
-def shlex_quote(name):
+def safe_file_name(name):
     if not re.fullmatch(r"[\w./-]+", name):
         raise ValueError(f"file name {name!r}")
     return name
@@ -194,7 +196,7 @@ def slug(heading):
 def anchors(page):
     seen = {}
     result = set()
-    for line in prose(page.read_text(encoding="utf-8")):
+    for line in prose(page.read_text(encoding="utf-8"), keep_code=True):
         m = re.match(r"^#{1,6}\s+(.*?)\s*#*\s*$", line)
         if not m:
             continue
