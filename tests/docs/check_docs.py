@@ -6,9 +6,9 @@ The pages are README.md, DEVELOPERS.md and docs/*.md. In them:
 - A fenced block marked `console` is an example: each line that begins with "$ " is a command
   (a line ending in a backslash continues on the next), and the lines up to the next command
   are exactly what it writes: its standard output, then its standard error (spaces at the end
-  of a line apart, which editors strip). An output line that is just "..." stands for any number of lines. Durations ("0.02 s")
-  and rates ("26083 comparisons per second", "63689 per second") are compared as placeholders,
-  since they are timings.
+  of a line apart, which editors strip). An output line that is just "..." stands for any
+  number of lines. Durations ("0.02 s") and rates ("26083 comparisons per second", "63689 per
+  second") are compared as placeholders, since they are timings.
 - A fenced block whose info string holds `file=NAME` (```java file=Example.java) is written to
   NAME before the page's later commands run.
 - Any other block holding a line that begins with "$ " is refused, so that no example shown with
@@ -16,7 +16,8 @@ The pages are README.md, DEVELOPERS.md and docs/*.md. In them:
 
 The commands of one page run in order in one bash, in a fresh folder of their own that holds a
 copy of examples/ and a link build/ci to the build tree under test, as the pages name them;
-trel-compare, java and javac are found on the PATH. Every relative link and picture of a page
+trel-compare, java and javac are found on the PATH; without --java (a build without the JNI
+library) the java and javac commands are skipped, and the run says so. Every relative link and picture of a page
 must name a file of the repository, and a "#fragment" a heading of the page it points to.
 
 Exit status 0 when every example gives its output and every link resolves, 1 otherwise.
@@ -138,6 +139,9 @@ def run_page(page, steps, args, folder):
             )
             continue
         _, command, expected, where = step
+        if not args.java and re.match(r"(java|javac)\b", command):
+            print(f"{where}: skipped, this build has no JNI library: {command}")
+            continue
         index = len(commands)
         commands.append((command, expected, where))
         if java_prefix and re.match(r"(java|javac)\b", command):
