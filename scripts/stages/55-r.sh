@@ -11,4 +11,4 @@ bash scripts/install-deps.sh r-base-core ||
 # Configured afresh so that the build finds an Rscript installed just now.
 cmake --preset ci >/dev/null
 cmake --build --preset ci
-ctest --preset ci -L r
+ctest --preset ci -L '^r$'
