@@ -106,6 +106,8 @@ std::optional<Side> parseSide(std::string_view text) {
     return std::nullopt;
 }
 
+}  // namespace
+
 bool hasControlCharacter(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -113,8 +115,6 @@ bool hasControlCharacter(std::string_view text) {
     }
     return false;
 }
-
-}  // namespace
 
 std::string_view trimSpaces(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");

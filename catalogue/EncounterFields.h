@@ -93,6 +93,10 @@ std::string setField(EncounterFields& fields, Field field, std::string_view colu
 Result<EncounterFields> fieldsFromColumns(
     const std::vector<std::pair<std::string, std::string>>& cells);
 
+// Returns true iff `text` holds a byte below 0x20 or DEL, which no name or text field may hold
+// (it would break a line of every text file written from it).
+bool hasControlCharacter(std::string_view text);
+
 // `text` without the spaces and tabs around it.
 std::string_view trimSpaces(std::string_view text);
 

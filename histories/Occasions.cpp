@@ -4,6 +4,7 @@
 #include <charconv>
 #include <set>
 #include <system_error>
+#include <tuple>
 
 namespace trel::histories {
 namespace {
@@ -35,13 +36,6 @@ std::string periodName(CalendarDate day, Every::Unit unit) {
             return iso.substr(0, 4);
     }
     return iso;
-}
-
-bool hasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
 }
 
 }  // namespace
@@ -79,7 +73,7 @@ Result<std::vector<Occasion>> occasionsFromRows(const std::vector<std::vector<st
         };
         const std::string_view name = cell(*nameColumn);
         if (name.empty()) return {std::nullopt, at + "the occasion has no name"};
-        if (hasControlCharacter(name)) {
+        if (catalogue::hasControlCharacter(name)) {
             return {std::nullopt,
                     at + "occasion " + catalogue::quotedValue(name) + " holds a control character"};
         }
