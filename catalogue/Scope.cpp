@@ -103,7 +103,7 @@ std::string Scope::addWhere(std::string_view expression) {
     const std::string_view key = trimSpaces(expression.substr(0, keyEnd));
     const auto field = fieldForColumn(key);
     if (key.empty() || !field || *field == Field::Latitude || *field == Field::Longitude) {
-        return refuse("unknown key " + std::string(key) + " (keys: " + std::string(kKeys) + ")");
+        return refuse("unknown key " + quotedValue(key) + " (keys: " + std::string(kKeys) + ")");
     }
     std::string_view rest = expression.substr(keyEnd);
     Condition condition;

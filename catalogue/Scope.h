@@ -37,7 +37,7 @@ public:
     Scope() = default;
 
     // The scope of the `--where` expressions and `--same` fields given, or one line such as
-    //   --where "colour=red": unknown key colour (keys: date, site, side, observer, quality)
+    //   --where "colour=red": unknown key "colour" (keys: date, site, side, observer, quality)
     static Result<Scope> parse(const std::vector<std::string>& where,
                                const std::vector<std::string>& same = {});
 

@@ -89,11 +89,13 @@ struct ErrorCase {
 TEST(ScopeTest, RefusesWhatItCannotRead) {
     const std::vector<ErrorCase> cases = {
         {"colour=red",
-         "--where \"colour=red\": unknown key colour (keys: date, site, side, observer, quality)"},
-        {"latitude>=40",
-         "--where \"latitude>=40\": unknown key latitude (keys: date, site, side, observer, "
+         "--where \"colour=red\": unknown key \"colour\" (keys: date, site, side, observer, "
          "quality)"},
-        {"=left", "--where \"=left\": unknown key  (keys: date, site, side, observer, quality)"},
+        {"latitude>=40",
+         "--where \"latitude>=40\": unknown key \"latitude\" (keys: date, site, side, observer, "
+         "quality)"},
+        {"=left",
+         "--where \"=left\": unknown key \"\" (keys: date, site, side, observer, quality)"},
         {"side",
          "--where \"side\": expected KEY=VALUES or KEY>=VALUE, such as side=left or "
          "date>=2024-04-01"},
@@ -112,6 +114,10 @@ TEST(ScopeTest, RefusesWhatItCannotRead) {
         {"date>=", "--where \"date>=\": date>= needs a value"},
         {"quality>=4", "--where \"quality>=4\": \"4\" is not a quality (1, 2 or 3)"},
         {"quality=0,1", "--where \"quality=0,1\": \"0\" is not a quality (1, 2 or 3)"},
+        // Found by the fuzzer: a key with control characters stays on one line.
+        {std::string("da\x02\0>4", 6),
+         "--where \"da\\x02\\x00>4\": unknown key \"da\\x02\\x00\" (keys: "
+         "date, site, side, observer, quality)"},
         {"site=A\\B", "--where \"site=A\\\\B\": a backslash escapes only a comma or a backslash"},
     };
     for (const ErrorCase& c : cases) {
