@@ -12,8 +12,8 @@
 namespace trel::histories {
 namespace {
 
-using test::Expected;
-using test::ManifestRow;
+using study::Expected;
+using study::ManifestRow;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -36,9 +36,9 @@ std::vector<std::string> split(const std::string& line, char separator) {
 
 Histories build(const catalogue::Scope& scope = {},
                 std::optional<catalogue::Field> groupBy = std::nullopt) {
-    const auto occasions = occasionsFromRows(test::occasionRows(), "occ.csv");
+    const auto occasions = occasionsFromRows(study::occasionRows(), "occ.csv");
     EXPECT_TRUE(occasions.value) << occasions.error;
-    return buildHistories(test::sightings(), occasions.value.value_or(std::vector<Occasion>{}),
+    return buildHistories(study::sightings(), occasions.value.value_or(std::vector<Occasion>{}),
                           {scope, groupBy});
 }
 
@@ -50,7 +50,7 @@ void expectHistories(const Histories& histories, const Expected& expected) {
         EXPECT_EQ(individual.name, want->first);
         EXPECT_EQ(std::vector<int>(individual.counts.begin(), individual.counts.end()),
                   want->second);
-        EXPECT_EQ(individual.history(), test::history(want->second));
+        EXPECT_EQ(individual.history(), study::history(want->second));
         EXPECT_EQ(catalogue::isoDate(individual.firstSeen),
                   expected.firstLast.at(individual.name).first);
         EXPECT_EQ(catalogue::isoDate(individual.lastSeen),
@@ -73,7 +73,7 @@ void expectHistories(const Histories& histories, const Expected& expected) {
 TEST(CaptureHistoriesTest, HistoriesMatchTheManifest) {
     const Histories histories = build();
     const Expected expected =
-        test::expectedHistories(test::occasionRows(), [](const ManifestRow&) { return true; });
+        study::expectedHistories(study::occasionRows(), [](const ManifestRow&) { return true; });
     expectHistories(histories, expected);
     // The manifest's own story, so that the independent count cannot drift with the code.
     EXPECT_EQ(histories.individuals.size(), 3u);  // Ash, Dune, O'Neil
@@ -90,14 +90,14 @@ TEST(CaptureHistoriesTest, ScopeLeavesEncountersOutAndCountsThem) {
     const auto scope = catalogue::Scope::parse({"side=left,"});
     ASSERT_TRUE(scope.value) << scope.error;
     const Histories histories = build(*scope.value);
-    const Expected expected = test::expectedHistories(
-        test::occasionRows(), [](const ManifestRow& row) { return row.side != "right"; });
+    const Expected expected = study::expectedHistories(
+        study::occasionRows(), [](const ManifestRow& row) { return row.side != "right"; });
     expectHistories(histories, expected);
     EXPECT_EQ(histories.outOfScope, 1u);
     EXPECT_EQ(histories.scope, "where side=left,");
 
     // Bins from the first date in scope: months, checked against the months of the text.
-    const auto range = dateRange(test::sightings(), *scope.value);
+    const auto range = dateRange(study::sightings(), *scope.value);
     ASSERT_TRUE(range);
     EXPECT_EQ(catalogue::isoDate(range->first), "2023-12-01");
     EXPECT_EQ(catalogue::isoDate(range->second), "2024-10-31");
@@ -108,14 +108,14 @@ TEST(CaptureHistoriesTest, ScopeLeavesEncountersOutAndCountsThem) {
         rows.push_back({o.name, catalogue::isoDate(o.first), catalogue::isoDate(o.last)});
     }
     ASSERT_EQ(rows.size(), 1u + 11u);  // 2023-12 to 2024-10
-    const Histories monthly = buildHistories(test::sightings(), *months.value, {*scope.value, {}});
+    const Histories monthly = buildHistories(study::sightings(), *months.value, {*scope.value, {}});
     const Expected byMonth =
-        test::expectedHistories(rows, [](const ManifestRow& row) { return row.side != "right"; });
+        study::expectedHistories(rows, [](const ManifestRow& row) { return row.side != "right"; });
     expectHistories(monthly, byMonth);
     // Independently of the bins: an individual's months are those of its dates' text.
     for (const IndividualHistory& individual : monthly.individuals) {
         std::set<std::size_t> monthsOfText;
-        for (const ManifestRow& row : test::manifest()) {
+        for (const ManifestRow& row : study::manifest()) {
             if (row.individual != individual.name || row.date.empty() || row.side == "right") {
                 continue;
             }
@@ -150,8 +150,8 @@ TEST(CaptureHistoriesTest, MarkFileHoldsOneLinePerIndividual) {
     const auto scope = catalogue::Scope::parse({"side=left,"});
     ASSERT_TRUE(scope.value);
     const Histories histories = build(*scope.value);
-    const Expected expected = test::expectedHistories(
-        test::occasionRows(), [](const ManifestRow& row) { return row.side != "right"; });
+    const Expected expected = study::expectedHistories(
+        study::occasionRows(), [](const ManifestRow& row) { return row.side != "right"; });
     const auto file = lines(markFile(histories, {"season.sqlite"}));
     ASSERT_EQ(file.size(), 2 + expected.counts.size());
     EXPECT_EQ(file[0],
@@ -160,7 +160,7 @@ TEST(CaptureHistoriesTest, MarkFileHoldsOneLinePerIndividual) {
     EXPECT_EQ(file[1], "/* " + summaryText(histories) + " */");
     std::size_t i = 2;
     for (const auto& [name, counts] : expected.counts) {
-        EXPECT_EQ(file[i++], "/* " + name + " */ " + test::history(counts) + " 1;");
+        EXPECT_EQ(file[i++], "/* " + name + " */ " + study::history(counts) + " 1;");
     }
 
     // Grouped: one frequency column per group, in the order the header names them.
@@ -179,7 +179,7 @@ TEST(CaptureHistoriesTest, MarkCommentsCannotBeClosedByANameOrScope) {
     const std::vector<Sighting> sightings = {{"a*/b/*c", fields}};
     const auto scope = catalogue::Scope::parse({"site=x*/y"});
     ASSERT_TRUE(scope.value);
-    const auto occasions = occasionsFromRows(test::occasionRows(), "occ.csv");
+    const auto occasions = occasionsFromRows(study::occasionRows(), "occ.csv");
     const auto file =
         lines(markFile(buildHistories(sightings, *occasions.value, {*scope.value, {}}), {"c"}));
     ASSERT_EQ(file.size(), 3u);
@@ -193,7 +193,7 @@ TEST(CaptureHistoriesTest, MarkCommentsCannotBeClosedByANameOrScope) {
 TEST(CaptureHistoriesTest, RmarkFileIsATableWithTheHistoryAsText) {
     const Histories histories = build({}, catalogue::Field::Site);
     const Expected expected =
-        test::expectedHistories(test::occasionRows(), [](const ManifestRow&) { return true; });
+        study::expectedHistories(study::occasionRows(), [](const ManifestRow&) { return true; });
     const auto file = lines(rmarkFile(histories, {"season.sqlite"}));
     ASSERT_EQ(file.size(), 3 + expected.counts.size());
     EXPECT_EQ(file[0], "# " + provenanceText(histories, {"season.sqlite"}));
@@ -203,7 +203,7 @@ TEST(CaptureHistoriesTest, RmarkFileIsATableWithTheHistoryAsText) {
     for (const auto& [name, counts] : expected.counts) {
         const auto row = split(file[i++], '\t');
         ASSERT_EQ(row.size(), 4u);
-        EXPECT_EQ(row[0], test::history(counts));
+        EXPECT_EQ(row[0], study::history(counts));
         EXPECT_EQ(row[1], "1");
         EXPECT_EQ(row[3], name);
     }
@@ -212,7 +212,7 @@ TEST(CaptureHistoriesTest, RmarkFileIsATableWithTheHistoryAsText) {
 TEST(CaptureHistoriesTest, MatrixFileCountsEncountersPerOccasion) {
     const Histories histories = build();
     const Expected expected =
-        test::expectedHistories(test::occasionRows(), [](const ManifestRow&) { return true; });
+        study::expectedHistories(study::occasionRows(), [](const ManifestRow&) { return true; });
     const std::string text = matrixFile(histories, {"season.sqlite"});
     const auto file = lines(text);
     ASSERT_GE(file.size(), 2u);
@@ -242,7 +242,7 @@ TEST(CaptureHistoriesTest, MatrixFileCountsEncountersPerOccasion) {
 TEST(CaptureHistoriesTest, SecrFilesHoldOneRowPerDetectionAndTheDetectors) {
     const Histories histories = build();
     const Expected expected =
-        test::expectedHistories(test::occasionRows(), [](const ManifestRow&) { return true; });
+        study::expectedHistories(study::occasionRows(), [](const ManifestRow&) { return true; });
     const auto files = secrFiles(histories, {"season.sqlite"});
     ASSERT_TRUE(files.value) << files.error;
     EXPECT_EQ(files.value->zone, (UtmZone{60, false}));  // 174.7 east, south
@@ -288,7 +288,7 @@ TEST(CaptureHistoriesTest, SecrRefusesASiteWithoutAPosition) {
     catalogue::EncounterFields fields;
     catalogue::setField(fields, catalogue::Field::Date, "date", "2024-04-02");
     catalogue::setField(fields, catalogue::Field::Site, "site", "Bay 4");
-    const auto occasions = occasionsFromRows(test::occasionRows(), "occ.csv");
+    const auto occasions = occasionsFromRows(study::occasionRows(), "occ.csv");
     const Histories histories = buildHistories({{{"a", fields}}}, *occasions.value, {});
     EXPECT_EQ(secrFiles(histories, {"c"}).error,
               "secr: site \"Bay 4\" has no latitude and longitude on any counted encounter");

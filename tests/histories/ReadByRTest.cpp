@@ -13,6 +13,7 @@
 #include "histories/HistoryFiles.h"
 #include "histories/SecrFiles.h"
 #include "tests/histories/SmallStudy.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace trel::histories {
 namespace {
@@ -36,19 +37,19 @@ TEST(ReadByRTest, RReadsTheRmarkAndSecrFiles) {
     const std::string rscript = TREL_RSCRIPT;
     if (rscript.empty() || !fs::exists(rscript)) GTEST_SKIP() << "Rscript is not installed";
 
-    const auto occasions = occasionsFromRows(test::occasionRows(), "occ.csv");
+    const auto occasions = occasionsFromRows(study::occasionRows(), "occ.csv");
     ASSERT_TRUE(occasions.value) << occasions.error;
-    const Histories histories = buildHistories(test::sightings(), *occasions.value, {});
+    const Histories histories = buildHistories(study::sightings(), *occasions.value, {});
     const auto secr = secrFiles(histories, {"season.sqlite"});
     ASSERT_TRUE(secr.value) << secr.error;
 
-    const fs::path dir = fs::path(TREL_SCRATCH_DIR) / "read-by-r";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const trel::test::ScratchFolder scratch;
+    const fs::path& dir = scratch.path();
     write(dir / "histories.tsv", rmarkFile(histories, {"season.sqlite"}));
     write(dir / "captures.txt", secr.value->captures);
     write(dir / "detectors.txt", secr.value->detectors);
-    // The paths are the build's own (no single quote in them), quoted for the shell.
+    // The paths are the build's and the temporary folder's (no single quote in them), quoted
+    // for the shell.
     std::string command = "'" + rscript + "' '" + TREL_READ_HISTORIES_R + "'";
     for (const char* name : {"histories.tsv", "captures.txt", "detectors.txt", "read.txt"}) {
         command += " '" + (dir / name).string() + "'";
@@ -56,11 +57,11 @@ TEST(ReadByRTest, RReadsTheRmarkAndSecrFiles) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     // What R must have read, from the manifest's text.
-    const test::Expected expected = test::expectedHistories(
-        test::occasionRows(), [](const test::ManifestRow&) { return true; });
+    const study::Expected expected = study::expectedHistories(
+        study::occasionRows(), [](const study::ManifestRow&) { return true; });
     std::string want;
     for (const auto& [name, counts] : expected.counts) {
-        want += "rmark|" + test::history(counts) + "|1|" + name + "\n";
+        want += "rmark|" + study::history(counts) + "|1|" + name + "\n";
     }
     for (const auto& [name, occasion, site] : expected.detections) {
         want += "capture|1|" + name + "|" + std::to_string(occasion) + "|" + site + "\n";

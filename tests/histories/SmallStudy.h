@@ -18,7 +18,7 @@
 
 #include "histories/CaptureHistories.h"
 
-namespace trel::histories::test {
+namespace trel::histories::study {
 
 struct ManifestRow {
     std::string individual;
@@ -121,4 +121,4 @@ inline std::string history(const std::vector<int>& counts) {
     return ch;
 }
 
-}  // namespace trel::histories::test
+}  // namespace trel::histories::study

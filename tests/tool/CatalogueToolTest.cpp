@@ -21,6 +21,7 @@
 #include "catalogue/Csv.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
@@ -33,6 +34,7 @@ using catalogue::CsvRow;
 using catalogue::Encounter;
 using test::lines;
 using test::runWith;
+using test::sameBits;
 using test::ToolRun;
 
 const fs::path kExamples = TREL_EXAMPLES_DIR;
@@ -65,18 +67,6 @@ double parsedDouble(const std::string& text) {
     EXPECT_EQ(result.ec, std::errc()) << text;
     EXPECT_EQ(result.ptr, text.data() + text.size()) << text;
     return value;
-}
-
-bool sameBits(const Print& a, const Print& b) {
-    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    if (a.records.size() != b.records.size()) return false;
-    for (std::size_t i = 0; i < a.anchors.size(); ++i) {
-        if (bits(a.anchors[i]) != bits(b.anchors[i])) return false;
-    }
-    for (std::size_t i = 0; i < a.records.size(); ++i) {
-        if (bits(a.records[i]) != bits(b.records[i])) return false;
-    }
-    return true;
 }
 
 std::vector<Encounter> encountersOf(const std::string& file) {

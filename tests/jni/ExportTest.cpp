@@ -13,9 +13,9 @@
 
 #include "jni-headers/FingerPrint.h"  // the export, as javac -h declares it
 #include "model/Normalisation.h"
-#include "tests/HostileCases.h"
 #include "tests/support/Bits.h"
 #include "tests/support/FakeJniEnv.h"
+#include "tests/support/HostileCases.h"
 
 namespace trel::test {
 

@@ -15,7 +15,7 @@
 #include "render/Ellipse.h"
 #include "render/MatchSvg.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tests/HostileCases.h"
+#include "tests/support/HostileCases.h"
 #include "tests/support/Prints.h"
 #include "tests/support/SvgDocument.h"
 

@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
 #include "model/MatchSettings.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 // Probe elements on a lattice 10 apart, the anchors added.
 FingerPrint latticeProbe(const MatchSettings& settings) {

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "identify/Batch.h"
 #include "identify/ProbeWarnings.h"
+#include "tests/support/Bits.h"
 
 namespace trel {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 // A ranking, best first, of the catalogue positions with these scores.
 std::vector<RankEntry> ranking(const std::vector<std::pair<std::size_t, double>>& entries) {

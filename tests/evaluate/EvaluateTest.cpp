@@ -5,10 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,13 +19,15 @@
 #include "evaluate/Truth.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
+#include "tests/support/Random.h"
 
 namespace trel::evaluate {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kInf;
+using test::kNaN;
 
 // ---- Accuracy -------------------------------------------------------------------------------
 
@@ -84,13 +84,15 @@ double totalError(const std::vector<double>& trueScores, const std::vector<doubl
 
 TEST(Threshold, NoOtherThresholdMakesFewerErrorsOnOverlappingScores) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
-        std::mt19937_64 random(seed);
-        std::lognormal_distribution<double> trueDraw(0.0, 1.5), wrongDraw(1.5, 1.0);
+        test::Random random(seed);
+        // Scores spread over orders of magnitude, the wrong ones mostly above the true ones.
+        const auto trueDraw = [&random] { return std::exp(random.uniform(-3, 3)); };
+        const auto wrongDraw = [&random] { return std::exp(random.uniform(-0.5, 3.5)); };
         std::vector<double> trueScores, wrongScores;
         for (int i = 0; i < 1 + static_cast<int>(seed % 13); ++i)
-            trueScores.push_back(std::round(trueDraw(random) * 4) / 4);  // ties too
+            trueScores.push_back(std::round(trueDraw() * 4) / 4);  // ties too
         for (int i = 0; i < 1 + static_cast<int>(seed % 7); ++i)
-            wrongScores.push_back(std::round(wrongDraw(random) * 4) / 4);
+            wrongScores.push_back(std::round(wrongDraw() * 4) / 4);
         if (seed % 5 == 0) trueScores.push_back(kInf);
         if (seed % 6 == 0) wrongScores.push_back(0.0);
         const std::optional<ThresholdChoice> chosen = suggestThreshold(trueScores, wrongScores);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -20,13 +19,14 @@
 #include "evaluate/Shards.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 
 namespace trel::evaluate {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kInf;
+using test::kNaN;
 
 // ---- Shards ---------------------------------------------------------------------------------
 

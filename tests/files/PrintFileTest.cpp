@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/Prints.h"
+#include "tests/support/Random.h"
+#include "tests/support/ScratchFolder.h"
 #include "tool/PrintFile.h"
 
 namespace trel::tool {
@@ -175,16 +176,16 @@ TEST(PrintFile, AnyBytesGiveAPrintOrOneErrorLine) {
         R"({"axis1": [[40, 40], [50, 40]], "axis2": [[45, 38], [45, 42]], "value": 1})");
     const unsigned seed = 20240611;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
+    test::Random random(seed);
+    const auto byte = [&random] { return static_cast<int>(random.below(256)); };
     std::vector<std::string> inputs = {std::string(100000, '['), std::string("\0\0\0", 3), valid};
     for (int i = 0; i < 500; ++i) {
-        std::string text(static_cast<std::size_t>(byte(rng)), '\0');
-        for (char& c : text) c = static_cast<char>(byte(rng));
+        std::string text(static_cast<std::size_t>(byte()), '\0');
+        for (char& c : text) c = static_cast<char>(byte());
         inputs.push_back(text);
-        std::string mutated = valid.substr(0, rng() % (valid.size() + 1));
+        std::string mutated = valid.substr(0, random.below(valid.size() + 1));
         for (int k = 0; k < 3 && !mutated.empty(); ++k) {
-            mutated[rng() % mutated.size()] = static_cast<char>(byte(rng));
+            mutated[random.below(mutated.size())] = static_cast<char>(byte());
         }
         inputs.push_back(mutated);
     }
@@ -222,9 +223,9 @@ TEST(PrintFile, FormatsOneElementPerLine) {
 TEST(PrintFile, WrittenNumbersReadBackBitForBit) {
     const unsigned seed = 7;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::uniform_int_distribution<int> exponent(-320, 300);
+    test::Random random(seed);
+    const auto unit = [&random] { return random.uniform(-1, 1); };
+    const auto exponent = [&random] { return static_cast<int>(random.below(621)) - 320; };
     const std::vector<double> special = {-0.0,
                                          0.0,
                                          0.1,
@@ -239,7 +240,8 @@ TEST(PrintFile, WrittenNumbersReadBackBitForBit) {
     print.anchors = {-0.0, 1e-300, 3, 4, 5, 6};
     print.records = special;
     while (print.records.size() < 9 * 200) {
-        print.records.push_back(unit(rng) * std::pow(10.0, exponent(rng)));
+        const double mantissa = unit();
+        print.records.push_back(mantissa * std::pow(10.0, exponent()));
     }
     const PrintReadResult back = parsePrint(formatPrint(print), "p.json");
     ASSERT_TRUE(back.print) << back.error;
@@ -255,7 +257,9 @@ TEST(PrintFile, WrittenNumbersReadBackBitForBit) {
 
 class PrintFileOnDisk : public testing::Test {
 protected:
-    std::string path(const std::string& name) const { return testing::TempDir() + name; }
+    std::string path(const std::string& name) const { return scratch_ / name; }
+
+    const test::ScratchFolder scratch_;
 };
 
 TEST_F(PrintFileOnDisk, WritesAndReadsBack) {
@@ -281,7 +285,7 @@ TEST_F(PrintFileOnDisk, ResolvesTheImageAgainstThePrintFilesFolder) {
     struct Case {
         std::string written, read;
     };
-    const std::string dir = testing::TempDir();
+    const std::string dir = scratch_.path().string() + "/";
     const std::string file = path("trel-with-image.json");
     for (const Case& c : {Case{"photo \"1\".png", dir + "photo \"1\".png"},
                           Case{"photos/../ana/07.jpg", dir + "ana/07.jpg"},

@@ -3,10 +3,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "model/Element.h"
 #include "model/MatchSettings.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 
 namespace trel {
@@ -33,7 +33,7 @@ struct ShapeCase {
 };
 
 const double kTenPi = 10 * kPi;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 const ShapeCase kShapeCases[] = {
     {"mode0_derives_nothing", 0, {{0, 0}, {10, 0}, {5, -2}, {5, 2}}, 0, -1, -1},

@@ -354,7 +354,7 @@ TEST(FastPath, StartsFromTheLastPartnerWhateverBecameOfIt) {
     const double c = std::cos(kPi / 3), s = std::sin(kPi / 3);
     const AffineTransform turned{c, -s, 20 - 20 * c + 20 * s, s, c, 20 - 20 * s - 20 * c};
     const AffineTransform grown{2.5, 0, -30, 0, 2.5, -30};
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double nan = test::kNaN;
     struct Step {
         const char* name;
         AffineTransform t;

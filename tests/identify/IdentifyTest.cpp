@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,13 +15,14 @@
 #include "match/CompareArrays.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 
 namespace trel {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kInf;
+using test::kNaN;
 
 struct OrderCase {
     std::string name;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "model/PairCode.h"
 #include "platform/Warning.h"
 #include "tests/support/Prints.h"
+#include "tests/support/Random.h"
 #include "tests/support/RandomPrints.h"
 
 namespace trel {
@@ -137,24 +137,24 @@ TEST(Compare, CoincidentProbeAnchorsLeaveTheProbeInPlace) {
 TEST(Compare, RandomAffineCopiesOfAPrintMatchPerfectly) {
     DefaultSettings defaults;
     const unsigned seed = 20261220;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    test::Random random(seed);
+    const auto unit = [&random] { return random.uniform(-1, 1); };
     for (int trial = 0; trial < 200; ++trial) {
         MatchSettings::current().mode = trial % 4;
         Print reference = test::blankPrint();
         reference.anchors = {0, 0, 200, 10, 20, 190};
         for (int i = 0; i < 12; ++i) {
             // A jittered grid keeps the centres apart, so nearest neighbours are unambiguous.
-            const double cx = 20 + 40 * (i % 4) + 5 * unit(random);
-            const double cy = 20 + 50 * (i / 4) + 5 * unit(random);
-            addEllipse(reference, cx, cy, 9 + 2 * unit(random), 3 + unit(random), 0, i);
+            const double cx = 20 + 40 * (i % 4) + 5 * unit();
+            const double cy = 20 + 50 * (i / 4) + 5 * unit();
+            addEllipse(reference, cx, cy, 9 + 2 * unit(), 3 + unit(), 0, i);
         }
-        const double angle = unit(random) * kPi;
-        const double scale = 1 + 0.3 * unit(random);
-        const double shear = 0.1 * unit(random);
-        const AffineTransform t{scale * std::cos(angle), -scale * std::sin(angle) + shear,
-                                100 * unit(random),      scale * std::sin(angle),
-                                scale * std::cos(angle), 100 * unit(random)};
+        const double angle = unit() * kPi;
+        const double scale = 1 + 0.3 * unit();
+        const double shear = 0.1 * unit();
+        const AffineTransform t{
+            scale * std::cos(angle), -scale * std::sin(angle) + shear, 100 * unit(),
+            scale * std::sin(angle), scale * std::cos(angle),          100 * unit()};
         Print probe = reference;
         for (std::size_t k = 0; k < 6; k += 2) {
             const Point p = transformPoint(t, {probe.anchors[k], probe.anchors[k + 1]});

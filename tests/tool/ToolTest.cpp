@@ -10,6 +10,7 @@
 #include "match/CompareArrays.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 
@@ -208,8 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pair code holds the reference index below 1000: 997 elements and the anchors fit, 998 not.
 TEST(Tool, RefusesAReferenceTooLargeForPairCodes) {
-    const std::string probe = testing::TempDir() + "trel-one-element.json";
-    const std::string reference = testing::TempDir() + "trel-large-reference.json";
+    const test::ScratchFolder folder;
+    const std::string probe = folder / "one-element.json";
+    const std::string reference = folder / "large-reference.json";
     Print print;
     print.anchors = {0, 0, 10000, 0, 0, 10000};
     print.records = {10, 10, 20, 10, 15, 8, 15, 12, 0};
@@ -243,8 +245,9 @@ TEST(Tool, CompareOnLargePrintsPrintsTheSameOnAnyThreadCount) {
     options.probes = 1;
     options.minElements = options.maxElements = 60;
     const SyntheticCatalogue synthetic = synthesize(options);
-    const std::string reference = testing::TempDir() + "trel-large-individual.json";
-    const std::string probe = testing::TempDir() + "trel-large-probe.json";
+    const test::ScratchFolder folder;
+    const std::string reference = folder / "large-individual.json";
+    const std::string probe = folder / "large-probe.json";
     ASSERT_FALSE(writePrintFile(reference, synthetic.individuals[0]));
     ASSERT_FALSE(writePrintFile(probe, synthetic.probes[0]));
     const Expected expected = compareFiles(reference, probe, MatchSettings{});

@@ -1,11 +1,10 @@
 // Which elements may pair, and how a pair is weighted, in every mode.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "match/Compatibility.h"
 #include "model/Element.h"
 #include "model/MatchSettings.h"
+#include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 
 namespace trel {
@@ -100,7 +99,7 @@ TEST(Compatibility, NaNThresholdsRejectNothingButTheValueTest) {
     // A comparison against NaN is false: "below the limit" never holds, "within the limit"
     // never holds either.
     DefaultSettings defaults;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double nan = test::kNaN;
     MatchSettings& s = MatchSettings::current();
     s.minAreaRatio = s.minAxisRatio = s.maxAngleDiff = s.maxValueDiff = nan;
     const Element p = elementWith({.area = 4, .axisRatio = 0.2, .angle = 0, .value = 0});

@@ -23,6 +23,7 @@
 #include "render/PngPicture.h"
 #include "synth/SyntheticPhoto.h"
 #include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 
@@ -105,17 +106,10 @@ struct PhotoPair {
 
 class PictureFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("trel-pictures-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return scratch_ / name; }
+    const fs::path& dir() const { return scratch_.path(); }
 
-    fs::path dir_;
+    const test::ScratchFolder scratch_;
 };
 
 Point centreOf(const Print& print, std::size_t element) {
@@ -325,13 +319,13 @@ void writePrintWithPhoto(const std::string& jsonPath, const Print& data, std::ui
 
 TEST_F(PictureFiles, RenderWritesPngOrSvgOnThePhotographs) {
     const PhotoPair pair;
-    fs::create_directories(dir_ / "refs");
+    fs::create_directories(dir() / "refs");
     const std::string reference = path("refs/ref one.json"), probe = path("probe.json");
     writePrintWithPhoto(reference, pair.reference, 1);
     writePrintWithPhoto(probe, pair.probe, 2);
 
     const std::string png = path("out/match.png");
-    fs::create_directories(dir_ / "out");
+    fs::create_directories(dir() / "out");
     const test::ToolRun run = test::runWith({"render", reference, probe, "-o", png});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -371,7 +365,7 @@ TEST_F(PictureFiles, PhotoDrawsThePhotographAPrintNames) {
     const std::string print = path("drawn.json");
     ASSERT_FALSE(tool::writePrintFile(print, {pair.reference.anchors, pair.reference.records},
                                       "photos/drawn.png"));
-    fs::create_directories(dir_ / "photos");
+    fs::create_directories(dir() / "photos");
     const test::ToolRun run = test::runWith({"photo", print, "--seed", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "wrote " + path("photos/drawn.png") + " (384 x 294 pixels)\n");
@@ -404,7 +398,7 @@ TEST_F(PictureFiles, PhotoRefusesAPrintWithoutImageOrOutsideThePicture) {
 
 TEST_F(PictureFiles, SynthWithPhotosWritesEachPrintOnItsPhotograph) {
     const test::ToolRun run = test::runWith(
-        {"synth", "-o", dir_.string(), "--individuals", "3", "--probes", "2", "--photos"});
+        {"synth", "-o", dir().string(), "--individuals", "3", "--probes", "2", "--photos"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* name :
          {"references/ind-000", "references/ind-002", "probes/probe-00", "probes/probe-01"}) {
@@ -428,7 +422,7 @@ TEST_F(PictureFiles, SynthWithPhotosWritesEachPrintOnItsPhotograph) {
         }
     }
     // The same seed, the same photographs.
-    const fs::path again = dir_ / "again";
+    const fs::path again = dir() / "again";
     ASSERT_EQ(test::runWith({"synth", "-o", again.string(), "--individuals", "3", "--probes", "2",
                              "--photos"})
                   .status,

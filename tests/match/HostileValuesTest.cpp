@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "tests/HostileCases.h"
+#include "tests/support/HostileCases.h"
 
 namespace trel::test {
 
