@@ -198,10 +198,14 @@ bool Scope::matches(const EncounterFields& encounter) const {
                        [&](const Condition& condition) { return holds(condition, encounter); });
 }
 
+bool Scope::sameAs(const EncounterFields& candidate, const EncounterFields& probe) const {
+    return std::all_of(same_.begin(), same_.end(), [&](Field field) {
+        return fieldText(candidate, field) == fieldText(probe, field);
+    });
+}
+
 bool Scope::matches(const EncounterFields& candidate, const EncounterFields& probe) const {
-    return matches(candidate) && std::all_of(same_.begin(), same_.end(), [&](Field field) {
-               return fieldText(candidate, field) == fieldText(probe, field);
-           });
+    return matches(candidate) && sameAs(candidate, probe);
 }
 
 std::string Scope::sameProblem(const EncounterFields& probe) const {

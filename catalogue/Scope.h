@@ -50,8 +50,12 @@ public:
     // Returns true iff `encounter` meets every `--where` condition.
     bool matches(const EncounterFields& encounter) const;
 
-    // Returns true iff `candidate` meets every `--where` condition and equals `probe` in every
-    // `--same` field (an empty field equals only an empty one; see sameProblem).
+    // Returns true iff `candidate` equals `probe` in every `--same` field (an empty field
+    // equals only an empty one; see sameProblem).
+    bool sameAs(const EncounterFields& candidate, const EncounterFields& probe) const;
+
+    // Returns true iff `candidate` meets every `--where` condition and is sameAs `probe`: the
+    // candidates a probe is compared with.
     bool matches(const EncounterFields& candidate, const EncounterFields& probe) const;
 
     // Returns "" or, when `probe` lacks a field that `--same` compares, the line saying so

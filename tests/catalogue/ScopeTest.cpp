@@ -186,6 +186,13 @@ TEST(ScopeTest, SameKeepsCandidatesEqualToTheProbe) {
     EXPECT_FALSE(scope.value->matches(encounter({{"quality", "3"}}), probe));
     // The --where conditions still hold.
     EXPECT_FALSE(scope.value->matches(encounter({{"side", "left"}, {"quality", "1"}}), probe));
+    EXPECT_TRUE(scope.value->sameAs(encounter({{"side", "left"}, {"quality", "1"}}), probe));
+    // Site is not compared unless asked for.
+    EXPECT_TRUE(scope.value->sameAs(encounter({{"side", "left"}, {"site", "B"}}), probe));
+    const auto both = Scope::parse({}, {"side", "site"});
+    ASSERT_TRUE(both.value);
+    EXPECT_FALSE(both.value->sameAs(encounter({{"side", "left"}, {"site", "B"}}), probe));
+    EXPECT_TRUE(both.value->sameAs(encounter({{"side", "LEFT"}, {"site", "A"}}), probe));
 
     EXPECT_EQ(scope.value->sameProblem(probe), "");
     const EncounterFields noSide = encounter({{"site", "A"}});
