@@ -126,6 +126,22 @@ std::optional<std::pair<CalendarDate, CalendarDate>> dateRange(std::span<const S
     return range;
 }
 
+Result<std::vector<Occasion>> binsOverSightings(Every every, std::optional<CalendarDate> from,
+                                                std::optional<CalendarDate> to,
+                                                std::span<const Sighting> sightings,
+                                                const catalogue::Scope& scope) {
+    if (!from || !to) {
+        const auto range = dateRange(sightings, scope);
+        if (!range) {
+            return {std::nullopt, "no encounter in scope (" + scope.text() +
+                                      ") has a date to start the bins from; give --from and --to"};
+        }
+        if (!from) from = range->first;
+        if (!to) to = range->second;
+    }
+    return binOccasions(every, *from, *to);
+}
+
 std::string summaryText(const Histories& histories) {
     std::string text =
         plural(histories.individuals.size(), "individual", "individuals") + " on " +

@@ -93,6 +93,14 @@ Histories buildHistories(std::span<const Sighting> sightings, std::vector<Occasi
 std::optional<std::pair<CalendarDate, CalendarDate>> dateRange(std::span<const Sighting> sightings,
                                                                const catalogue::Scope& scope);
 
+// The bins of `every` from `from` to `to`, each defaulting to the first and last date of the
+// sightings in `scope`; refused with one line when neither is given and no sighting in scope
+// has a date, or as binOccasions refuses.
+Result<std::vector<Occasion>> binsOverSightings(Every every, std::optional<CalendarDate> from,
+                                                std::optional<CalendarDate> to,
+                                                std::span<const Sighting> sightings,
+                                                const catalogue::Scope& scope);
+
 // One line for the terminal and the files' headers: "12 individuals on 4 occasions from 31
 // encounters; left out: 2 without a date, 1 outside the occasions, 1 individual seen on no
 // occasion, 3 outside the scope".

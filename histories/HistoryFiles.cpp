@@ -40,6 +40,14 @@ std::string tabRecord(const std::vector<std::string>& fields) {
 
 }  // namespace
 
+std::optional<HistoryFormat> historyFormatNamed(std::string_view name) {
+    if (name == "mark") return HistoryFormat::Mark;
+    if (name == "rmark") return HistoryFormat::Rmark;
+    if (name == "secr") return HistoryFormat::Secr;
+    if (name == "matrix") return HistoryFormat::Matrix;
+    return std::nullopt;
+}
+
 std::string provenanceText(const Histories& histories, const FileHeader& header) {
     return "catalogue " + header.catalogue + "; occasions " + occasionsText(histories.occasions) +
            "; " + histories.scope;

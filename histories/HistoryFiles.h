@@ -18,11 +18,18 @@
 //   secr    see histories/SecrFiles.h.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "histories/CaptureHistories.h"
 
 namespace trel::histories {
+
+enum class HistoryFormat { Mark, Rmark, Secr, Matrix };
+
+// The format named `name` ("mark", "rmark", "secr", "matrix"), or nothing.
+std::optional<HistoryFormat> historyFormatNamed(std::string_view name);
 
 struct FileHeader {
     std::string catalogue;  // the catalogue as the user named it, such as "season.sqlite"

@@ -131,6 +131,41 @@ TEST(CaptureHistoriesTest, ScopeLeavesEncountersOutAndCountsThem) {
     }
 }
 
+TEST(CaptureHistoriesTest, BinsRunFromTheFirstToTheLastDateUnlessGiven) {
+    const auto day = [](const char* iso) { return *catalogue::parseIsoDate(iso); };
+    const Every week{Every::Unit::Days, 7};
+    const auto all = binsOverSightings(week, {}, {}, study::sightings(), {});
+    ASSERT_TRUE(all.value) << all.error;
+    EXPECT_EQ(all.value->front().first, day("2023-12-01"));  // Gale's, the first date
+    EXPECT_EQ(all.value->back().last, day("2024-10-31"));    // Ash's, the last
+    const auto from = binsOverSightings(week, day("2024-04-01"), {}, study::sightings(), {});
+    ASSERT_TRUE(from.value) << from.error;
+    EXPECT_EQ(from.value->front().first, day("2024-04-01"));
+    EXPECT_EQ(from.value->back().last, day("2024-10-31"));
+    const auto to = binsOverSightings(week, {}, day("2024-01-31"), study::sightings(), {});
+    ASSERT_TRUE(to.value) << to.error;
+    EXPECT_EQ(to.value->front().first, day("2023-12-01"));
+    EXPECT_EQ(to.value->back().last, day("2024-01-31"));
+
+    const auto scope = catalogue::Scope::parse({"site=Z"});
+    ASSERT_TRUE(scope.value);
+    EXPECT_EQ(binsOverSightings(week, {}, {}, study::sightings(), *scope.value).error,
+              "no encounter in scope (where site=Z) has a date to start the bins from; give "
+              "--from and --to");
+    EXPECT_TRUE(binsOverSightings(week, day("2024-01-01"), day("2024-01-31"), study::sightings(),
+                                  *scope.value)
+                    .value);
+}
+
+TEST(CaptureHistoriesTest, FormatsByName) {
+    EXPECT_EQ(historyFormatNamed("mark"), HistoryFormat::Mark);
+    EXPECT_EQ(historyFormatNamed("rmark"), HistoryFormat::Rmark);
+    EXPECT_EQ(historyFormatNamed("secr"), HistoryFormat::Secr);
+    EXPECT_EQ(historyFormatNamed("matrix"), HistoryFormat::Matrix);
+    EXPECT_EQ(historyFormatNamed("MARK"), std::nullopt);
+    EXPECT_EQ(historyFormatNamed("inp"), std::nullopt);
+}
+
 TEST(CaptureHistoriesTest, GroupsByTheFieldAtFirstCapture) {
     EXPECT_EQ(parseGroupField("site").value, catalogue::Field::Site);
     EXPECT_EQ(parseGroupField("date").error,
