@@ -7,6 +7,8 @@
 namespace trel::catalogue {
 namespace {
 
+using Comparison = Scope::Comparison;
+
 constexpr std::string_view kKeys = "date, site, side, observer, quality";
 
 // The field as a condition compares it: the calendar date of a date (ISO dates, and quality

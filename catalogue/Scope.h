@@ -29,10 +29,11 @@
 
 namespace trel::catalogue {
 
-enum class Comparison { Equal, Greater, GreaterOrEqual, Less, LessOrEqual };
-
 class Scope {
 public:
+    // A condition's operator: =, >, >=, <, <= (in the order conditions are stated).
+    enum class Comparison { Equal, Greater, GreaterOrEqual, Less, LessOrEqual };
+
     // The scope of every encounter.
     Scope() = default;
 

@@ -7,7 +7,7 @@
 // seen in no occasion. Pure values and functions; safe on any thread.
 //
 //   Histories h = buildHistories(sightings, occasions, {scope, catalogue::Field::Site});
-//   write(writeMark(h, {"season.sqlite"}));
+//   std::string inp = markFile(h, {"season.sqlite"});  // histories/HistoryFiles.h
 #pragma once
 
 #include <cstddef>
