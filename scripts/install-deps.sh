@@ -9,9 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libsqlite3-dev libcsv-dev python3
-  libproj-dev
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core
+  libproj-dev
   openjdk-17-jdk-headless junit5
   "$@"
 )
