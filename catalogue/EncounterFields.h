@@ -26,9 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/Catalogue.h"
+#include "files/Result.h"
 
 namespace trel::catalogue {
+
+using files::Result;
 
 using CalendarDate = std::chrono::year_month_day;
 

@@ -1,6 +1,6 @@
 #include "histories/HistoryFiles.h"
 
-#include "catalogue/Csv.h"
+#include "files/Csv.h"
 
 namespace trel::histories {
 namespace {
@@ -94,7 +94,7 @@ std::string matrixFile(const Histories& histories, const FileHeader& header) {
     for (const Occasion& occasion : histories.occasions) columns.push_back(occasion.name);
     columns.insert(columns.end(), {"first_seen", "last_seen", "sites"});
     if (histories.groupBy) columns.emplace_back(catalogue::fieldName(*histories.groupBy));
-    text += catalogue::csvRecord(columns);
+    text += files::csvRecord(columns);
     for (const IndividualHistory& individual : histories.individuals) {
         std::vector<std::string> row = {individual.name};
         for (const std::size_t count : individual.counts) row.push_back(std::to_string(count));
@@ -102,7 +102,7 @@ std::string matrixFile(const Histories& histories, const FileHeader& header) {
                                catalogue::isoDate(individual.lastSeen),
                                std::to_string(individual.sites.size())});
         if (histories.groupBy) row.push_back(individual.group);
-        text += catalogue::csvRecord(row);
+        text += files::csvRecord(row);
     }
     return text;
 }

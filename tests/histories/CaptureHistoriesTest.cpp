@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "catalogue/Csv.h"
+#include "files/Csv.h"
 #include "histories/HistoryFiles.h"
 #include "histories/SecrFiles.h"
 #include "tests/histories/SmallStudy.h"
@@ -254,14 +254,14 @@ TEST(CaptureHistoriesTest, MatrixFileCountsEncountersPerOccasion) {
     EXPECT_EQ(file[0], "# " + provenanceText(histories, {"season.sqlite"}));
     // What follows the two comment lines is CSV as any reader takes it.
     const std::size_t start = file[0].size() + file[1].size() + 2;
-    const auto rows = catalogue::parseCsv(std::string_view(text).substr(start), "matrix.csv");
+    const auto rows = files::parseCsv(std::string_view(text).substr(start), "matrix.csv");
     ASSERT_TRUE(rows.value) << rows.error;
     ASSERT_EQ(rows.value->size(), 1 + expected.counts.size());
-    EXPECT_EQ(rows.value->front(), (catalogue::CsvRow{"individual", "spring", "summer", "autumn",
-                                                      "first_seen", "last_seen", "sites"}));
+    EXPECT_EQ(rows.value->front(), (files::CsvRow{"individual", "spring", "summer", "autumn",
+                                                  "first_seen", "last_seen", "sites"}));
     std::size_t i = 1;
     for (const auto& [name, counts] : expected.counts) {
-        const catalogue::CsvRow& row = (*rows.value)[i++];
+        const files::CsvRow& row = (*rows.value)[i++];
         ASSERT_EQ(row.size(), 7u);
         EXPECT_EQ(row[0], name);
         for (std::size_t k = 0; k < counts.size(); ++k) {
