@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "files/QuotedPath.h"
+
 namespace trel::catalogue {
 namespace {
 
@@ -124,19 +126,15 @@ std::string_view trimSpaces(std::string_view text) {
 }
 
 std::string quotedValue(std::string_view text) {
+    // Escaped as every message shows a name (control characters, bytes that are not UTF-8,
+    // direction marks), and always in quotes, so that an empty value or one with spaces reads
+    // as a value.
+    std::string shown = files::quotedPath(text);
+    if (shown != text) return shown;
     std::string out = "\"";
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
     return out + '"';
 }

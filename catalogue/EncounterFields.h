@@ -102,8 +102,8 @@ bool hasControlCharacter(std::string_view text);
 // `text` without the spaces and tabs around it.
 std::string_view trimSpaces(std::string_view text);
 
-// `text` in double quotes for an error line: quotes and backslashes escaped, control
-// characters as \xNN, so that the line stays one line whatever the value holds.
+// `text` in double quotes for an error line, escaped as files::quotedPath escapes names, so
+// that the line stays one line whatever the value holds: "2024-02-30", "A\x01".
 std::string quotedValue(std::string_view text);
 
 // The field as text, as setField reads it back: the date as written, coordinates in the
