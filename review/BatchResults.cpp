@@ -58,6 +58,7 @@ ResultsRead csvResults(std::string_view text, const std::string& file) {
         }
     }
     const auto margin = column.find(key::kMargin);
+    const auto looksLike = column.find(key::kLooksLike);
 
     std::vector<ResultRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
@@ -84,6 +85,9 @@ ResultsRead csvResults(std::string_view text, const std::string& file) {
             row.margin = decimal(f[margin->second]);
             if (!row.margin) return {std::nullopt, where + ": margin must be a number or empty"};
         }
+        if (looksLike != column.end() && !f[looksLike->second].empty()) {
+            row.looksLike = f[looksLike->second];
+        }
         rows.push_back(std::move(row));
     }
     return {std::move(rows), {}};
@@ -104,8 +108,14 @@ std::optional<std::string> jsonRow(const json& object, const std::string* probe,
     } else if (!text(key::kProbe, row.probe)) {
         return "\"probe\" must be a string";
     }
-    if (!text(key::kIndividual, row.individual)) return "\"individual\" must be a string";
-    if (!text(key::kEncounter, row.encounter)) return "\"encounter\" must be a string";
+    // A look-alike names another probe of the batch in place of an individual and encounter.
+    if (std::string other; text(key::kLooksLike, other)) {
+        row.looksLike = std::move(other);
+    } else if (!text(key::kIndividual, row.individual)) {
+        return "\"individual\" must be a string";
+    } else if (!text(key::kEncounter, row.encounter)) {
+        return "\"encounter\" must be a string";
+    }
     const auto rank = object.find(key::kRank);
     if (rank == object.end() || !rank->is_number_unsigned() || rank->get<std::size_t>() < 1) {
         return "\"rank\" must be a whole number from 1";
@@ -148,6 +158,24 @@ ResultsRead jsonResults(std::string_view text, const std::string& file) {
                 if (auto problem = jsonRow(entry["ranking"][r], &probe, row)) {
                     return {std::nullopt,
                             where + ", row " + std::to_string(r + 1) + ": " + *problem};
+                }
+                rows.push_back(std::move(row));
+            }
+            const auto alike = entry.find("looksLike");
+            if (alike == entry.end()) continue;
+            if (!alike->is_array()) {
+                return {std::nullopt, where + ": \"looksLike\" must be a list"};
+            }
+            for (std::size_t r = 0; r < alike->size(); ++r) {
+                const std::string at = where + ", look-alike " + std::to_string(r + 1) + ": ";
+                const json& object = (*alike)[r];
+                const auto other = object.find(key::kLooksLike);  // end() but in an object
+                if (other == object.end() || !other->is_string()) {
+                    return {std::nullopt, at + "\"looks_like\" must be a string"};
+                }
+                ResultRow row;
+                if (auto problem = jsonRow(object, &probe, row)) {
+                    return {std::nullopt, at + *problem};
                 }
                 rows.push_back(std::move(row));
             }
@@ -202,12 +230,17 @@ std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::s
     std::map<std::string, std::size_t> at;
     for (const ResultRow& row : rows) {
         const auto [it, added] = at.emplace(row.probe, probes.size());
-        if (added) probes.push_back(ProbeReview{row.probe, std::nullopt, {}, {}});
-        probes[it->second].candidates.emplace_back(row);
+        if (added) probes.push_back(ProbeReview{row.probe, std::nullopt, {}, {}, {}});
+        if (row.looksLike) {
+            probes[it->second].lookAlikes.push_back(row);
+        } else {
+            probes[it->second].candidates.emplace_back(row);
+        }
     }
+    const auto byRank = [](const ResultRow& a, const ResultRow& b) { return a.rank < b.rank; };
     for (ProbeReview& probe : probes) {
-        std::stable_sort(probe.candidates.begin(), probe.candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+        std::stable_sort(probe.candidates.begin(), probe.candidates.end(), byRank);
+        std::stable_sort(probe.lookAlikes.begin(), probe.lookAlikes.end(), byRank);
         if (top != 0 && probe.candidates.size() > top) probe.candidates.resize(top);
     }
     return probes;

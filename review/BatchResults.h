@@ -1,7 +1,9 @@
 // The results of a batch identification read back for review: identify's CSV (a header row
-// naming the columns probe, rank, individual, encounter, score, pairs and optionally margin;
-// other columns, such as decision, are passed over), its JSON lines (one object per row with
-// the same keys) or its JSON document (each probe with its "ranking"). Scores read as written:
+// naming the columns probe, rank, individual, encounter, score, pairs and optionally margin and
+// looks_like; other columns, such as decision, are passed over), its JSON lines (one object per
+// row with the same keys) or its JSON document (each probe with its "ranking", and optionally
+// its "looksLike"). A row that names another probe in looks_like is one of the probe's
+// look-alikes within the batch, not a candidate. Scores read as written:
 // "inf" and "nan" in CSV, null in JSON for a score that is not a number. Pure; any thread.
 #pragma once
 
@@ -30,7 +32,8 @@ struct ResultsRead {
 ResultsRead parseResults(std::string_view text, std::string_view fileName);
 
 // The rows by probe, in the order each probe first appears, each probe's candidates by rank;
-// the first `top` of each (0: all). Prints and problems are left for the caller to fill in.
+// the first `top` of each (0: all); its look-alikes by rank, all of them. Prints and problems are
+// left for the caller to fill in.
 std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::size_t top);
 
 }  // namespace trel::review

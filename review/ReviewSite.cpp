@@ -244,9 +244,18 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             entry["problem"] = problem.empty() ? ordered_json() : ordered_json(problem);
             candidates.push_back(std::move(entry));
         }
+        // The other probes of the batch that this one looks like, for "looks like probe X".
+        ordered_json lookAlikes = ordered_json::array();
+        for (const files::ResultRow& alike : probe.lookAlikes) {
+            lookAlikes.push_back({{"probe", *alike.looksLike},
+                                  {"score", jsonNumber(alike.score)},
+                                  {"scoreText", scoreText(alike.score)},
+                                  {"pairs", alike.pairs}});
+        }
         probes.push_back({{"probe", probe.probe},
                           {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
-                          {"candidates", std::move(candidates)}});
+                          {"candidates", std::move(candidates)},
+                          {"looksLike", std::move(lookAlikes)}});
     }
 
     const ordered_json data = {{"id", batchId(batch)}, {"probes", std::move(probes)}};

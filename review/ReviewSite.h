@@ -48,6 +48,9 @@ struct ProbeReview {
     std::optional<ShownPrint> print;    // nothing when it could not be read
     std::string problem;                // then why, in one line
     std::vector<Candidate> candidates;  // by rank
+    // The other probes of the batch that it looks like (identify --within-batch), best first:
+    // their rows, each naming the other probe in looksLike.
+    std::vector<files::ResultRow> lookAlikes;
 };
 
 struct SiteReport {
