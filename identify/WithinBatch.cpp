@@ -12,9 +12,11 @@
 namespace trel::identify {
 namespace {
 
-// A comparison that ran to its end, or nothing when a stop request or the timeout cut it short.
+// A comparison that ran to its end, or nothing when a stop request or the timeout cut it short
+// (counted in `timedOut` when not stopped).
 std::optional<Comparison> compareWithin(const MatchSettings& settings, PrintView probe,
-                                        PrintView reference, const RepeatOptions& options) {
+                                        PrintView reference, const RepeatOptions& options,
+                                        std::atomic<std::size_t>& timedOut) {
     CompareOptions limits;
     limits.stop = options.stop;
     if (options.timeout.count() > 0) {
@@ -23,7 +25,10 @@ std::optional<Comparison> compareWithin(const MatchSettings& settings, PrintView
                               std::min(options.timeout, std::chrono::duration<double>(1e9)));
     }
     Comparison c = comparePrints(settings, reference, probe, limits);
-    if (!c.finished) return std::nullopt;
+    if (!c.finished) {
+        if (!options.stop.stop_requested()) timedOut.fetch_add(1);
+        return std::nullopt;
+    }
     return c;
 }
 
@@ -39,7 +44,7 @@ RepeatSearch findRepeats(Identifier& identifier, const MatchSettings& settings,
     const std::size_t n = probes.size();
     const std::size_t total = n < 2 ? 0 : n * (n - 1);
     std::vector<std::vector<Repeat>> foundBy(identifier.threads());
-    std::atomic<std::size_t> rowsDone{0}, comparisons{0};
+    std::atomic<std::size_t> rowsDone{0}, comparisons{0}, timedOut{0};
 
     TaskOptions each;
     each.threads = options.threads;
@@ -53,12 +58,12 @@ RepeatSearch findRepeats(Identifier& identifier, const MatchSettings& settings,
         [&](std::size_t a, unsigned worker) -> std::size_t {
             for (std::size_t b = a + 1; b < n; ++b) {
                 const std::optional<Comparison> ab =
-                    compareWithin(settings, probes[a], probes[b], options);
+                    compareWithin(settings, probes[a], probes[b], options, timedOut);
                 comparisons.fetch_add(1);
                 if (!ab && options.stop.stop_requested()) return 0;  // the row stays undone
                 if (!ab || isNewIndividual(ab->score, options.threshold)) continue;
                 const std::optional<Comparison> ba =
-                    compareWithin(settings, probes[b], probes[a], options);
+                    compareWithin(settings, probes[b], probes[a], options, timedOut);
                 comparisons.fetch_add(1);
                 if (!ba && options.stop.stop_requested()) return 0;
                 if (!ba || isNewIndividual(ba->score, options.threshold)) continue;
@@ -84,6 +89,7 @@ RepeatSearch findRepeats(Identifier& identifier, const MatchSettings& settings,
 
     RepeatSearch search;
     search.comparisons = comparisons.load();
+    search.timedOut = timedOut.load();
     search.stopped = rowsDone.load() < n;
     if (search.stopped) return search;
     for (const std::vector<Repeat>& mine : foundBy) {

@@ -38,7 +38,7 @@ struct RepeatOptions {
     // Once requested, no further comparison starts and the search is stopped.
     std::stop_token stop;
     // The longest one comparison may take; 0 (or below) for no limit. A comparison given up
-    // counts as no match.
+    // counts as no match, and is counted in RepeatSearch::timedOut.
     std::chrono::duration<double> timeout{0};
 };
 
@@ -46,6 +46,7 @@ struct RepeatSearch {
     std::vector<Repeat> repeats;  // by a, then b; empty iff stopped or none repeat
     bool stopped = false;         // a stop request cut the search short: it is not the answer
     std::size_t comparisons = 0;  // made
+    std::size_t timedOut = 0;     // of those, given up at the timeout
 };
 
 // Compares every two of `probes` both ways, the second direction only where the first is at

@@ -97,7 +97,8 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
 
     // The probes among themselves first, so that each probe's rows go out whole as it is ranked.
     std::vector<std::vector<identify::LookAlike>> lookAlikes(probes.size());
-    std::size_t alike = 0;  // pairs of probes alike
+    std::size_t alike = 0;           // pairs of probes alike
+    std::size_t timedOutWithin = 0;  // comparisons among them given up
     if (options.withinBatch) {
         identify::RepeatOptions repeats;
         repeats.threshold = joinBelowGiven ? options.joinBelow : options.newAbove;
@@ -121,6 +122,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         }
         lookAlikes = identify::lookAlikes(probes.size(), found.repeats);
         alike = found.repeats.size();
+        timedOutWithin = found.timedOut;
     }
 
     RankingOutput output(out, *format,
@@ -154,7 +156,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     }
     const std::size_t perProbe = views.size();
     const std::size_t ranked = batch.ranked;
-    const std::size_t timedOut = batch.timedOut;
+    const std::size_t timedOut = batch.timedOut + timedOutWithin;
     watch.finishStage();
     output.finish();
     // No summary for rows that did not get out: runTool reports the failed output.
@@ -175,6 +177,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     }
     if (unusableProbes != 0) err << "; skipped " << unusableProbes << " unusable probes";
     if (timedOut != 0) err << "; " << timedOut << " comparisons timed out";
+    if (timedOutWithin != 0) err << " (" << timedOutWithin << " of them within the batch)";
     if (options.withinBatch) {
         err << "; " << alike << (alike == 1 ? " pair" : " pairs") << " of probes alike within "
             << "the batch";

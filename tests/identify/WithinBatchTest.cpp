@@ -1,8 +1,10 @@
 // Repeats within a batch: two probes of one animal are found both ways at the worse of their
 // two scores, and nothing else is; the threshold counts as a match as --new-above does; the
-// groups join chains of repeats; each probe's look-alikes best first; a stop leaves no answer.
+// groups join chains of repeats; each probe's look-alikes best first; a stop leaves no answer;
+// a comparison given up at the timeout is no match.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <stop_token>
 #include <vector>
@@ -151,6 +153,21 @@ TEST(WithinBatch, AStopLeavesNoAnswer) {
     const RepeatSearch found = findRepeats(MatchSettings{}, f.probes, options);
     EXPECT_TRUE(found.stopped);
     EXPECT_TRUE(found.repeats.empty());
+}
+
+TEST(WithinBatch, AComparisonGivenUpAtTheTimeoutIsNoMatchAndCounted) {
+    // Two copies of a print whose refinement tries every triple of its 43 pairs: far longer
+    // than a microsecond.
+    const Print lattice = test::latticePrint(40);
+    const std::vector<PrintView> twice = {lattice.view(), lattice.view()};
+    RepeatOptions options;
+    options.threshold = test::kInf;
+    options.timeout = std::chrono::microseconds(1);
+    const RepeatSearch found = findRepeats(MatchSettings{}, twice, options);
+    EXPECT_FALSE(found.stopped);
+    EXPECT_TRUE(found.repeats.empty());
+    EXPECT_EQ(found.timedOut, 1u) << "the first direction; the second is not tried";
+    EXPECT_EQ(found.comparisons, 1u);
 }
 
 TEST(WithinBatch, FewerThanTwoProbesCompareNothing) {
