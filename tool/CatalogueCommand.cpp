@@ -13,6 +13,7 @@
 #include "catalogue/Import.h"
 #include "tool/PrintFile.h"
 #include "tool/QuotedPath.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 namespace {
@@ -48,11 +49,21 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
     catalogue::ImportOptions options;
     if (!o.manifest.empty()) options.manifest = o.manifest;
     options.skipBad = o.skipBad;
+    // Ctrl-C stops the import before its one write, or is too late once the write is done.
+    WatchedRun run(err);
+    run.startStage("reading print files");
+    options.progress = run.progress();
+    options.stop = run.token();
     const Result<catalogue::ImportReport> report =
         catalogue::importCatalogue(o.source, o.catalogue, options);
+    run.finishStage();
     if (!report.value) {
         err << report.error << '\n';
         return kExitBadInput;
+    }
+    if (report.value->stopped) {
+        err << "interrupted; nothing was imported into " << quotedPath(o.catalogue) << '\n';
+        return kExitInterrupted;
     }
     for (const std::string& line : report.value->notes) err << line << '\n';
     for (const std::string& line : report.value->skipped) err << line << '\n';
