@@ -149,6 +149,22 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
         err << "synth: --min-elements and --min-axis must not exceed their maximum\n";
         return kExitBadInput;
     }
+    // The catalogue exists in memory before anything is written: a photograph too large to
+    // draw is refused here, not after half the files.
+    const SyntheticCatalogue catalogue = synthesize(o);
+    if (options.photos) {
+        for (const std::vector<Print>* prints : {&catalogue.individuals, &catalogue.probes}) {
+            for (const Print& print : *prints) {
+                const PhotoFrame frame = photoFrame(print, kPhotoMargin);
+                if (frame.width > kMaxPhotoPixels || frame.height > kMaxPhotoPixels) {
+                    err << "synth: with --photos, every print must fit a photograph of "
+                        << kMaxPhotoPixels << " pixels along a side; lower --frame, --max-shift "
+                        << "or --max-scale-change\n";
+                    return kExitBadInput;
+                }
+            }
+        }
+    }
     const fs::path root(options.outputDir);
     std::error_code ec;
     fs::create_directories(root, ec);
@@ -166,7 +182,6 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
         err << error << '\n';
         return kExitBadInput;
     }
-    const SyntheticCatalogue catalogue = synthesize(o);
     if (const std::optional<std::string> failure =
             writeCatalogue(catalogue, *staging, options.photos, o.seed)) {
         err << *failure << '\n';
