@@ -11,6 +11,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Import.h"
+#include "catalogue/Sqlite.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SmallDisk.h"
@@ -124,6 +125,40 @@ TEST(ImportFault, AStopRequestedAfterTheWriteLeavesNoFile) {
     std::size_t names = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path())) ++names;
     EXPECT_EQ(names, 1u) << "only the source";
+}
+
+TEST(CatalogueCheck, NamesADamagedEncounterWhichIdentifySkipsAndCounts) {
+    const ScratchFolder scratch;
+    writeSource(scratch / "source", 5);
+    writeSource(scratch / "probes", 1, 3);
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", file}).status, 0);
+    EXPECT_EQ(runWith({"catalogue", "check", file}).out,
+              file + ": 5 encounters checked, 0 damaged; the file is sound\n");
+    {
+        // One bit of one stored coordinate, flipped as a failing disk would.
+        namespace sqlite = catalogue::sqlite;
+        sqlite::Database db(file, sqlite::Access::ReadWrite);
+        sqlite::Statement read(db, "SELECT anchors FROM encounter WHERE path = 'ind-002.json'");
+        ASSERT_TRUE(read.step());
+        std::vector<unsigned char> anchors(read.blob(0).begin(), read.blob(0).end());
+        read.reset();
+        anchors[41] ^= 1;
+        sqlite::Statement(db, "UPDATE encounter SET anchors = ?1 WHERE path = 'ind-002.json'")
+            .bindBlob(1, anchors)
+            .run();
+    }
+    const std::string line =
+        file + ": encounter \"ind-002.json\" is damaged: its print does not match its checksum\n";
+    const test::ToolRun check = runWith({"catalogue", "check", file});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, line + file + ": 5 encounters checked, 1 damaged; 1 problem\n");
+
+    const test::ToolRun identify = runWith(
+        {"identify", (scratch.path() / "probes" / "ind-000.json").string(), file, "--top", "10"});
+    EXPECT_EQ(identify.status, 1) << identify.err;
+    EXPECT_NE(identify.err.find(line), std::string::npos) << identify.err;
+    EXPECT_EQ(identify.out.find("ind-002"), std::string::npos) << identify.out;
 }
 
 // A print whose points lie well inside a small photograph, naming `image`.

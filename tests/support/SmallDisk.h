@@ -35,6 +35,12 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool available() const { return mounted_; }
+
+    // Remounts the file system read-only, as a write-protected card or share is. Returns
+    // false iff that is refused.
+    bool makeReadOnly() const {
+        return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     const std::string& why() const { return why_; }
     const std::filesystem::path& path() const { return folder_; }
 
