@@ -1,5 +1,7 @@
 #include "catalogue/References.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -25,6 +27,32 @@ void indexIndividuals(References& references) {
 }
 
 }  // namespace
+
+std::string contentFingerprint(const References& references) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    auto add = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= bytes[i];
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    // Each field ends with its length, so that no two lists of fields run together.
+    auto field = [&add](const void* data, std::size_t size) {
+        add(data, size);
+        const auto length = static_cast<std::uint64_t>(size);
+        add(&length, sizeof length);
+    };
+    for (const Encounter& e : references.encounters) {
+        field(e.path.data(), e.path.size());
+        field(e.individual.data(), e.individual.size());
+        field(e.print.anchors.data(), sizeof e.print.anchors);
+        field(e.print.records.data(), e.print.records.size() * sizeof(double));
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 std::vector<PrintView> References::views() const {
     std::vector<PrintView> views;

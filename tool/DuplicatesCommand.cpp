@@ -1,10 +1,12 @@
 #include "tool/DuplicatesCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/References.h"
@@ -103,6 +105,12 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
                         p.scoreAB, p.scoreBA});
     }
     evaluate::sortRows(rows);
+    // A part says which search it is a part of, so that the merge can check the parts.
+    if (!options.shard.empty() && *format == DuplicateFormat::Csv) {
+        out << evaluate::partLine({shard, catalogue::contentFingerprint(references),
+                                   evaluate::searchText(options.below, options.settings)})
+            << '\n';
+    }
     writeDuplicates(out, *format, rows);
 
     const double seconds =
@@ -134,12 +142,23 @@ int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::os
             err << quotedPath(path) << ": " << text.error << '\n';
             return kExitBadInput;
         }
-        DuplicateCsv part = parseDuplicateCsv(*text.text, path);
+        const std::string_view whole = *text.text;
+        const std::size_t lineEnd = std::min(whole.find('\n'), whole.size());
+        const std::optional<evaluate::PartStamp> stamp =
+            evaluate::parsePartLine(whole.substr(0, lineEnd));
+        if (!stamp) {
+            err << quotedPath(path)
+                << ": not a part of a sharded search (duplicates --shard I/N --format csv "
+                   "writes one, its first line \"# trel-compare duplicates part I/N; ...\")\n";
+            return kExitBadInput;
+        }
+        DuplicateCsv part =
+            parseDuplicateCsv(whole.substr(std::min(lineEnd + 1, whole.size())), path);
         if (!part.rows) {
             err << part.error << '\n';
             return kExitBadInput;
         }
-        parts.push_back({quotedPath(path), std::move(*part.rows)});
+        parts.push_back({quotedPath(path), *stamp, std::move(*part.rows)});
     }
     const evaluate::MergedRows merged = evaluate::mergeParts(parts);
     if (!merged.rows) {
