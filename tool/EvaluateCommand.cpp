@@ -81,7 +81,13 @@ std::optional<LabelledFiles> readLabelledProbes(const EvaluateCommandOptions& op
     const fs::path base = fs::path(options.truth).parent_path();
     std::map<fs::path, const evaluate::TruthEntry*> entryOf;
     for (const evaluate::TruthEntry& entry : *truth.entries) {
-        entryOf[identity(base / entry.probe)] = &entry;
+        // Two spellings of one file ("a.json", "./a.json") would let the later entry win.
+        const auto [at, added] = entryOf.emplace(identity(base / entry.probe), &entry);
+        if (!added) {
+            err << quotedPath(options.truth) << ": probes " << quotedPath(at->second->probe)
+                << " and " << quotedPath(entry.probe) << " name one file\n";
+            return std::nullopt;
+        }
     }
 
     std::error_code ec;

@@ -124,6 +124,12 @@ TEST(Evaluate, RefusesAModeMissingAndATruthThatDoesNotFit) {
     const std::string probes = (kSample / "probes").string();
     std::ofstream(scratch / "unknown.json") << R"({"probe-00.json": "ind-999"})";
     std::ofstream(scratch / "partial.json") << R"({"probe-00.json": null})";
+    // One probe said twice, the later silently winning: two spellings, a repeated key.
+    std::ofstream(scratch / "spellings.json")
+        << "{\"" << probes << "/probe-00.json\": \"ind-001\", \"" << probes
+        << "/./probe-00.json\": null}";
+    std::ofstream(scratch / "repeated.json")
+        << R"({"probe-00.json": "ind-001", "probe-00.json": null})";
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -142,6 +148,15 @@ TEST(Evaluate, RefusesAModeMissingAndATruthThatDoesNotFit) {
           scratch / "o"},
          probes + "/probe-00.json: not in " + scratch / "partial.json" +
              "; every probe needs its true individual (null for a new animal)\n"},
+        {{"evaluate", references, "--probes", probes, "--truth", scratch / "spellings.json", "-o",
+          scratch / "o"},
+         scratch / "spellings.json" + ": probes " + probes + "/./probe-00.json and " + probes +
+             "/probe-00.json name one file\n"},
+        {{"evaluate", references, "--probes", probes, "--truth", scratch / "repeated.json", "-o",
+          scratch / "o"},
+         scratch / "repeated.json" +
+             ": the key \"probe-00.json\" appears twice in one object; the file must say each "
+             "thing once\n"},
     };
     for (const Case& c : cases) {
         const ToolRun run = runWith(c.args);
