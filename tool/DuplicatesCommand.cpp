@@ -37,6 +37,7 @@ struct DuplicatesCommandOptions {
     std::string shard;
     std::string format = "table";
     unsigned threads = 0;
+    double timeout = 0;
     MatchSettings settings;
     std::vector<std::string> parts;  // of merge
     std::string mergeFormat = "table";
@@ -80,6 +81,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     search.threads = options.threads;
     search.progress = watch.progress();
     search.stop = watch.token();
+    search.timeout = std::chrono::duration<double>(options.timeout);
     evaluate::DuplicateSearch found;
     watch.startStage("comparing");
     try {
@@ -90,7 +92,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
     watch.finishStage();
-    if (found.stopped()) {
+    if (found.stopped() || watch.stopRequested()) {
         // The rows not searched own pairs of their own: what was found is not the answer.
         err << "interrupted after " << found.rowsDone << " of " << found.rows
             << " encounters; nothing written\n";
@@ -125,8 +127,12 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     err << line;
     if (!references.skipped.empty())
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
+    if (found.timedOut != 0) {
+        err << "; " << found.timedOut << " comparisons given up at --timeout " << options.timeout
+            << " s, whose pairs may be missing";
+    }
     err << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitSkipped;
+    return references.skipped.empty() && found.timedOut == 0 ? kExitSuccess : kExitSkipped;
 }
 
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -192,6 +198,8 @@ Command addDuplicatesCommand(CLI::App& parent) {
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
+    addTimeoutOption(*app, options->timeout,
+                     "one still running then is given up, counts as not below, and is counted");
     addSettingsOptions(*app, options->settings);
 
     CLI::App* merge = app->add_subcommand(

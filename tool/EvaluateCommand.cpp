@@ -42,6 +42,7 @@ struct EvaluateCommandOptions {
     bool leaveOneOut = false;
     std::string output;
     unsigned threads = 0;
+    double timeout = 0;
     MatchSettings settings;
 };
 
@@ -187,6 +188,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     run.threads = options.threads;
     run.progress = watch.progress();
     run.stop = watch.token();
+    run.timeout = std::chrono::duration<double>(options.timeout);
     std::vector<evaluate::ProbeResult> results;
     std::size_t expected = 0;
     watch.startStage("matching");
@@ -218,7 +220,8 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
     watch.finishStage();
-    if (watch.stopRequested() && results.size() < expected) {
+    // Ctrl-C during the last comparisons leaves every probe answered, but still means stop.
+    if (watch.stopRequested()) {
         err << "interrupted after " << results.size() << " of " << expected
             << " probes; nothing written\n";
         return kExitInterrupted;
@@ -290,6 +293,8 @@ Command addEvaluateCommand(CLI::App& parent) {
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
+    addTimeoutOption(*app, options->timeout,
+                     "a reference still being compared then is given up and ranked last");
     addSettingsOptions(*app, options->settings);
     return {app, [options](std::ostream& out, std::ostream& err) {
                 return runEvaluate(*options, out, err);
