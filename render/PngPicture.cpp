@@ -9,7 +9,7 @@
 
 #include "tool/FileText.h"
 
-namespace trel {
+namespace trel::render {
 namespace {
 
 struct ObjectDeleter {
@@ -82,4 +82,4 @@ std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::stri
     return writeSurfaceAsPng(surface.get(), path);
 }
 
-}  // namespace trel
+}  // namespace trel::render

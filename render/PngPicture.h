@@ -9,7 +9,7 @@
 // cairo's own declaration, so that this header needs none of cairo's.
 typedef struct _cairo_surface cairo_surface_t;
 
-namespace trel {
+namespace trel::render {
 
 // The largest picture drawn, in pixels along either side: room for two large photographs side
 // by side, far below cairo's own limit of 32767.
@@ -24,4 +24,4 @@ std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::stri
 // wrong, in one line without the path.
 std::optional<std::string> writeSurfaceAsPng(cairo_surface_t* surface, const std::string& path);
 
-}  // namespace trel
+}  // namespace trel::render

@@ -45,11 +45,11 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 
 // Twelve synthetic encounters, "e00.json" on, each its own individual.
 std::vector<Encounter> sampleEncounters() {
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 12;
     options.probes = 0;
     options.seed = 21;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
     std::vector<Encounter> all;
     for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
         Encounter e;

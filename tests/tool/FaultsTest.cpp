@@ -34,11 +34,11 @@ std::string bytesOf(const fs::path& path) {
 
 // A flat folder of `count` synthetic print files, "ind-000.json" on.
 void writeSource(const fs::path& folder, int count, std::uint64_t seed = 3) {
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = count;
     options.probes = 0;
     options.seed = seed;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
     fs::create_directories(folder);
     for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
         char name[32];

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "evaluate/Shards.h"
+#include "duplicates/Shards.h"
 #include "model/MatchSettings.h"
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 
 struct DuplicateRow {
     std::string encounterA, individualA;  // the encounter first in the catalogue
@@ -62,4 +62,4 @@ struct MergedRows {
 // a pair in two parts, in either order, is refused too, naming both.
 MergedRows mergeParts(const std::vector<NamedPart>& parts);
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates
