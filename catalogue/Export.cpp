@@ -47,17 +47,18 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
     // not steer a write outside the folder.
     for (const Encounter& e : *encounters.value) {
         if (std::string problem = encounterProblem(e); !problem.empty()) {
-            return {std::nullopt, cataloguePath + ": encounter \"" + e.path + "\": " + problem};
+            return {std::nullopt, tool::quotedPath(cataloguePath) + ": encounter " +
+                                      tool::quotedPath(e.path) + ": " + problem};
         }
         if (e.path == kManifestName) {
-            return {std::nullopt,
-                    cataloguePath + ": encounter \"" + e.path + "\" would overwrite the manifest"};
+            return {std::nullopt, tool::quotedPath(cataloguePath) + ": encounter " +
+                                      tool::quotedPath(e.path) + " would overwrite the manifest"};
         }
     }
     std::error_code ec;
     if (fs::exists(folder, ec) && !(fs::is_directory(folder, ec) && fs::is_empty(folder, ec))) {
-        return {std::nullopt,
-                folder + ": must be a new or empty folder; an export overwrites nothing"};
+        return {std::nullopt, tool::quotedPath(folder) +
+                                  ": must be a new or empty folder; an export overwrites nothing"};
     }
     fs::create_directories(folder, ec);
     if (ec) {

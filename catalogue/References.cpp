@@ -1,5 +1,6 @@
 #include "catalogue/References.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,13 @@ void indexIndividuals(References& references) {
     for (const Encounter& e : references.encounters) {
         references.individualOf.push_back(byName.at(e.individual));
     }
+}
+
+// Returns true iff the name ends as a catalogue file's does (.sqlite, .sqlite3, .db).
+bool looksLikeCatalogueFile(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".sqlite" || extension == ".sqlite3" || extension == ".db";
 }
 
 }  // namespace
@@ -67,6 +75,13 @@ Result<LoadedReferences> loadReferences(
     LoadedReferences loaded;
     References& references = loaded.references;
     std::error_code ec;
+    if (looksLikeCatalogueFile(path) && !hasSqliteHeader(path) &&
+        std::filesystem::is_regular_file(path, ec)) {
+        // Named as a catalogue file, yet too short or not begun as one: not a list either.
+        return {std::nullopt, tool::quotedPath(path) +
+                                  ": not a catalogue (it does not begin as an SQLite file does; " +
+                                  std::to_string(std::filesystem::file_size(path, ec)) + " bytes)"};
+    }
     if (hasSqliteHeader(path)) {
         Result<Catalogue> catalogue = Catalogue::open(path, OpenMode::ReadOnly);
         if (!catalogue.value) return {std::nullopt, catalogue.error};

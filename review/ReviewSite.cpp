@@ -238,8 +238,8 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             const Candidate& candidate = probe.candidates[c];
             ordered_json entry = {
                 {"rank", candidate.rank},
-                {"individual", candidate.individual},
-                {"encounter", candidate.encounter},
+                {"individual", tool::utf8OrQuoted(candidate.individual)},
+                {"encounter", tool::utf8OrQuoted(candidate.encounter)},
                 {"score", jsonNumber(candidate.score)},
                 {"scoreText", scoreText(candidate.score)},
                 {"pairs", candidate.pairs},
@@ -291,7 +291,9 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             entry["problem"] = problem.empty() ? ordered_json() : ordered_json(problem);
             candidates.push_back(std::move(entry));
         }
-        probes.push_back({{"probe", probe.probe},
+        // A name that is not UTF-8 is written as the tool shows it everywhere else, so that
+        // decisions.csv names it as identify's own output does, not with U+FFFD.
+        probes.push_back({{"probe", tool::utf8OrQuoted(probe.probe)},
                           {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
                           {"candidates", std::move(candidates)}});
     }

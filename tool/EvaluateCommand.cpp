@@ -59,10 +59,6 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         options.catalogue, watch, "loading ", err, "nothing evaluated or written", status);
     if (!loaded) return status;
     const catalogue::References& references = loaded->references;
-    if (references.encounters.empty()) {
-        err << quotedPath(options.catalogue) << ": no encounters to evaluate against\n";
-        return kExitBadInput;
-    }
 
     evaluate::ReportContext context{options.catalogue, withProbes ? "probes" : "leave-one-out",
                                     references.encounters.size(), references.individuals};

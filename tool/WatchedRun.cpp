@@ -7,6 +7,7 @@
 
 #include "tool/Command.h"
 #include "tool/NumberOptions.h"
+#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 
@@ -98,6 +99,14 @@ std::optional<catalogue::LoadedReferences> loadWatched(const std::string& path, 
     if (loaded.value->stopped) {
         err << "interrupted while loading the catalogue; " << nothingDone << '\n';
         status = kExitInterrupted;
+        return std::nullopt;
+    }
+    // A ranking against nothing would look like an answer: a header and no rows.
+    if (references.encounters.empty()) {
+        err << quotedPath(path) << ": no encounters in the catalogue"
+            << (references.skipped.empty() ? "" : ", none of its entries usable")
+            << "; nothing to compare against\n";
+        status = kExitBadInput;
         return std::nullopt;
     }
     return std::move(loaded.value);

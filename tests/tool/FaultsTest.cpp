@@ -304,5 +304,86 @@ TEST(ReviewFault, AResultsPathWithANulIsRefused) {
     EXPECT_FALSE(fs::exists(scratch.path() / "site"));
 }
 
+TEST(Messages, SayWhatIsWrongInTheQuotedFormOfEveryPath) {
+    const ScratchFolder scratch;
+    writeSource(scratch / "source", 3);
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", file}).status, 0);
+    const std::string empty = scratch / "empty.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", empty}).status, 0);
+    for (const char* path : {"ind-000.json", "ind-001.json", "ind-002.json"}) {
+        ASSERT_EQ(runWith({"catalogue", "remove", empty, "--encounter", path}).status, 0);
+    }
+    for (const auto& [name, size] : {std::pair{"zero.sqlite", std::size_t{0}},
+                                     {"one.sqlite", std::size_t{1}},
+                                     {"part.db", std::size_t{15}}}) {
+        std::ofstream(scratch / name, std::ios::binary)
+            << std::string("SQLite format 3").substr(0, size);
+    }
+    const std::string probe = scratch.path() / "source" / "ind-000.json";
+    const std::string strange = scratch / "new\nfolder";
+    fs::create_directories(strange);
+    std::ofstream(strange + "/keep.txt") << "kept";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"identify", probe, scratch / "zero.sqlite"},
+         scratch / "zero.sqlite" +
+             ": not a catalogue (it does not begin as an SQLite file does; 0 bytes)\n"},
+        {{"identify", probe, scratch / "one.sqlite"},
+         scratch / "one.sqlite" +
+             ": not a catalogue (it does not begin as an SQLite file does; 1 bytes)\n"},
+        {{"duplicates", scratch / "part.db", "--below", "1"},
+         scratch / "part.db" +
+             ": not a catalogue (it does not begin as an SQLite file does; 15 bytes)\n"},
+        {{"catalogue", "import", file, "-o", scratch / "other.sqlite"},
+         file + ": a catalogue file, not a folder of print files (catalogue export writes its "
+                "print files into a folder)\n"},
+        {{"identify", probe, empty},
+         empty + ": no encounters in the catalogue; nothing to compare against\n"},
+        {{"duplicates", empty, "--below", "1"},
+         empty + ": no encounters in the catalogue; nothing to compare against\n"},
+        {{"catalogue", "export", file, "-o", strange},
+         "\"" + scratch / "new\\nfolder" +
+             "\": must be a new or empty folder; an export overwrites nothing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const test::ToolRun run = runWith(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(Messages, ALockedCatalogueSaysAnotherProcessIsWritingAndHowLongItWaited) {
+    const ScratchFolder scratch;
+    writeSource(scratch / "source", 2);
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", file}).status, 0);
+    catalogue::sqlite::Database holder(file, catalogue::sqlite::Access::ReadWrite);
+    holder.execute("BEGIN IMMEDIATE");
+    const test::ToolRun run = runWith({"catalogue", "remove", file, "--encounter", "ind-000.json"});
+    holder.execute("ROLLBACK");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, file +
+                           ": another process is writing to it (an import, add or remove, or "
+                           "another program); waited 5 s for it to finish\n");
+}
+
+TEST(Messages, AProbeNameThatIsNotUtf8StaysMatchableInTheReview) {
+    const ScratchFolder scratch;
+    const std::string probe = scratch / "ind-\xe9t\xe9.json";
+    writeNamingPrint(probe, "");
+    writeBytes(scratch.path() / "results.csv", "probe,rank,individual,encounter,score,pairs\n" +
+                                                   probe + ",1,a," + probe + ",0,3\n");
+    const test::ToolRun run = runWith({"review", scratch / "results.csv", "-o", scratch / "site"});
+    ASSERT_LE(run.status, 1) << run.err;
+    const std::string batch = bytesOf(scratch.path() / "site" / "batch.js");
+    EXPECT_NE(batch.find("ind-\\\\xe9t\\\\xe9.json"), std::string::npos) << batch;
+    EXPECT_EQ(batch.find("\xef\xbf\xbd"), std::string::npos) << "no U+FFFD";
+}
+
 }  // namespace
 }  // namespace trel
