@@ -228,6 +228,17 @@ TEST(PhotoFault, ACoordinateBeyondAnyPictureIsRefusedUpFront) {
     }
 }
 
+TEST(PhotoFault, SynthRefusesPhotographsTooLargeToDrawBeforeWritingAnything) {
+    const ScratchFolder scratch;
+    const test::ToolRun run = runWith({"synth", "-o", scratch / "out", "--individuals", "2",
+                                       "--probes", "0", "--photos", "--frame", "100000"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "synth: with --photos, every print must fit a photograph of 16384 pixels along a "
+              "side; lower --frame, --max-shift or --max-scale-change\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "out" / "references"));
+}
+
 TEST(PhotoFault, AFullDiskLeavesNoTruncatedPicture) {
     const ScratchFolder scratch;
     const SmallDisk disk(scratch.path() / "disk", 16 * 1024);
