@@ -17,8 +17,8 @@
 #include "catalogue/PrintChecksum.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Sqlite.h"
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -33,7 +33,7 @@ static_assert(kDoubleBytes == 8 && std::numeric_limits<double>::is_iec559);
 
 // One line, whatever bytes the path or SQLite's message held.
 std::string errorLine(std::string_view path, std::string_view what) {
-    std::string line = tool::quotedPath(path);
+    std::string line = files::quotedPath(path);
     line.append(": ").append(what);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
@@ -299,7 +299,7 @@ Result<Catalogue> Catalogue::open(const std::string& path, OpenMode mode) {
             }
             if (!rollBackJournal(path)) {
                 return {std::nullopt,
-                        errorLine(path, "an interrupted write left " + tool::quotedPath(journal) +
+                        errorLine(path, "an interrupted write left " + files::quotedPath(journal) +
                                             ", which only a write can roll back; run catalogue "
                                             "check --repair where the file may be written")};
             }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "catalogue/Schema.h"
+#include "files/Result.h"
 #include "model/Print.h"
 
 namespace trel::catalogue {
@@ -38,11 +39,8 @@ namespace trel::catalogue {
 // The schema this build writes; it reads every older one too (Schema.h).
 inline constexpr int kSchemaVersion = schema::kCurrentVersion;
 
-template <class T>
-struct Result {
-    std::optional<T> value;  // set iff the operation succeeded
-    std::string error;       // otherwise one line: "FILE: what is wrong"
-};
+// Every operation of the catalogue answers with a value or one line of error.
+using files::Result;
 
 // Free key/value pairs of an encounter, such as {"side": "left", "date": "2024-05-01"}.
 // Keys are non-empty and never "path", "individual" or "image" (those are the encounter's own

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "catalogue/Sources.h"
-#include "tool/QuotedPath.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -81,13 +81,13 @@ private:
 };
 
 std::string errorLine(const std::string& path, const std::string& what) {
-    return tool::quotedPath(path) + ": " + what;
+    return files::quotedPath(path) + ": " + what;
 }
 
 // Lines of a failure in the temporary file name the catalogue the user gave.
 std::string renamed(std::string line, const std::string& from, const std::string& to) {
-    const std::string quotedFrom = tool::quotedPath(from);
-    if (line.rfind(quotedFrom, 0) == 0) line.replace(0, quotedFrom.size(), tool::quotedPath(to));
+    const std::string quotedFrom = files::quotedPath(from);
+    if (line.rfind(quotedFrom, 0) == 0) line.replace(0, quotedFrom.size(), files::quotedPath(to));
     return line;
 }
 
@@ -107,7 +107,7 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
     }
     if (!read.errors.empty() && !options.skipBad) return {std::nullopt, read.errors.front()};
     if (read.encounters.empty()) {
-        return {std::nullopt, tool::quotedPath(source) + ": no usable print files to import"};
+        return {std::nullopt, files::quotedPath(source) + ": no usable print files to import"};
     }
     report.added = read.encounters.size();
     report.skipped = std::move(read.errors);

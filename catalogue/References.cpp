@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "catalogue/Sources.h"
-#include "tool/QuotedPath.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -78,7 +78,7 @@ Result<LoadedReferences> loadReferences(
     if (looksLikeCatalogueFile(path) && !hasSqliteHeader(path) &&
         std::filesystem::is_regular_file(path, ec)) {
         // Named as a catalogue file, yet too short or not begun as one: not a list either.
-        return {std::nullopt, tool::quotedPath(path) +
+        return {std::nullopt, files::quotedPath(path) +
                                   ": not a catalogue (it does not begin as an SQLite file does; " +
                                   std::to_string(std::filesystem::file_size(path, ec)) + " bytes)"};
     }
@@ -94,7 +94,7 @@ Result<LoadedReferences> loadReferences(
     } else {
         const bool folder = std::filesystem::is_directory(path, ec);
         if (!folder && !std::filesystem::exists(path, ec)) {
-            return {std::nullopt, tool::quotedPath(path) + ": no such folder or file"};
+            return {std::nullopt, files::quotedPath(path) + ": no such folder or file"};
         }
         Result<SourceListing> listing = folder ? listFolder(path) : listPathList(path);
         if (!listing.value) return {std::nullopt, listing.error};

@@ -20,9 +20,6 @@
 namespace trel::tool {
 namespace {
 
-// Some catalogue files were unusable and left out; the rest was searched.
-constexpr int kExitSkipped = 1;
-
 struct DuplicatesCommandOptions {
     std::string catalogue;
     double below = 0;
@@ -113,7 +110,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
             << " s, whose pairs may be missing";
     }
     err << '\n';
-    return references.skipped.empty() && found.timedOut == 0 ? kExitSuccess : kExitSkipped;
+    return references.skipped.empty() && found.timedOut == 0 ? kExitSuccess : kExitIncomplete;
 }
 
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {

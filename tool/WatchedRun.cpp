@@ -5,9 +5,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "tool/Command.h"
+#include "files/QuotedPath.h"
+#include "tool/ExitStatus.h"
 #include "tool/NumberOptions.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 
@@ -85,7 +85,7 @@ std::optional<catalogue::LoadedReferences> loadWatched(const std::string& path, 
                                                        const std::string& nothingDone,
                                                        int& status) {
     run.startStage(label);
-    catalogue::Result<catalogue::LoadedReferences> loaded =
+    files::Result<catalogue::LoadedReferences> loaded =
         catalogue::loadReferences(path, run.progress(), run.token());
     run.finishStage();
     if (!loaded.value) {
@@ -103,7 +103,7 @@ std::optional<catalogue::LoadedReferences> loadWatched(const std::string& path, 
     }
     // A ranking against nothing would look like an answer: a header and no rows.
     if (references.encounters.empty()) {
-        err << quotedPath(path) << ": no encounters in the catalogue"
+        err << files::quotedPath(path) << ": no encounters in the catalogue"
             << (references.skipped.empty() ? "" : ", none of its entries usable")
             << "; nothing to compare against\n";
         status = kExitBadInput;
