@@ -12,12 +12,12 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Import.h"
 #include "catalogue/Sqlite.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/ToolRun.h"
-#include "files/FileText.h"
-#include "files/PrintFile.h"
 
 namespace trel {
 namespace {
@@ -298,6 +298,35 @@ TEST(ReviewFault, CopiesNoBytesOfAFileThatIsNoPrint) {
     EXPECT_NE(batch.find("not valid JSON"), std::string::npos) << batch;
     EXPECT_EQ(batch.find("token"), std::string::npos) << batch;
     EXPECT_EQ(run.err.find("token"), std::string::npos) << run.err;
+}
+
+TEST(ReviewFault, APhotographAboveTheBudgetIsNotCopied) {
+    const ScratchFolder scratch;
+    // A PNG header declaring 30000 x 30000 pixels, and a sparse file of 300 MiB.
+    writeBytes(
+        scratch.path() / "huge.png",
+        std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
+                    "\x75\x30\x00\x00\x75\x30\x08\x02\x00\x00\x00\xe9\x45\x6f\xed\x00\x00\x00"
+                    "\x08\x49\x44\x41\x54\x78\x9c\x03\x00\x00\x00\x00\x01\x48\x06\x89\xd2\x00"
+                    "\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                    65));
+    { std::ofstream(scratch.path() / "sparse.png"); }
+    fs::resize_file(scratch.path() / "sparse.png", std::uintmax_t{300} << 20);
+    writeNamingPrint(scratch.path() / "probe.json", "huge.png");
+    writeNamingPrint(scratch.path() / "reference.json", "sparse.png");
+    writeBytes(scratch.path() / "results.csv", "probe,rank,individual,encounter,score,pairs\n" +
+                                                   (scratch / "probe.json") + ",1,a," +
+                                                   (scratch / "reference.json") + ",0,3\n");
+    const test::ToolRun run = runWith({"review", scratch / "results.csv", "-o", scratch / "site"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("huge.png: 30000 x 30000 pixels, more than the 100000000 a photograph "
+                           "may have"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("sparse.png: larger than 268435456 bytes, the limit of a photograph"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(scratch.path() / "site" / "photos"));
 }
 
 TEST(ReviewFault, AResultsPathWithANulIsRefused) {
