@@ -84,6 +84,22 @@ TEST(ImportFault, AFullDiskLeavesTheFolderAsItWasWithoutAJournal) {
     EXPECT_EQ(encounterCount(target), 4u);
 }
 
+TEST(ExportFault, AFullDiskLeavesNoPartialExport) {
+    const ScratchFolder scratch;
+    writeSource(scratch / "source", 60);
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", file}).status, 0);
+    const SmallDisk disk(scratch.path() / "disk", 32 * 1024);
+    if (!disk.available()) GTEST_SKIP() << disk.why();
+    for (const std::string& into : {(disk.path() / "export").string(), disk.path().string()}) {
+        SCOPED_TRACE(into);
+        const test::ToolRun run = runWith({"catalogue", "export", file, "-o", into});
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_EQ(test::lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(disk.listing(), "") << "a new folder goes; an empty one is emptied again";
+    }
+}
+
 TEST(ImportFault, TheSecondOfTwoImportsCreatingOneFileSaysSoAndRemovesNothing) {
     const ScratchFolder scratch;
     writeSource(scratch / "first", 4, 5);
