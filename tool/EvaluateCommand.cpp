@@ -139,7 +139,13 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
                   results.size(), references.encounters.size(), seconds);
     err << line << "; wrote summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg to "
         << quotedPath(options.output) << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitIncomplete;
+    std::size_t timedOut = 0;
+    for (const evaluate::ProbeResult& r : results) timedOut += r.outcome.timedOut;
+    if (timedOut != 0) {
+        err << timedOut << " comparisons given up at --timeout " << options.timeout
+            << " s and ranked last; the rates may be low\n";
+    }
+    return references.skipped.empty() && timedOut == 0 ? kExitSuccess : kExitIncomplete;
 }
 
 }  // namespace

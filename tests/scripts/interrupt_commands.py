@@ -159,5 +159,23 @@ for name, args, path in [
     check(run.stdout == "", name + " --timeout wrote: " + run.stdout)
     check(path is None or not os.path.exists(path), name + " --timeout left " + str(path))
 
+# In the searches --timeout gives one comparison up and says so: the rest is the output, status 1.
+for name, args, said in [
+    ("duplicates", ["duplicates", catalogue, "--below", "1"], "comparisons given up at --timeout"),
+    (
+        "evaluate",
+        ["evaluate", catalogue, "--leave-one-out", "-o", out + "-timed"],
+        "comparisons given up at --timeout 0.2 s and ranked last",
+    ),
+]:
+    run = subprocess.run(
+        [tool] + args + ["--timeout", "0.2", "--threads", "1"],
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
+    check(run.returncode == 1, "%s --timeout: status %d (%s)" % (name, run.returncode, run.stderr))
+    check(said in run.stderr, name + " --timeout does not say so: " + run.stderr)
+
 print("interrupt_commands: %s" % ("all passed" if failed == 0 else "%d failed" % failed))
 sys.exit(1 if failed else 0)
