@@ -8,19 +8,21 @@
 
 #include "files/FileText.h"
 #include "files/PrintFile.h"
+#include "files/PrintPair.h"
 #include "files/QuotedPath.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
 
+using files::PrintPair;
 using files::quotedPath;
+using files::readPrintPair;
 using files::writeWholeFile;
 
 namespace {
