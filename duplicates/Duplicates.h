@@ -11,6 +11,7 @@
 // without any other shard's. Call from one thread at a time per Identifier.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,10 +27,12 @@
 namespace trel::duplicates {
 
 struct DuplicatePair {
-    std::size_t a, b;               // gallery positions, a < b, of two different individuals
-    double scoreAB;                 // encounter a as the probe against b as the reference
-    double scoreBA;                 // b as the probe against a
-    std::int32_t pairsAB, pairsBA;  // the pairs found in each direction, anchors counted
+    std::size_t a, b;  // gallery positions, a < b, of two different individuals
+    double scoreAB;    // encounter a as the probe against b as the reference
+    double scoreBA;    // b as the probe against a
+    // The pairs found in each direction, anchors counted; 0 for a direction given up at the
+    // timeout, which minPairs does not hold against the pair.
+    std::int32_t pairsAB, pairsBA;
 };
 
 // The fewest pairs, anchors counted, that each direction of a duplicate must rest on by
@@ -47,9 +50,13 @@ struct DuplicateOptions {
     // Called on the calling thread with the comparisons finished and their total so far (it
     // grows once, at the end, by the comparisons that complete the pairs found).
     std::function<void(std::size_t done, std::size_t total)> progress;
-    // Once requested, no further comparison starts; the rows cut short are left out, and the
-    // pairs of the rows done are still completed.
+    // Once requested, no further comparison starts and those running give up: the search is
+    // stopped (its pairs are not the answer).
     std::stop_token stop;
+    // The longest one comparison may take; 0 (or below) for no limit. A comparison given up
+    // then counts as not below the limit (a pair's other direction as NaN) and is counted in
+    // DuplicateSearch::timedOut.
+    std::chrono::duration<double> timeout{0};
 };
 
 struct DuplicateSearch {
@@ -57,7 +64,9 @@ struct DuplicateSearch {
     std::size_t rows = 0;              // rows of the shard
     std::size_t rowsDone = 0;          // == rows unless stopped
     std::size_t comparisons = 0;       // made, the completing ones included
-    bool stopped() const { return rowsDone < rows; }
+    std::size_t timedOut = 0;          // comparisons given up at the timeout
+    bool completionStopped = false;    // a stop request cut the completing comparisons short
+    bool stopped() const { return rowsDone < rows || completionStopped; }
 };
 
 // REQUIRES: the views are as large as they state; shard.index < shard.count.
