@@ -91,7 +91,8 @@ public:
         cv::Mat spotMask = fillMask(cv::Rect(1, 1, roi.width, roi.height)) == 2;
 
         // Moments of the pixels, each pixel a unit square centred at (x + 0.5, y + 0.5).
-        double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sum = 0;
+        double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        std::array<std::size_t, 256> levels{};
         bool touchesEdge = false;
         for (int y = 0; y < roi.height; ++y) {
             const std::uint8_t* m = spotMask.ptr<std::uint8_t>(y);
@@ -103,7 +104,7 @@ public:
                 }
                 const double px = roi.x + x + 0.5, py = roi.y + y + 0.5;
                 n += 1, sx += px, sy += py, sxx += px * px, syy += py * py, sxy += px * py;
-                sum += s[roi.x + x];
+                ++levels[s[roi.x + x]];
             }
         }
         if (touchesEdge) {
@@ -126,7 +127,8 @@ public:
         spot.minor = 4 * std::sqrt(std::max(0.0, mean - spread));
         spot.angle = 0.5 * std::atan2(2 * vxy, vxx - vyy);
 
-        double spotLevel = sum / n;
+        // The median, not the mean: the rim's pixels between ground and spot would pull it.
+        double spotLevel = median(levels, static_cast<std::size_t>(n));
         double groundLevel = background;
         // The contrast is of the photograph's own levels, not of the inverted ones.
         if (options_.light) spotLevel = 255 - spotLevel, groundLevel = 255 - background;

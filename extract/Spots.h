@@ -46,8 +46,10 @@ struct Spot {
     double major = 0;       // full length of the long axis, pixels
     double minor = 0;       // full length of the short axis, pixels
     double angle = 0;       // direction of the long axis, radians from +x towards +y
-    double contrast = 0;    // |surroundings - spot| / (surroundings + spot), mean grey levels
-    double area = 0;        // pixels measured
+    // |ground - spot| / (ground + spot), of the median grey levels of the spot's pixels and of
+    // the pixels around it that belong to no spot: 0 for no contrast, 1 for black on white.
+    double contrast = 0;
+    double area = 0;  // pixels measured
 };
 
 struct SpotReport {
