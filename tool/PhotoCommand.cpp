@@ -1,6 +1,8 @@
 #include "tool/PhotoCommand.h"
 
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/QuotedPath.h"
+#include "tool/RealismOptions.h"
 
 namespace trel::tool {
 namespace {
@@ -18,7 +21,18 @@ constexpr double kMargin = 24.0;
 struct PhotoOptions {
     std::string printPath;
     std::uint64_t seed = 1;
+    PhotoRealism realism;
 };
+
+// True iff the name ends in ".jpg" or ".jpeg", in any case.
+bool jpegName(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".jpg" || extension == ".jpeg";
+}
+
+// The JPEG quality of a photograph named NAME.jpg when --jpeg-quality does not give one.
+constexpr int kDefaultJpegQuality = 90;
 
 int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) {
     const PrintReadResult read = readPrintFile(options.printPath);
@@ -38,8 +52,15 @@ int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) 
             << " pixels from the top or left edge of its picture; move the print first\n";
         return kExitBadInput;
     }
-    if (auto error =
-            writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height, options.seed)) {
+    // The format follows the name the print gives its photograph.
+    PhotoRealism realism = options.realism;
+    if (jpegName(read.image) && realism.jpegQuality == 0) realism.jpegQuality = kDefaultJpegQuality;
+    if (!jpegName(read.image) && realism.jpegQuality > 0) {
+        err << print << ": names a photograph that is not NAME.jpg; --jpeg-quality needs one\n";
+        return kExitBadInput;
+    }
+    if (auto error = writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height,
+                                         options.seed, realism)) {
         err << quotedPath(read.image) << ": " << *error << '\n';
         return kExitBadInput;
     }
@@ -54,13 +75,15 @@ Command addPhotoCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
         "photo",
         "Draw the synthetic photograph a print file names (\"image\"): its elements as dark "
-        "blotches on a mottled background, its anchors as small rings");
+        "blotches on a mottled background, its anchors as small rings; JPEG when the name "
+        "ends in .jpg");
     auto options = std::make_shared<PhotoOptions>();
     app->add_option("PRINT", options->printPath, "the print (JSON), which names its photograph")
         ->required();
     app->add_option("--seed", options->seed, "seed of the texture; the same seed, the same pixels")
         ->capture_default_str()
         ->check(aCount());
+    addRealismOptions(*app, options->realism);
     return {app, [options](std::ostream& out, std::ostream& err) {
                 return runPhoto(*options, out, err);
             }};

@@ -18,6 +18,7 @@
 #include "tool/NumberOptions.h"
 #include "tool/PrintFile.h"
 #include "tool/QuotedPath.h"
+#include "tool/RealismOptions.h"
 
 namespace trel::tool {
 namespace {
@@ -28,6 +29,7 @@ struct SynthCommandOptions {
     std::string outputDir;
     SynthOptions synth;
     bool photos = false;
+    PhotoRealism realism;
 };
 
 // Pixels between a photograph's edge and the nearest point of its print, room for the blotches'
@@ -60,19 +62,19 @@ std::optional<fs::path> makeStaging(const fs::path& root, std::string& error) {
 }
 
 // Writes `print` as the file `name` (under `folder`); with photos, first its photograph beside
-// it ("ind-007.png" for "ind-007.json"), the print moved into the picture's pixels and naming
-// it. Returns the error line, if any.
+// it ("ind-007.png" for "ind-007.json", ".jpg" with a JPEG quality), the print moved into the
+// picture's pixels and naming it. Returns the error line, if any.
 std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::string& name,
-                                           const Print& print, bool photos,
-                                           std::uint64_t photoSeed) {
+                                           const Print& print, bool photos, std::uint64_t photoSeed,
+                                           const PhotoRealism& realism) {
     const fs::path file = folder / name;
     if (!photos) return writePrintFile(file.string(), print);
     const PhotoFrame frame = photoFrame(print, kPhotoMargin);
     const Print placed = shifted(print, frame.shiftX, frame.shiftY);
     fs::path photo = file;
-    photo.replace_extension(".png");
-    if (auto error =
-            writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height, photoSeed)) {
+    photo.replace_extension(realism.jpegQuality > 0 ? ".jpg" : ".png");
+    if (auto error = writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height,
+                                         photoSeed, realism)) {
         return quotedPath(photo.string()) + ": " + *error;
     }
     return writePrintFile(file.string(), placed, photo.filename().string());
@@ -86,7 +88,8 @@ std::uint64_t photoSeed(std::uint64_t seed, std::size_t index, bool probe) {
 // Writes every file of the catalogue into `folder`, with photographs if `photos`. Returns the
 // error line of the first file that could not be written, if any.
 std::optional<std::string> writeCatalogue(const SyntheticCatalogue& catalogue,
-                                          const fs::path& folder, bool photos, std::uint64_t seed) {
+                                          const fs::path& folder, bool photos, std::uint64_t seed,
+                                          const PhotoRealism& realism) {
     std::error_code ec;
     for (const char* sub : {"references", "probes"}) {
         if (!fs::create_directory(folder / sub, ec)) {
@@ -98,7 +101,7 @@ std::optional<std::string> writeCatalogue(const SyntheticCatalogue& catalogue,
     for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
         names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
         if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
-                                         photoSeed(seed, i, false))) {
+                                         photoSeed(seed, i, false), realism)) {
             return error;
         }
     }
@@ -106,7 +109,7 @@ std::optional<std::string> writeCatalogue(const SyntheticCatalogue& catalogue,
     for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
         const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
         if (auto error = writeSynthPrint(folder, name, catalogue.probes[i], photos,
-                                         photoSeed(seed, i, true))) {
+                                         photoSeed(seed, i, true), realism)) {
             return error;
         }
         const nlohmann::ordered_json entry = {{"probe", name},
@@ -168,7 +171,7 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
     }
     const SyntheticCatalogue catalogue = synthesize(o);
     if (const std::optional<std::string> failure =
-            writeCatalogue(catalogue, *staging, options.photos, o.seed)) {
+            writeCatalogue(catalogue, *staging, options.photos, o.seed, options.realism)) {
         err << *failure << '\n';
         fs::remove_all(*staging, ec);
         return kExitBadInput;
@@ -201,6 +204,7 @@ Command addSynthCommand(CLI::App& parent) {
     app->add_flag("--photos", options->photos,
                   "also draw each print as a synthetic photograph (PNG beside its file, named "
                   "by its \"image\"); the print is moved into the picture's pixels");
+    addRealismOptions(*app, options->realism);
     app->add_option("--seed", s.seed, "seed of the random numbers; the same seed, the same files")
         ->capture_default_str()
         ->check(aCount());
