@@ -1,5 +1,6 @@
 #include "extract/Extraction.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trel::extract {
@@ -18,6 +19,19 @@ std::array<double, kRecordSize> elementOf(const Spot& spot) {
             spot.cx - b * uy, spot.cy + b * ux, spot.contrast};
 }
 
+namespace {
+
+// True iff `p` lies within the spot's ellipse, its semi-axes widened by kAnchorClearance.
+bool holds(const Spot& spot, Point2 p) {
+    const double dx = p.x - spot.cx, dy = p.y - spot.cy;
+    const double c = std::cos(spot.angle), s = std::sin(spot.angle);
+    const double u = (dx * c + dy * s) / (spot.major / 2 + kAnchorClearance);
+    const double v = (-dx * s + dy * c) / (spot.minor / 2 + kAnchorClearance);
+    return u * u + v * v <= 1;
+}
+
+}  // namespace
+
 Extraction extractPrint(GreyView image, const ExtractOptions& options) {
     const SpotReport found = findSpots(image, regionOf(options), options.spots);
     Extraction extraction;
@@ -31,6 +45,11 @@ Extraction extractPrint(GreyView image, const ExtractOptions& options) {
         }
     }
     for (const Spot& spot : found.spots) {
+        if (options.anchors && std::any_of(options.anchors->begin(), options.anchors->end(),
+                                           [&](Point2 a) { return holds(spot, a); })) {
+            ++extraction.leftOut[static_cast<std::size_t>(LeftOut::AtAnchor)];
+            continue;
+        }
         const auto record = elementOf(spot);
         extraction.print.records.insert(extraction.print.records.end(), record.begin(),
                                         record.end());

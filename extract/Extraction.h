@@ -2,7 +2,9 @@
 // axis is the spot's long axis and whose second is its short axis, both through the spot's
 // centre, with the spot's contrast against its surroundings (0 to 1) as the value. With the
 // three anchors given, the print is complete; without them it holds the proposals alone, for
-// a person to finish on the annotation page. Coordinates are the photograph's pixels, x to the
+// a person to finish on the annotation page. A spot that holds an anchor (the anchor within its
+// ellipse widened by kAnchorClearance) is left out: it is the landmark itself, an eye or a mark,
+// not an element. Coordinates are the photograph's pixels, x to the
 // right and y down, a pixel's centre at (column + 0.5, row + 0.5). Pure but for the photograph
 // read; any thread.
 #pragma once
@@ -22,6 +24,8 @@ namespace trel::extract {
 // With anchors and no polygon, spots are kept within this share of the anchor triangle's mean
 // side around it: markings run past the landmarks, but not far.
 inline constexpr double kDefaultAnchorMargin = 0.5;
+// Pixels added to a spot's ellipse around an anchor: more than a careful click is off by.
+inline constexpr double kAnchorClearance = 3.0;
 
 struct ExtractOptions {
     std::optional<std::array<Point2, 3>> anchors;

@@ -23,8 +23,17 @@ struct GreyView {
 };
 
 // Why a spot was left out; counted per photograph so that a run can say what it passed over.
-enum class LeftOut { TooSmall, TooLarge, TooElongated, TooFaint, OnBorder, OutsideRegion };
-inline constexpr std::size_t kLeftOutReasons = 6;
+// AtAnchor is the extraction's (Extraction.h): the spot finder knows no anchors.
+enum class LeftOut {
+    TooSmall,
+    TooLarge,
+    TooElongated,
+    TooFaint,
+    OnBorder,
+    OutsideRegion,
+    AtAnchor
+};
+inline constexpr std::size_t kLeftOutReasons = 7;
 
 struct SpotOptions {
     bool light = false;  // bright spots on a darker ground instead of dark on light
@@ -38,7 +47,8 @@ struct SpotOptions {
     double minArea = 12.0;       // pixels: smaller specks are noise or texture
     double maxAreaShare = 0.01;  // of the image: larger blobs are shade, not markings
     double maxElongation = 8.0;  // longer over shorter axis: longer ones are creases or edges
-    double minContrast = 0.05;   // the value below which a spot is too faint to trust
+    // The value below which a spot is too faint to trust: mottled skin and shade reach 0.07.
+    double minContrast = 0.1;
 };
 
 struct Spot {

@@ -30,7 +30,8 @@ struct ExtractCommandOptions {
 };
 
 constexpr const char* kReasonNames[extract::kLeftOutReasons] = {
-    "too small", "too large", "too elongated", "too faint", "on the border", "outside the region"};
+    "too small",     "too large",          "too elongated", "too faint",
+    "on the border", "outside the region", "at an anchor"};
 
 std::string leftOutText(const extract::Extraction& e) {
     std::string text;

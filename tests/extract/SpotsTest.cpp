@@ -181,7 +181,9 @@ TEST(Extraction, AnElementIsTheLongAxisThenTheShortOneThroughTheCentre) {
 }
 
 TEST(Extraction, AnchorsMakeACompletePrintAndSetTheRegion) {
-    const cv::Mat image = drawImage(400, 300, {{100, 100, 20, 14, 0}, {350, 250, 20, 14, 0}});
+    // The small spot at (51, 49) is a landmark one anchor was clicked on, 1.4 pixels off.
+    const cv::Mat image =
+        drawImage(400, 300, {{100, 100, 20, 14, 0}, {350, 250, 20, 14, 0}, {51, 49, 6, 6, 0}});
     ExtractOptions options;
     options.anchors = std::array<Point2, 3>{Point2{50, 50}, Point2{150, 50}, Point2{100, 150}};
     options.anchorMargin = 0.2;
@@ -190,10 +192,12 @@ TEST(Extraction, AnchorsMakeACompletePrintAndSetTheRegion) {
     EXPECT_EQ(anchored.print.anchors, (std::array<double, 6>{50, 50, 150, 50, 100, 150}));
     ASSERT_EQ(anchored.print.count(), 1);
     EXPECT_NEAR(anchored.print.records[0] + anchored.print.records[2], 200, 0.5);
+    EXPECT_EQ(anchored.leftOut[static_cast<std::size_t>(LeftOut::AtAnchor)], 1u);
+    EXPECT_EQ(anchored.leftOut[static_cast<std::size_t>(LeftOut::OutsideRegion)], 1u);
 
     const Extraction proposals = extractPrint(viewOf(image), ExtractOptions{});
     EXPECT_FALSE(proposals.anchored);
-    EXPECT_EQ(proposals.print.count(), 2);
+    EXPECT_EQ(proposals.print.count(), 3);
 }
 
 }  // namespace
