@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "tool/AnnotateCommand.h"
 #include "tool/CatalogueCommand.h"
 #include "tool/CompareCommand.h"
 #include "tool/DuplicatesCommand.h"
@@ -25,7 +26,7 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         addCompareCommand(app),  addIdentifyCommand(app),   addCatalogueCommand(app),
         addEvaluateCommand(app), addDuplicatesCommand(app), addRenderCommand(app),
         addReviewCommand(app),   addSynthCommand(app),      addPhotoCommand(app),
-        addExtractCommand(app),
+        addExtractCommand(app),  addAnnotateCommand(app),   addSplitCommand(app),
     };
     int status = kExitBadInput;
     try {

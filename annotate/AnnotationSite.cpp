@@ -1,0 +1,193 @@
+#include "annotate/AnnotationSite.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "annotate/SiteAssets.h"
+#include "extract/Photograph.h"
+
+namespace trel::annotate {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+constexpr const char* kMarker = ".trel-annotate";
+constexpr const char* kDataFile = "photos.js";
+
+std::string jsonText(const ordered_json& value) {
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// Returns what went wrong, if anything; a full disk may show only at the close.
+std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return std::string("cannot create the file: ") + std::strerror(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) return std::string("cannot write the file: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+// Empties a folder the site may be written into, or says why it may not.
+std::optional<Problem> prepareFolder(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_type::not_found) {
+        fs::create_directories(folder, ec);
+        if (ec) return Problem{folder.string(), "cannot create the folder: " + ec.message()};
+        return std::nullopt;
+    }
+    if (!fs::is_directory(status)) return Problem{folder.string(), "not a folder"};
+    if (fs::is_empty(folder, ec)) return std::nullopt;
+    if (!fs::exists(folder / kMarker, ec)) {
+        return Problem{folder.string(),
+                       "holds files that are not an annotation site; give an empty or new folder"};
+    }
+    // An earlier site: its photographs go, so that none of another set is left behind. The
+    // work done on it stays in the browser.
+    for (const char* part : {"photos", kDataFile}) fs::remove_all(folder / part, ec);
+    for (const SiteAsset& asset : siteAssets()) fs::remove(folder / asset.name, ec);
+    if (ec) return Problem{folder.string(), "cannot replace the earlier site: " + ec.message()};
+    return std::nullopt;
+}
+
+// Letters, digits, '.', '-' and '_' kept; anything else, which a URL or a file system might
+// read otherwise, becomes '_'.
+std::string safeName(std::string name) {
+    for (char& c : name) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!kept) c = '_';
+    }
+    return name;
+}
+
+ordered_json point(double x, double y) {
+    return ordered_json::array({x, y});
+}
+
+ordered_json elementsOf(const Print& print) {
+    ordered_json list = ordered_json::array();
+    for (std::size_t r = 0; r + kRecordSize <= print.records.size(); r += kRecordSize) {
+        const double* e = &print.records[r];
+        list.push_back({{"axis1", {point(e[0], e[1]), point(e[2], e[3])}},
+                        {"axis2", {point(e[4], e[5]), point(e[6], e[7])}},
+                        {"value", e[kValueIndex]}});
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string siteId(const std::vector<std::string>& absolutePaths) {
+    // 64-bit FNV-1a over the paths, each ended by a zero byte so that no two run together.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::string& path : absolutePaths) {
+        for (const char c : path) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ULL;
+        }
+        hash *= 0x100000001b3ULL;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+SiteReport writeAnnotationSite(const std::string& folderName, const std::vector<PhotoInput>& photos,
+                               const SiteOptions& options) {
+    SiteReport report;
+    const fs::path folder(folderName);
+    if ((report.error = prepareFolder(folder))) return report;
+    std::error_code ec;
+    fs::create_directory(folder / "photos", ec);
+    if (ec) {
+        report.error =
+            Problem{(folder / "photos").string(), "cannot create the folder: " + ec.message()};
+        return report;
+    }
+    if (auto error = writeFile(folder / kMarker,
+                               "An annotation site written by trel-compare; "
+                               "trel-compare annotate may replace it.\n")) {
+        report.error = Problem{(folder / kMarker).string(), *error};
+        return report;
+    }
+
+    // Proposals everywhere in the photograph: the page keeps those near the anchors once
+    // they are clicked.
+    extract::ExtractOptions proposing = options.extract;
+    proposing.anchors.reset();
+    proposing.polygon.reset();
+
+    ordered_json shown = ordered_json::array();
+    std::vector<std::string> absolutePaths;
+    std::set<std::string> printNames;
+    for (const PhotoInput& photo : photos) {
+        const extract::PhotographRead read = extract::readPhotograph(photo.path);
+        if (!read.image) {
+            report.refused.push_back({photo.path, read.error});
+            continue;
+        }
+        const fs::path source = fs::absolute(photo.path).lexically_normal();
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%04zu-", shown.size() + 1);
+        const std::string copy = prefix + safeName(source.filename().string());
+        fs::copy_file(photo.path, folder / "photos" / copy, fs::copy_options::overwrite_existing,
+                      ec);
+        if (ec) {
+            report.refused.push_back({photo.path, "cannot copy it into the site: " + ec.message()});
+            continue;
+        }
+        ordered_json entry = {
+            {"name", source.filename().string()}, {"print", source.stem().string() + ".json"},
+            {"source", source.string()},          {"href", "photos/" + copy},
+            {"width", read.image->width},         {"height", read.image->height}};
+        if (photo.print && photo.print->anchored) {
+            const auto& a = photo.print->print.anchors;
+            entry["anchors"] = {point(a[0], a[1]), point(a[2], a[3]), point(a[4], a[5])};
+            entry["elements"] = elementsOf(photo.print->print);
+            entry["proposals"] = ordered_json::array();
+        } else {
+            entry["anchors"] = ordered_json::array();
+            entry["elements"] = ordered_json::array();
+            const Print proposals =
+                photo.print ? photo.print->print
+                            : extract::extractPrint(read.image->view(), proposing).print;
+            entry["proposals"] = elementsOf(proposals);
+            report.proposals += static_cast<std::size_t>(proposals.count());
+        }
+        absolutePaths.push_back(source.string());
+        shown.push_back(std::move(entry));
+    }
+    report.photos = shown.size();
+
+    const ordered_json data = {{"id", siteId(absolutePaths)},
+                               {"anchorNames", options.anchorNames},
+                               {"margin", options.extract.anchorMargin},
+                               {"clearance", extract::kAnchorClearance},
+                               {"photos", std::move(shown)}};
+    if (auto error =
+            writeFile(folder / kDataFile,
+                      "// These photographs, their proposals and prints, for annotate.js.\n"
+                      "window.TREL_ANNOTATE = " +
+                          jsonText(data) + ";\n")) {
+        report.error = Problem{(folder / kDataFile).string(), *error};
+        return report;
+    }
+    for (const SiteAsset& asset : siteAssets()) {
+        if (auto error = writeFile(folder / asset.name, asset.content)) {
+            report.error = Problem{(folder / asset.name).string(), *error};
+            return report;
+        }
+    }
+    return report;
+}
+
+}  // namespace trel::annotate

@@ -1,0 +1,60 @@
+#include "tool/PrintBundle.h"
+
+#include <nlohmann/json.hpp>
+
+#include "tool/FileText.h"
+#include "tool/PrintFile.h"
+#include "tool/QuotedPath.h"
+
+namespace trel::tool {
+namespace {
+
+using nlohmann::json;
+
+// A name that writes a file in the folder it is given to and nowhere else.
+bool plainName(const std::string& name) {
+    return name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 &&
+           name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find('\0') == std::string::npos && name[0] != '.';
+}
+
+}  // namespace
+
+BundleRead readPrintBundle(const std::string& path) {
+    BundleRead read;
+    const FileText file = readRegularFile(path);
+    if (!file.text) {
+        read.error = quotedPath(path) + ": " + file.error;
+        return read;
+    }
+    try {
+        const json document = json::parse(*file.text);
+        const auto prints = document.is_object() ? document.find("prints") : document.end();
+        if (!document.is_object() || prints == document.end() || !prints->is_array()) {
+            read.error = quotedPath(path) + ": must be a JSON object with a list \"prints\"";
+            return read;
+        }
+        for (std::size_t i = 0; i < prints->size(); ++i) {
+            const json& entry = (*prints)[i];
+            const std::string label = path + ": print " + std::to_string(i);
+            const auto name = entry.is_object() ? entry.find("print") : entry.end();
+            if (name == entry.end() || !name->is_string() || !plainName(name->get<std::string>())) {
+                read.errors.push_back(quotedPath(label) +
+                                      ": \"print\" must be a file name ending in .json");
+                continue;
+            }
+            PrintReadResult parsed = parsePrint(entry.dump(), label);
+            if (!parsed.print) {
+                read.errors.push_back(parsed.error);
+                continue;
+            }
+            read.prints.push_back(
+                {name->get<std::string>(), std::move(*parsed.print), std::move(parsed.image)});
+        }
+    } catch (const json::exception&) {
+        read.error = quotedPath(path) + ": not valid JSON";
+    }
+    return read;
+}
+
+}  // namespace trel::tool
