@@ -566,7 +566,9 @@
       event.preventDefault();
     }
   });
-  window.addEventListener("resize", applyView);
+  // The stage's size follows the window and the text around it; the view box must follow, or
+  // the photograph would be stretched and clicks land elsewhere than they show.
+  new ResizeObserver(applyView).observe(stage);
 
   showStrip();
   showPhoto(at);
