@@ -35,6 +35,9 @@
 namespace {
 
 using namespace trel;
+using namespace trel::synth;
+using trel::identify::Identification;
+using trel::identify::Identifier;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include "match/ComparePrints.h"
 #include "model/PairCode.h"
 
-namespace trel {
+namespace trel::identify {
 namespace {
 
 // The entry of one comparison, or nothing when a stop request cut it short. The refinement may
@@ -173,4 +173,4 @@ Identification identify(const MatchSettings& settings, PrintView probe,
     return Identifier(std::max(threads, 1u)).identify(settings, probe, catalogue, options);
 }
 
-}  // namespace trel
+}  // namespace trel::identify

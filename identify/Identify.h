@@ -21,7 +21,7 @@
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::identify {
 
 class WorkerPool;
 
@@ -108,4 +108,4 @@ private:
     std::unique_ptr<WorkerPool> pool_;  // identify/WorkerPool.h
 };
 
-}  // namespace trel
+}  // namespace trel::identify

@@ -21,7 +21,7 @@ constexpr double kMargin = 24.0;
 struct PhotoOptions {
     std::string printPath;
     std::uint64_t seed = 1;
-    PhotoRealism realism;
+    synth::PhotoRealism realism;
 };
 
 // True iff the name ends in ".jpg" or ".jpeg", in any case.
@@ -46,20 +46,20 @@ int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) 
         return kExitBadInput;
     }
     // The print's coordinates are the photograph's pixels: nothing may be moved to fit.
-    const PhotoFrame frame = photoFrame(*read.print, kMargin);
+    const synth::PhotoFrame frame = synth::photoFrame(*read.print, kMargin);
     if (frame.shiftX > 0 || frame.shiftY > 0) {
         err << print << ": a point lies less than " << kMargin
             << " pixels from the top or left edge of its picture; move the print first\n";
         return kExitBadInput;
     }
     // The format follows the name the print gives its photograph.
-    PhotoRealism realism = options.realism;
+    synth::PhotoRealism realism = options.realism;
     if (jpegName(read.image) && realism.jpegQuality == 0) realism.jpegQuality = kDefaultJpegQuality;
     if (!jpegName(read.image) && realism.jpegQuality > 0) {
         err << print << ": names a photograph that is not NAME.jpg; --jpeg-quality needs one\n";
         return kExitBadInput;
     }
-    if (auto error = writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height,
+    if (auto error = synth::writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height,
                                          options.seed, realism)) {
         err << quotedPath(read.image) << ": " << *error << '\n';
         return kExitBadInput;

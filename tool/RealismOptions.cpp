@@ -4,7 +4,7 @@
 
 namespace trel::tool {
 
-void addRealismOptions(CLI::App& app, PhotoRealism& realism) {
+void addRealismOptions(CLI::App& app, synth::PhotoRealism& realism) {
     app.add_option("--lighting", realism.lighting,
                    "uneven light: the darkest place keeps 1 - x of the light (0 to 0.9)")
         ->capture_default_str()

@@ -8,6 +8,6 @@
 
 namespace trel::tool {
 
-void addRealismOptions(CLI::App& app, PhotoRealism& realism);
+void addRealismOptions(CLI::App& app, synth::PhotoRealism& realism);
 
 }  // namespace trel::tool

@@ -15,7 +15,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
-namespace trel {
+namespace trel::synth {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ TEST(RealisticPhoto, SynthWithAJpegQualityWritesJpegPhotographsThePrintsName) {
 }
 
 }  // namespace
-}  // namespace trel
+}  // namespace trel::synth
