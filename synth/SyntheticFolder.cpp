@@ -53,8 +53,8 @@ std::optional<fs::path> makeStaging(const fs::path& root, std::string& error) {
 // it ("ind-007.png" for "ind-007.json", ".jpg" with a JPEG quality), the print moved into the
 // picture's pixels and naming it. Returns the error line, if any.
 std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::string& name,
-                                           const Print& print, bool photos,
-                                           std::uint64_t photoSeed, const PhotoRealism& realism) {
+                                           const Print& print, bool photos, std::uint64_t photoSeed,
+                                           const PhotoRealism& realism) {
     const fs::path file = folder / name;
     if (!photos) return tool::writePrintFile(file.string(), print);
     const synth::PhotoFrame frame = synth::photoFrame(print, kPhotoMargin);
@@ -151,7 +151,8 @@ std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalo
     std::string error;
     const std::optional<fs::path> staging = makeStaging(root, error);
     if (!staging) return error;
-    if (std::optional<std::string> failure = writeCatalogue(catalogue, *staging, photos, seed, realism)) {
+    if (std::optional<std::string> failure =
+            writeCatalogue(catalogue, *staging, photos, seed, realism)) {
         fs::remove_all(*staging, ec);
         return failure;
     }

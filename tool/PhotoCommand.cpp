@@ -60,7 +60,7 @@ int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) 
         return kExitBadInput;
     }
     if (auto error = synth::writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height,
-                                         options.seed, realism)) {
+                                                options.seed, realism)) {
         err << quotedPath(read.image) << ": " << *error << '\n';
         return kExitBadInput;
     }

@@ -30,9 +30,8 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
         return kExitBadInput;
     }
     const synth::SyntheticCatalogue catalogue = synth::synthesize(o);
-    if (const std::optional<std::string> failure =
-            synth::writeSyntheticFolder(catalogue, options.outputDir, options.photos, o.seed,
-                                        options.realism)) {
+    if (const std::optional<std::string> failure = synth::writeSyntheticFolder(
+            catalogue, options.outputDir, options.photos, o.seed, options.realism)) {
         err << *failure << '\n';
         return kExitBadInput;
     }

@@ -25,15 +25,25 @@
   // Drawn elements have no measured contrast: value -1.
   const kDrawnValue = -1;
   function record(e) {
-    return [e.axis1[0][0], e.axis1[0][1], e.axis1[1][0], e.axis1[1][1],
-      e.axis2[0][0], e.axis2[0][1], e.axis2[1][0], e.axis2[1][1], e.value];
+    return [
+      e.axis1[0][0],
+      e.axis1[0][1],
+      e.axis1[1][0],
+      e.axis1[1][1],
+      e.axis2[0][0],
+      e.axis2[0][1],
+      e.axis2[1][0],
+      e.axis2[1][1],
+      e.value,
+    ];
   }
 
   // Each photograph's work: {anchors: [[x, y]...], elements: [{r, status}], finished}.
   function freshWork(photo) {
     return {
       anchors: photo.anchors.map((p) => [p[0], p[1]]),
-      elements: photo.elements.map((e) => ({ r: record(e), status: "accepted" }))
+      elements: photo.elements
+        .map((e) => ({ r: record(e), status: "accepted" }))
         .concat(photo.proposals.map((e) => ({ r: record(e), status: "proposed" }))),
       finished: false,
     };
@@ -91,7 +101,8 @@
     return Math.hypot(a[0] - b[0], a[1] - b[1]);
   }
   function distToSegment(p, a, b) {
-    const dx = b[0] - a[0], dy = b[1] - a[1];
+    const dx = b[0] - a[0],
+      dy = b[1] - a[1];
     const l2 = dx * dx + dy * dy;
     let t = l2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l2 : 0;
     t = Math.max(0, Math.min(1, t));
@@ -105,8 +116,10 @@
     let inside = false;
     for (let i = 0, j = 2; i < 3; j = i++) {
       if (distToSegment(p, a[i], a[j]) <= reach) return true;
-      if ((a[i][1] > p[1]) !== (a[j][1] > p[1]) &&
-        p[0] < ((a[j][0] - a[i][0]) * (p[1] - a[i][1])) / (a[j][1] - a[i][1]) + a[i][0]) {
+      if (
+        a[i][1] > p[1] !== a[j][1] > p[1] &&
+        p[0] < ((a[j][0] - a[i][0]) * (p[1] - a[i][1])) / (a[j][1] - a[i][1]) + a[i][0]
+      ) {
         inside = !inside;
       }
     }
@@ -125,7 +138,8 @@
   function squareAxis(r, length) {
     const c = centreOf(r);
     const l = dist([r[0], r[1]], [r[2], r[3]]) || 1;
-    const nx = -(r[3] - r[1]) / l, ny = (r[2] - r[0]) / l;
+    const nx = -(r[3] - r[1]) / l,
+      ny = (r[2] - r[0]) / l;
     const h = length / 2;
     return [c[0] - h * nx, c[1] - h * ny, c[0] + h * nx, c[1] + h * ny];
   }
@@ -137,7 +151,10 @@
   }
   function applyView() {
     const s = stageSize();
-    stage.setAttribute("viewBox", [view.x, view.y, s.width / view.scale, s.height / view.scale].join(" "));
+    stage.setAttribute(
+      "viewBox",
+      [view.x, view.y, s.width / view.scale, s.height / view.scale].join(" "),
+    );
     stage.dataset.viewX = view.x;
     stage.dataset.viewY = view.y;
     stage.dataset.scale = view.scale;
@@ -145,10 +162,14 @@
   }
   function toPhoto(event) {
     const s = stageSize();
-    return [view.x + (event.clientX - s.left) / view.scale, view.y + (event.clientY - s.top) / view.scale];
+    return [
+      view.x + (event.clientX - s.left) / view.scale,
+      view.y + (event.clientY - s.top) / view.scale,
+    ];
   }
   function fit() {
-    const s = stageSize(), photo = photos[at];
+    const s = stageSize(),
+      photo = photos[at];
     view.scale = Math.min(s.width / photo.width, s.height / photo.height);
     view.x = (photo.width - s.width / view.scale) / 2;
     view.y = (photo.height - s.height / view.scale) / 2;
@@ -157,8 +178,9 @@
   // Zooms by `factor` keeping the photograph point under (cx, cy) of the stage in place.
   function zoom(factor, cx, cy) {
     const s = stageSize();
-    if (cx === undefined) cx = s.width / 2, cy = s.height / 2;
-    const px = view.x + cx / view.scale, py = view.y + cy / view.scale;
+    if (cx === undefined) ((cx = s.width / 2), (cy = s.height / 2));
+    const px = view.x + cx / view.scale,
+      py = view.y + cy / view.scale;
     view.scale = Math.min(64, Math.max(0.02, view.scale * factor));
     view.x = px - cx / view.scale;
     view.y = py - cy / view.scale;
@@ -167,7 +189,8 @@
   // One photograph pixel per CSS pixel, the view's corner on a whole pixel.
   function pixelForPixel() {
     const s = stageSize();
-    const px = view.x + s.width / 2 / view.scale, py = view.y + s.height / 2 / view.scale;
+    const px = view.x + s.width / 2 / view.scale,
+      py = view.y + s.height / 2 / view.scale;
     view.scale = 1;
     view.x = Math.round(px - s.width / 2);
     view.y = Math.round(py - s.height / 2);
@@ -183,25 +206,36 @@
   // --- drawing the overlay ----------------------------------------------------------------
   function ellipseOf(r, className, index) {
     const c = centreOf(r);
-    const rx = dist([r[0], r[1]], [r[2], r[3]]) / 2, ry = dist([r[4], r[5]], [r[6], r[7]]) / 2;
+    const rx = dist([r[0], r[1]], [r[2], r[3]]) / 2,
+      ry = dist([r[4], r[5]], [r[6], r[7]]) / 2;
     const degrees = (Math.atan2(r[3] - r[1], r[2] - r[0]) * 180) / Math.PI;
-    const e = shape("ellipse", {
-      cx: c[0], cy: c[1], rx: Math.max(rx, 0.5), ry: Math.max(ry, 0.5),
-      transform: "rotate(" + degrees + " " + c[0] + " " + c[1] + ")",
-    }, className);
+    const e = shape(
+      "ellipse",
+      {
+        cx: c[0],
+        cy: c[1],
+        rx: Math.max(rx, 0.5),
+        ry: Math.max(ry, 0.5),
+        transform: "rotate(" + degrees + " " + c[0] + " " + c[1] + ")",
+      },
+      className,
+    );
     e.dataset.index = index;
     return e;
   }
   function render() {
     const work = workOf(at);
     overlay.replaceChildren();
-    const unit = 1 / view.scale;  // one CSS pixel in photograph pixels
+    const unit = 1 / view.scale; // one CSS pixel in photograph pixels
     if (work.anchors.length === 3) {
-      overlay.appendChild(shape("polygon", { points: work.anchors.map((p) => p.join(",")).join(" ") }, "triangle"));
+      overlay.appendChild(
+        shape("polygon", { points: work.anchors.map((p) => p.join(",")).join(" ") }, "triangle"),
+      );
     }
     work.elements.forEach((e, i) => {
       if (!shown(work, e)) return;
-      const cls = (e.status === "proposed" ? "proposal" : "accepted") + (i === selected ? " selected" : "");
+      const cls =
+        (e.status === "proposed" ? "proposal" : "accepted") + (i === selected ? " selected" : "");
       overlay.appendChild(ellipseOf(e.r, cls, i));
     });
     if (selected >= 0 && work.elements[selected]) {
@@ -216,19 +250,31 @@
     }
     work.anchors.forEach((p, k) => {
       overlay.appendChild(shape("circle", { cx: p[0], cy: p[1], r: 7 * unit }, "anchor"));
-      const label = shape("text", { x: p[0] + 9 * unit, y: p[1] - 9 * unit, "font-size": 14 * unit }, "anchor-label");
+      const label = shape(
+        "text",
+        { x: p[0] + 9 * unit, y: p[1] - 9 * unit, "font-size": 14 * unit },
+        "anchor-label",
+      );
       label.textContent = names[k];
       overlay.appendChild(label);
     });
     if (gesture && (gesture.kind === "axis1" || gesture.kind === "axis2") && gesture.to) {
-      const r = gesture.kind === "axis1"
-        ? [gesture.from[0], gesture.from[1], gesture.to[0], gesture.to[1]]
-        : firstAxis;
+      const r =
+        gesture.kind === "axis1"
+          ? [gesture.from[0], gesture.from[1], gesture.to[0], gesture.to[1]]
+          : firstAxis;
       overlay.appendChild(shape("line", { x1: r[0], y1: r[1], x2: r[2], y2: r[3] }, "drawing"));
     }
     if (firstAxis) {
-      const r = firstAxis.concat(squareAxis(firstAxis, gesture && gesture.kind === "axis2" && gesture.to
-        ? shortLength(gesture.from, gesture.to) : 0), [kDrawnValue]);
+      const r = firstAxis.concat(
+        squareAxis(
+          firstAxis,
+          gesture && gesture.kind === "axis2" && gesture.to
+            ? shortLength(gesture.from, gesture.to)
+            : 0,
+        ),
+        [kDrawnValue],
+      );
       overlay.appendChild(ellipseOf(r, "drawing", -1));
       overlay.appendChild(shape("line", { x1: r[0], y1: r[1], x2: r[2], y2: r[3] }, "drawing"));
     }
@@ -239,7 +285,8 @@
   function shortLength(from, to) {
     const r = firstAxis;
     const l = dist([r[0], r[1]], [r[2], r[3]]) || 1;
-    const nx = -(r[3] - r[1]) / l, ny = (r[2] - r[0]) / l;
+    const nx = -(r[3] - r[1]) / l,
+      ny = (r[2] - r[0]) / l;
     return Math.abs((to[0] - from[0]) * nx + (to[1] - from[1]) * ny);
   }
 
@@ -250,8 +297,14 @@
     list.replaceChildren();
     names.forEach((name, k) => {
       const placed = k < work.anchors.length;
-      const item = element("li", placed ? "placed" : k === work.anchors.length ? "current" : "",
-        name + (placed ? ": " + work.anchors[k][0].toFixed(1) + ", " + work.anchors[k][1].toFixed(1) : ""));
+      const item = element(
+        "li",
+        placed ? "placed" : k === work.anchors.length ? "current" : "",
+        name +
+          (placed
+            ? ": " + work.anchors[k][0].toFixed(1) + ", " + work.anchors[k][1].toFixed(1)
+            : ""),
+      );
       list.appendChild(item);
     });
     const visible = work.elements.filter((e) => shown(work, e));
@@ -264,15 +317,19 @@
     } else if (firstAxis) {
       prompt = "Drag across the element for its short axis (Esc stops)";
     } else if (work.finished) {
-      prompt = "Finished: " + accepted + " elements. Press F again after changes, or go on with PgDn";
+      prompt =
+        "Finished: " + accepted + " elements. Press F again after changes, or go on with PgDn";
     } else {
       prompt = "Accept (A) or delete (D) each proposal, draw missing elements, then finish (F)";
     }
     document.getElementById("prompt").textContent = prompt;
     document.body.dataset.anchors = work.anchors.length;
     document.body.dataset.selected = selected;
-    const finished = photos.filter((p, i) => state.work[p.source] && state.work[p.source].finished).length;
-    document.getElementById("progress").textContent = finished + " of " + photos.length + " finished";
+    const finished = photos.filter(
+      (p, i) => state.work[p.source] && state.work[p.source].finished,
+    ).length;
+    document.getElementById("progress").textContent =
+      finished + " of " + photos.length + " finished";
     document.querySelectorAll("#photos .chip").forEach((chip, i) => {
       const w = state.work[photos[i].source];
       chip.classList.toggle("finished", !!(w && w.finished));
@@ -306,7 +363,8 @@
     image.setAttribute("width", photo.width);
     image.setAttribute("height", photo.height);
     document.body.dataset.photoIndex = at;
-    document.getElementById("position").textContent = "Photograph " + (at + 1) + " of " + photos.length;
+    document.getElementById("position").textContent =
+      "Photograph " + (at + 1) + " of " + photos.length;
     document.getElementById("photo-name").textContent = photo.name;
     fit();
   }
@@ -335,16 +393,24 @@
   function accept(all) {
     const work = workOf(at);
     if (all) {
-      change((w) => w.elements.forEach((e) => { if (shown(w, e)) e.status = "accepted"; }));
+      change((w) =>
+        w.elements.forEach((e) => {
+          if (shown(w, e)) e.status = "accepted";
+        }),
+      );
     } else if (selected >= 0 && work.elements[selected]) {
-      change((w) => { w.elements[selected].status = "accepted"; });
+      change((w) => {
+        w.elements[selected].status = "accepted";
+      });
       nextProposal();
     }
   }
   function remove() {
     const work = workOf(at);
     if (selected < 0 || !work.elements[selected]) return;
-    change((w) => { w.elements.splice(selected, 1); });
+    change((w) => {
+      w.elements.splice(selected, 1);
+    });
     selected = -1;
     nextProposal();
   }
@@ -366,26 +432,47 @@
   function finish() {
     const work = workOf(at);
     if (work.anchors.length < 3) return;
-    change((w) => { w.finished = true; });
-    const next = photos.findIndex((p, i) => i > at && !(state.work[p.source] && state.work[p.source].finished));
+    change((w) => {
+      w.finished = true;
+    });
+    const next = photos.findIndex(
+      (p, i) => i > at && !(state.work[p.source] && state.work[p.source].finished),
+    );
     if (next >= 0) showPhoto(next);
   }
 
   // --- the pointer ------------------------------------------------------------------------
-  const kClickSlop = 3;  // CSS pixels a click may move before it is a drag
+  const kClickSlop = 3; // CSS pixels a click may move before it is a drag
   stage.addEventListener("contextmenu", (event) => event.preventDefault());
   stage.addEventListener("pointerdown", (event) => {
     const p = toPhoto(event);
     const target = event.target;
     stage.setPointerCapture(event.pointerId);
     if (event.button === 1 || event.button === 2 || event.shiftKey) {
-      gesture = { kind: "pan", start: [event.clientX, event.clientY], view: { x: view.x, y: view.y } };
+      gesture = {
+        kind: "pan",
+        start: [event.clientX, event.clientY],
+        view: { x: view.x, y: view.y },
+      };
     } else if (target.dataset && target.dataset.end !== undefined && selected >= 0) {
-      gesture = { kind: "handle", end: Number(target.dataset.end), before: JSON.stringify(workOf(at)) };
+      gesture = {
+        kind: "handle",
+        end: Number(target.dataset.end),
+        before: JSON.stringify(workOf(at)),
+      };
     } else if (firstAxis) {
       gesture = { kind: "axis2", from: p, to: null };
-    } else if (target.dataset && target.dataset.index !== undefined && Number(target.dataset.index) >= 0) {
-      gesture = { kind: "click", start: [event.clientX, event.clientY], index: Number(target.dataset.index), from: p };
+    } else if (
+      target.dataset &&
+      target.dataset.index !== undefined &&
+      Number(target.dataset.index) >= 0
+    ) {
+      gesture = {
+        kind: "click",
+        start: [event.clientX, event.clientY],
+        index: Number(target.dataset.index),
+        from: p,
+      };
     } else {
       gesture = { kind: "click", start: [event.clientX, event.clientY], index: -1, from: p };
     }
@@ -439,11 +526,15 @@
       render();
     }
   });
-  stage.addEventListener("wheel", (event) => {
-    event.preventDefault();
-    const s = stageSize();
-    zoom(event.deltaY < 0 ? 1.25 : 0.8, event.clientX - s.left, event.clientY - s.top);
-  }, { passive: false });
+  stage.addEventListener(
+    "wheel",
+    (event) => {
+      event.preventDefault();
+      const s = stageSize();
+      zoom(event.deltaY < 0 ? 1.25 : 0.8, event.clientX - s.left, event.clientY - s.top);
+    },
+    { passive: false },
+  );
 
   function clicked(p, index) {
     const work = workOf(at);
@@ -488,11 +579,13 @@
         print: photo.print,
         image: photo.source,
         anchors: work.anchors.map((a) => pointOf(a[0], a[1])),
-        elements: work.elements.filter((e) => e.status === "accepted").map((e) => ({
-          axis1: [pointOf(e.r[0], e.r[1]), pointOf(e.r[2], e.r[3])],
-          axis2: [pointOf(e.r[4], e.r[5]), pointOf(e.r[6], e.r[7])],
-          value: e.r[8],
-        })),
+        elements: work.elements
+          .filter((e) => e.status === "accepted")
+          .map((e) => ({
+            axis1: [pointOf(e.r[0], e.r[1]), pointOf(e.r[2], e.r[3])],
+            axis2: [pointOf(e.r[4], e.r[5]), pointOf(e.r[6], e.r[7])],
+            value: e.r[8],
+          })),
       });
     });
     return JSON.stringify({ prints: prints }, null, 1) + "\n";

@@ -166,7 +166,10 @@ class Page:
         v = self.view()
         sx = round(v["left"] + (x - v["x"]) * v["scale"])
         sy = round(v["top"] + (y - v["y"]) * v["scale"])
-        return (sx, sy), [v["x"] + (sx - v["left"]) / v["scale"], v["y"] + (sy - v["top"]) / v["scale"]]
+        return (sx, sy), [
+            v["x"] + (sx - v["left"]) / v["scale"],
+            v["y"] + (sy - v["top"]) / v["scale"],
+        ]
 
     def gesture(self, points):
         """Pointer down at the first screen point, through the others, up at the last."""
@@ -179,7 +182,10 @@ class Page:
         builder.perform()
 
     def drag(self, a, b):
-        steps = [(round(a[0] + (b[0] - a[0]) * k / 6), round(a[1] + (b[1] - a[1]) * k / 6)) for k in range(7)]
+        steps = [
+            (round(a[0] + (b[0] - a[0]) * k / 6), round(a[1] + (b[1] - a[1]) * k / 6))
+            for k in range(7)
+        ]
         self.gesture(steps)
 
     def elements(self, kind):
@@ -205,7 +211,9 @@ def draw(page, a, b, across):
     )
     page.drag(sc, sd)
     half = abs((pd[0] - pc[0]) * n[0] + (pd[1] - pc[1]) * n[1]) / 2
-    return pa + pb + [c[0] - half * n[0], c[1] - half * n[1], c[0] + half * n[0], c[1] + half * n[1]]
+    return (
+        pa + pb + [c[0] - half * n[0], c[1] - half * n[1], c[0] + half * n[0], c[1] + half * n[1]]
+    )
 
 
 def flat(element):
@@ -224,12 +232,43 @@ def main():
     tool = args.tool
 
     cat = os.path.join(work, "cat")
-    run([tool, "synth", "-o", cat, "--individuals", "2", "--probes", "0", "--photos",
-         "--frame", "700", "--min-axis", "14", "--max-axis", "30", "--min-spacing", "40",
-         "--blur", "0.8", "--noise", "3"])
+    run(
+        [
+            tool,
+            "synth",
+            "-o",
+            cat,
+            "--individuals",
+            "2",
+            "--probes",
+            "0",
+            "--photos",
+            "--frame",
+            "700",
+            "--min-axis",
+            "14",
+            "--max-axis",
+            "30",
+            "--min-spacing",
+            "40",
+            "--blur",
+            "0.8",
+            "--noise",
+            "3",
+        ]
+    )
     site = os.path.join(work, "site")
-    run([tool, "annotate", os.path.join(cat, "references"), "-o", site,
-         "--anchor-names", "snout,left eye,tail"])
+    run(
+        [
+            tool,
+            "annotate",
+            os.path.join(cat, "references"),
+            "-o",
+            site,
+            "--anchor-names",
+            "snout,left eye,tail",
+        ]
+    )
     with open(os.path.join(cat, "references", "ind-000.json")) as f:
         truth = json.load(f)
 
@@ -247,35 +286,51 @@ def main():
             # The view the test reckons with is the one on the screen: the photograph's
             # corner and width where the view says.
             v = page.view()
-            check.near([v["imageLeft"], v["imageTop"], v["imageWidth"]],
-                       [v["left"] - v["x"] * v["scale"], v["top"] - v["y"] * v["scale"],
-                        truth_width(site) * v["scale"]], 0.51, "the photograph where the view says")
+            check.near(
+                [v["imageLeft"], v["imageTop"], v["imageWidth"]],
+                [
+                    v["left"] - v["x"] * v["scale"],
+                    v["top"] - v["y"] * v["scale"],
+                    truth_width(site) * v["scale"],
+                ],
+                0.51,
+                "the photograph where the view says",
+            )
 
             # The anchors, each prompted by its name.
             anchors = []
             for k, name in enumerate(["snout", "left eye", "tail"]):
-                check.equal(page.text("#prompt"), "Click anchor %d of 3: %s" % (k + 1, name),
-                            "the prompt for anchor %d" % (k + 1))
+                check.equal(
+                    page.text("#prompt"),
+                    "Click anchor %d of 3: %s" % (k + 1, name),
+                    "the prompt for anchor %d" % (k + 1),
+                )
                 s, p = page.screen(truth["anchors"][k][0], truth["anchors"][k][1])
                 page.gesture([s])
                 anchors.append(p)
-            check.equal(driver.execute_script("return document.body.dataset.anchors"), "3",
-                        "three anchors placed")
+            check.equal(
+                driver.execute_script("return document.body.dataset.anchors"),
+                "3",
+                "three anchors placed",
+            )
 
             # Proposals: accept the selected one, delete another clicked on.
             proposals = page.elements("proposal")
             check.true(len(proposals) >= 5, "proposals on show")
             first = driver.execute_script(
                 "const e = document.querySelector('#overlay ellipse.selected');"
-                "return [+e.getAttribute('cx'), +e.getAttribute('cy')];")
+                "return [+e.getAttribute('cx'), +e.getAttribute('cy')];"
+            )
             page.press("a")
             check.true(first in page.elements("accepted"), "A accepts the selected proposal")
             others = [p for p in page.elements("proposal") if p != first]
             deleted = others[-1]
             page.gesture([page.screen(*deleted)[0]])
             page.press("d")
-            check.true(deleted not in page.elements("proposal") + page.elements("accepted"),
-                       "D deletes the proposal clicked on")
+            check.true(
+                deleted not in page.elements("proposal") + page.elements("accepted"),
+                "D deletes the proposal clicked on",
+            )
             page.press("\ue00c")  # Escape: nothing selected, so that a drag draws
 
             # Two elements drawn: pixel for pixel, then four times zoomed in.
@@ -283,7 +338,9 @@ def main():
             page.press("1")
             check.equal(page.view()["scale"], 1, "1 shows the photograph pixel for pixel")
             centre = [page.view()["x"] + 200, page.view()["y"] + 150]
-            drawn1 = draw(page, [centre[0] - 12, centre[1] - 5], [centre[0] + 13, centre[1] + 6], 10)
+            drawn1 = draw(
+                page, [centre[0] - 12, centre[1] - 5], [centre[0] + 13, centre[1] + 6], 10
+            )
             page.press("\ue00c")
             page.press("+")
             page.press("+")
@@ -315,26 +372,35 @@ def main():
             check.equal(len(prints), 1, "one finished print")
             p = prints[0]
             check.equal(p["print"], "ind-000.json", "the print's file name")
-            check.true(os.path.samefile(p["image"], os.path.join(cat, "references", "ind-000.png")),
-                       "the print names its photograph")
+            check.true(
+                os.path.samefile(p["image"], os.path.join(cat, "references", "ind-000.png")),
+                "the print names its photograph",
+            )
             for k in range(3):
                 check.near(p["anchors"][k], anchors[k], 0.5, "anchor %d" % k)
             elements = [flat(e) for e in p["elements"]]
             check.equal(len(elements), 3, "the accepted and the two drawn elements")
             for name, expected in [("pixel for pixel", drawn1), ("zoomed in", drawn2)]:
-                near = [e for e in elements if abs(e[0] - expected[0]) < 3 and abs(e[1] - expected[1]) < 3]
+                near = [
+                    e
+                    for e in elements
+                    if abs(e[0] - expected[0]) < 3 and abs(e[1] - expected[1]) < 3
+                ]
                 check.true(near, "the element drawn %s is exported" % name)
                 if near:
                     check.near(near[0], expected, 0.5, "the element drawn %s" % name)
             centres = [[(e[0] + e[2]) / 2, (e[1] + e[3]) / 2] for e in elements]
             check.true(any(math.dist(c, first) < 0.01 for c in centres), "the accepted proposal")
-            check.true(not any(math.dist(c, deleted) < 0.01 for c in centres),
-                       "not the deleted proposal")
+            check.true(
+                not any(math.dist(c, deleted) < 0.01 for c in centres), "not the deleted proposal"
+            )
 
             # The export read back by split and catalogue import.
             out = os.path.join(work, "prints")
             run([tool, "split", exported, "-o", out])
-            imported = run([tool, "catalogue", "import", out, "-o", os.path.join(work, "cat.sqlite")])
+            imported = run(
+                [tool, "catalogue", "import", out, "-o", os.path.join(work, "cat.sqlite")]
+            )
             check.equal(imported.split(" into ")[0], "imported 1 encounters", "catalogue import")
 
             problems = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
@@ -346,12 +412,15 @@ def main():
                 result = driver.execute_async_script(
                     "const done = arguments[arguments.length - 1];"
                     "axe.run(document).then((r) => done(r.violations.map("
-                    "(v) => [v.id, v.impact, v.nodes.length])));")
+                    "(v) => [v.id, v.impact, v.nodes.length])));"
+                )
                 serious = [v for v in result if v[1] in ("serious", "critical")]
                 check.equal(serious, [], "serious or critical accessibility violations")
             else:
-                print("NOTE: axe-core not found (npm ci --prefix tools/browser): accessibility "
-                      "not checked")
+                print(
+                    "NOTE: axe-core not found (npm ci --prefix tools/browser): accessibility "
+                    "not checked"
+                )
         finally:
             driver.quit()
 
