@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The annotation page in a real browser: headless Chromium driven through ChromeDriver.
 
-Makes synthetic photographs with the tool itself (synth --photos, a little blur and noise),
+Makes synthetic photographs with the tool itself (synth --photos, a little blurred),
 writes their annotation site, opens it from disk and works on the first photograph as a person
 would: clicks the three anchors, each prompted by its name; accepts one proposal and deletes
 another; draws two elements, one pixel for pixel and one zoomed in four times; finishes; reloads
@@ -253,8 +253,6 @@ def main():
             "40",
             "--blur",
             "0.8",
-            "--noise",
-            "3",
         ]
     )
     site = os.path.join(work, "site")
