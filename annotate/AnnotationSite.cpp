@@ -1,8 +1,6 @@
 #include "annotate/AnnotationSite.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -10,12 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include "annotate/SiteAssets.h"
+#include "extract/PhotoList.h"
 #include "extract/Photograph.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
 namespace trel::annotate {
 namespace {
 
 namespace fs = std::filesystem;
+using files::quotedPath;
 using nlohmann::ordered_json;
 
 constexpr const char* kMarker = ".trel-annotate";
@@ -25,36 +28,36 @@ std::string jsonText(const ordered_json& value) {
     return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-// Returns what went wrong, if anything; a full disk may show only at the close.
+// Writes `text` to `path`; returns the error line, if any.
 std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return std::string("cannot create the file: ") + std::strerror(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return std::string("cannot write the file: ") + std::strerror(errno);
+    if (auto error = files::writeWholeFile(path.string(), text)) {
+        return quotedPath(path.string()) + ": " + *error;
+    }
     return std::nullopt;
 }
 
 // Empties a folder the site may be written into, or says why it may not.
-std::optional<Problem> prepareFolder(const fs::path& folder) {
+std::optional<std::string> prepareFolder(const fs::path& folder) {
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
     if (status.type() == fs::file_type::not_found) {
         fs::create_directories(folder, ec);
-        if (ec) return Problem{folder.string(), "cannot create the folder: " + ec.message()};
+        if (ec) return quotedPath(folder.string()) + ": cannot create the folder: " + ec.message();
         return std::nullopt;
     }
-    if (!fs::is_directory(status)) return Problem{folder.string(), "not a folder"};
+    if (!fs::is_directory(status)) return quotedPath(folder.string()) + ": not a folder";
     if (fs::is_empty(folder, ec)) return std::nullopt;
     if (!fs::exists(folder / kMarker, ec)) {
-        return Problem{folder.string(),
-                       "holds files that are not an annotation site; give an empty or new folder"};
+        return quotedPath(folder.string()) +
+               ": holds files that are not an annotation site; give an empty or new folder";
     }
     // An earlier site: its photographs go, so that none of another set is left behind. The
     // work done on it stays in the browser.
     for (const char* part : {"photos", kDataFile}) fs::remove_all(folder / part, ec);
     for (const SiteAsset& asset : siteAssets()) fs::remove(folder / asset.name, ec);
-    if (ec) return Problem{folder.string(), "cannot replace the earlier site: " + ec.message()};
+    if (ec) {
+        return quotedPath(folder.string()) + ": cannot replace the earlier site: " + ec.message();
+    }
     return std::nullopt;
 }
 
@@ -68,6 +71,13 @@ std::string safeName(std::string name) {
     }
     return name;
 }
+
+// A print made earlier for a photograph, opened for correction: with its anchors, or
+// proposals alone.
+struct GivenPrint {
+    Print print;
+    bool anchored = true;
+};
 
 ordered_json point(double x, double y) {
     return ordered_json::array({x, y});
@@ -101,7 +111,8 @@ std::string siteId(const std::vector<std::string>& absolutePaths) {
     return text;
 }
 
-SiteReport writeAnnotationSite(const std::string& folderName, const std::vector<PhotoInput>& photos,
+SiteReport writeAnnotationSite(const std::string& folderName,
+                               const std::vector<std::string>& arguments,
                                const SiteOptions& options) {
     SiteReport report;
     const fs::path folder(folderName);
@@ -109,14 +120,13 @@ SiteReport writeAnnotationSite(const std::string& folderName, const std::vector<
     std::error_code ec;
     fs::create_directory(folder / "photos", ec);
     if (ec) {
-        report.error =
-            Problem{(folder / "photos").string(), "cannot create the folder: " + ec.message()};
+        report.error = quotedPath((folder / "photos").string()) +
+                       ": cannot create the folder: " + ec.message();
         return report;
     }
-    if (auto error = writeFile(folder / kMarker,
-                               "An annotation site written by trel-compare; "
-                               "trel-compare annotate may replace it.\n")) {
-        report.error = Problem{(folder / kMarker).string(), *error};
+    if ((report.error = writeFile(folder / kMarker,
+                                  "An annotation site written by trel-compare; "
+                                  "trel-compare annotate may replace it.\n"))) {
         return report;
     }
 
@@ -129,37 +139,54 @@ SiteReport writeAnnotationSite(const std::string& folderName, const std::vector<
     ordered_json shown = ordered_json::array();
     std::vector<std::string> absolutePaths;
     std::set<std::string> printNames;
-    for (const PhotoInput& photo : photos) {
-        const extract::PhotographRead read = extract::readPhotograph(photo.path);
+    const extract::PhotoListing listing = extract::listPhotographs(arguments);
+    for (const extract::ListingProblem& p : listing.problems) {
+        report.refused.push_back(quotedPath(p.argument) + ": " + p.what);
+    }
+    for (const std::string& path : listing.photos) {
+        std::optional<GivenPrint> given;
+        if (!options.printsFolder.empty()) {
+            const fs::path file =
+                fs::path(options.printsFolder) / (fs::path(path).stem().string() + ".json");
+            if (fs::exists(file, ec)) {
+                files::PrintReadResult earlier =
+                    files::readPrintFile(file.string(), files::Anchors::Optional);
+                if (!earlier.print) {
+                    report.refused.push_back(earlier.error);
+                    continue;
+                }
+                given = GivenPrint{std::move(*earlier.print), earlier.anchored};
+            }
+        }
+        const extract::PhotographRead read = extract::readPhotograph(path);
         if (!read.image) {
-            report.refused.push_back({photo.path, read.error});
+            report.refused.push_back(quotedPath(path) + ": " + read.error);
             continue;
         }
-        const fs::path source = fs::absolute(photo.path).lexically_normal();
+        const fs::path source = fs::absolute(path).lexically_normal();
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04zu-", shown.size() + 1);
         const std::string copy = prefix + safeName(source.filename().string());
-        fs::copy_file(photo.path, folder / "photos" / copy, fs::copy_options::overwrite_existing,
-                      ec);
+        fs::copy_file(path, folder / "photos" / copy, fs::copy_options::overwrite_existing, ec);
         if (ec) {
-            report.refused.push_back({photo.path, "cannot copy it into the site: " + ec.message()});
+            report.refused.push_back(quotedPath(path) +
+                                     ": cannot copy it into the site: " + ec.message());
             continue;
         }
         ordered_json entry = {
             {"name", source.filename().string()}, {"print", source.stem().string() + ".json"},
             {"source", source.string()},          {"href", "photos/" + copy},
             {"width", read.image->width},         {"height", read.image->height}};
-        if (photo.print && photo.print->anchored) {
-            const auto& a = photo.print->print.anchors;
+        if (given && given->anchored) {
+            const auto& a = given->print.anchors;
             entry["anchors"] = {point(a[0], a[1]), point(a[2], a[3]), point(a[4], a[5])};
-            entry["elements"] = elementsOf(photo.print->print);
+            entry["elements"] = elementsOf(given->print);
             entry["proposals"] = ordered_json::array();
         } else {
             entry["anchors"] = ordered_json::array();
             entry["elements"] = ordered_json::array();
             const Print proposals =
-                photo.print ? photo.print->print
-                            : extract::extractPrint(read.image->view(), proposing).print;
+                given ? given->print : extract::extractPrint(read.image->view(), proposing).print;
             entry["proposals"] = elementsOf(proposals);
             report.proposals += static_cast<std::size_t>(proposals.count());
         }
@@ -173,19 +200,15 @@ SiteReport writeAnnotationSite(const std::string& folderName, const std::vector<
                                {"margin", options.extract.anchorMargin},
                                {"clearance", extract::kAnchorClearance},
                                {"photos", std::move(shown)}};
-    if (auto error =
-            writeFile(folder / kDataFile,
-                      "// These photographs, their proposals and prints, for annotate.js.\n"
-                      "window.TREL_ANNOTATE = " +
-                          jsonText(data) + ";\n")) {
-        report.error = Problem{(folder / kDataFile).string(), *error};
+    if ((report.error =
+             writeFile(folder / kDataFile,
+                       "// These photographs, their proposals and prints, for annotate.js.\n"
+                       "window.TREL_ANNOTATE = " +
+                           jsonText(data) + ";\n"))) {
         return report;
     }
     for (const SiteAsset& asset : siteAssets()) {
-        if (auto error = writeFile(folder / asset.name, asset.content)) {
-            report.error = Problem{(folder / asset.name).string(), *error};
-            return report;
-        }
+        if ((report.error = writeFile(folder / asset.name, asset.content))) return report;
     }
     return report;
 }

@@ -22,45 +22,32 @@
 #include <vector>
 
 #include "extract/Extraction.h"
-#include "model/Print.h"
 
 namespace trel::annotate {
-
-// A print made earlier for a photograph, opened for correction: with its anchors, or
-// proposals alone.
-struct GivenPrint {
-    Print print;
-    bool anchored = true;
-};
-
-struct PhotoInput {
-    std::string path;  // the photograph, as given
-    std::optional<GivenPrint> print;
-};
 
 struct SiteOptions {
     std::array<std::string, 3> anchorNames = {"anchor 1", "anchor 2", "anchor 3"};
     // How proposals are found (its anchors and polygon are not used: the page learns the
     // anchors), and the margin around the anchor triangle within which the page shows them.
     extract::ExtractOptions extract;
-};
-
-struct Problem {
-    std::string path;  // the file or folder, as given
-    std::string what;  // what is wrong, for people
+    // Where earlier prints are, "" for none: FOLDER/NAME.json for the photograph NAME.jpg, a
+    // complete print opened with its anchors and elements, a print of proposals as proposals.
+    std::string printsFolder;
 };
 
 struct SiteReport {
-    std::optional<Problem> error;  // set iff the site could not be written
-    std::vector<Problem> refused;  // photographs left out, each with its reason
-    std::size_t photos = 0;        // photographs in the site
-    std::size_t proposals = 0;     // elements proposed, in all
+    std::optional<std::string> error;  // set iff the site could not be written: one line
+    std::vector<std::string> refused;  // one line per photograph or print left out
+    std::size_t photos = 0;            // photographs in the site
+    std::size_t proposals = 0;         // elements proposed, in all
 };
 
-// Writes the site of `photos` into `folder`, created if missing; one that holds anything but an
+// Writes the site of the photographs that `arguments` name (files or folders of them,
+// extract/PhotoList.h) into `folder`, created if missing; one that holds anything but an
 // earlier annotation site is refused, so that nothing else is overwritten. A photograph that
-// cannot be read (extract/Photograph.h) is left out with its reason; the others are written.
-SiteReport writeAnnotationSite(const std::string& folder, const std::vector<PhotoInput>& photos,
+// cannot be read (extract/Photograph.h), or whose earlier print cannot, is left out with its
+// line; the others are written.
+SiteReport writeAnnotationSite(const std::string& folder, const std::vector<std::string>& arguments,
                                const SiteOptions& options);
 
 // The key the script keeps the work under: a hash of every photograph's full path.

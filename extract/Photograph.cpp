@@ -1,10 +1,5 @@
 #include "extract/Photograph.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -13,24 +8,12 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "files/FileText.h"
+
 namespace trel::extract {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool within(const fs::path& inner, const fs::path& outer) {
     auto i = inner.begin();
@@ -38,40 +21,6 @@ bool within(const fs::path& inner, const fs::path& outer) {
         if (i == inner.end() || *i != *o) return false;
     }
     return true;
-}
-
-// The whole file, if it is a regular file of at most kMaxPhotoBytes; the open does not wait on
-// a FIFO and the size is checked before a byte is read.
-std::optional<std::string> readBytes(const std::string& path, std::string& error) {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        error = std::string("cannot open it: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-        return std::nullopt;
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > kMaxPhotoBytes) {
-        error = "larger than " + std::to_string(kMaxPhotoBytes >> 20) + " MiB";
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::string("cannot read it: ") + std::strerror(errno);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);  // a file that shrank while read is then judged by what it holds
-    return bytes;
 }
 
 }  // namespace
@@ -98,8 +47,13 @@ PhotographRead readPhotograph(const std::string& path) {
         read.error = *problem;
         return read;
     }
-    const std::optional<std::string> bytes = readBytes(path, read.error);
-    if (!bytes) return read;
+    // The open does not wait on a FIFO, and the size is checked before a byte is read.
+    const files::FileText file = files::readRegularFile(path, kMaxPhotoBytes);
+    if (!file.text) {
+        read.error = file.error;
+        return read;
+    }
+    const std::optional<std::string>& bytes = file.text;
     const HeaderRead header = readImageHeader(*bytes);
     if (!header.header) {
         read.error = header.error;

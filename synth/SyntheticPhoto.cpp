@@ -3,18 +3,17 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "files/FileText.h"
 #include "render/Ellipse.h"
 
 namespace trel::synth {
@@ -198,12 +197,8 @@ std::optional<std::string> writeRealistic(const std::string& path, cairo_surface
     } catch (const cv::Exception& e) {
         return std::string("cannot encode the picture: ") + e.what();
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return std::string("cannot create the file: ") + std::strerror(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return std::string("cannot write the file: ") + std::strerror(errno);
-    return std::nullopt;
+    return files::writeWholeFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace

@@ -5,20 +5,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "annotate/AnnotationSite.h"
-#include "extract/PhotoList.h"
+#include "files/PrintBundle.h"
+#include "files/QuotedPath.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintBundle.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using files::quotedPath;
 
 // Some photographs or entries were left out; the rest is written.
 constexpr int kExitSomeLeftOut = 1;
@@ -27,13 +25,8 @@ struct AnnotateOptions {
     std::vector<std::string> photos;
     std::string site;
     std::string anchorNames = "anchor 1,anchor 2,anchor 3";
-    std::string printsDir;
     annotate::SiteOptions siteOptions;
 };
-
-std::string line(const annotate::Problem& p) {
-    return quotedPath(p.path) + ": " + p.what;
-}
 
 int runAnnotate(AnnotateOptions options, std::ostream& out, std::ostream& err) {
     std::vector<std::string> names;
@@ -45,46 +38,20 @@ int runAnnotate(AnnotateOptions options, std::ostream& out, std::ostream& err) {
         return kExitBadInput;
     }
     std::copy(names.begin(), names.end(), options.siteOptions.anchorNames.begin());
-
-    const extract::PhotoListing listing = extract::listPhotographs(options.photos);
-    std::size_t leftOut = listing.problems.size();
-    for (const extract::ListingProblem& p : listing.problems) {
-        err << quotedPath(p.argument) << ": " << p.what << '\n';
-    }
-    std::vector<annotate::PhotoInput> photos;
-    for (const std::string& photo : listing.photos) {
-        annotate::PhotoInput input{photo, std::nullopt};
-        if (!options.printsDir.empty()) {
-            const fs::path print =
-                fs::path(options.printsDir) / (fs::path(photo).stem().string() + ".json");
-            std::error_code ec;
-            if (fs::exists(print, ec)) {
-                PrintReadResult read = readPrintFile(print.string(), Anchors::Optional);
-                if (!read.print) {
-                    err << read.error << '\n';
-                    ++leftOut;
-                    continue;
-                }
-                input.print = annotate::GivenPrint{std::move(*read.print), read.anchored};
-            }
-        }
-        photos.push_back(std::move(input));
-    }
     const annotate::SiteReport report =
-        annotate::writeAnnotationSite(options.site, photos, options.siteOptions);
+        annotate::writeAnnotationSite(options.site, options.photos, options.siteOptions);
     if (report.error) {
-        err << line(*report.error) << '\n';
+        err << *report.error << '\n';
         return kExitBadInput;
     }
-    for (const annotate::Problem& p : report.refused) err << line(p) << '\n';
-    leftOut += report.refused.size();
+    for (const std::string& line : report.refused) err << line << '\n';
     if (report.photos == 0) {
         err << "annotate: no photograph to annotate\n";
         return kExitBadInput;
     }
     out << "wrote " << quotedPath((fs::path(options.site) / "index.html").string()) << ": "
         << report.photos << " photographs, " << report.proposals << " elements proposed\n";
-    return leftOut == 0 ? kExitSuccess : kExitSomeLeftOut;
+    return report.refused.empty() ? kExitSuccess : kExitSomeLeftOut;
 }
 
 struct SplitOptions {
@@ -92,44 +59,17 @@ struct SplitOptions {
     std::string outputDir;
 };
 
-// The photograph as the print file names it: relative to the print's folder, else absolute.
-std::string imageFrom(const fs::path& outputDir, const std::string& image) {
-    if (image.empty()) return image;
-    const fs::path absolute = fs::absolute(image).lexically_normal();
-    const fs::path relative = absolute.lexically_relative(fs::absolute(outputDir));
-    return relative.empty() ? absolute.string() : relative.generic_string();
-}
-
 int runSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) {
-    const BundleRead read = readPrintBundle(options.bundle);
+    const files::BundleRead read = files::readPrintBundle(options.bundle);
     if (read.error) {
         err << *read.error << '\n';
         return kExitBadInput;
     }
+    const files::BundleWrite write = files::writeBundledPrints(read.prints, options.outputDir);
     for (const std::string& e : read.errors) err << e << '\n';
-    std::error_code ec;
-    fs::create_directories(options.outputDir, ec);
-    if (ec || !fs::is_directory(options.outputDir, ec)) {
-        err << quotedPath(options.outputDir) << ": cannot create the folder\n";
-        return kExitBadInput;
-    }
-    std::size_t written = 0, leftOut = read.errors.size();
-    for (const BundledPrint& p : read.prints) {
-        const fs::path target = fs::path(options.outputDir) / p.name;
-        // An existing print is somebody's work: it is never overwritten.
-        if (fs::exists(fs::symlink_status(target, ec))) {
-            err << quotedPath(target.string()) << ": already exists; left as it is\n";
-            ++leftOut;
-            continue;
-        }
-        if (auto error =
-                writePrintFile(target.string(), p.print, imageFrom(options.outputDir, p.image))) {
-            err << *error << '\n';
-            ++leftOut;
-            continue;
-        }
-        ++written;
-    }
+    for (const std::string& e : write.errors) err << e << '\n';
+    const std::size_t written = write.written;
+    const std::size_t leftOut = read.errors.size() + write.errors.size();
     out << "wrote " << written << " print files to " << quotedPath(options.outputDir) << '\n';
     if (written == 0 && leftOut > 0) return kExitBadInput;
     return leftOut == 0 ? kExitSuccess : kExitSomeLeftOut;
@@ -151,7 +91,7 @@ Command addAnnotateCommand(CLI::App& parent) {
     app->add_option("--anchor-names", options->anchorNames,
                     "the three landmarks, in the order they are clicked, \"a,b,c\"")
         ->capture_default_str();
-    app->add_option("--prints", options->printsDir,
+    app->add_option("--prints", options->siteOptions.printsFolder,
                     "folder of prints to correct, NAME.json for the photograph NAME.jpg");
     app->add_option("--margin", options->siteOptions.extract.anchorMargin,
                     "how far past the anchor triangle proposals are shown, in its mean side "

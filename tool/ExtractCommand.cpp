@@ -1,22 +1,17 @@
 #include "tool/ExtractCommand.h"
 
-#include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "extract/Extraction.h"
-#include "extract/PhotoList.h"
+#include "extract/ExtractFolder.h"
+#include "files/QuotedPath.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
 
-namespace fs = std::filesystem;
+using files::quotedPath;
 
 // Some photographs were refused; the prints of the others are written.
 constexpr int kExitSomeRefused = 1;
@@ -33,21 +28,13 @@ constexpr const char* kReasonNames[extract::kLeftOutReasons] = {
     "too small",     "too large",          "too elongated", "too faint",
     "on the border", "outside the region", "at an anchor"};
 
-std::string leftOutText(const extract::Extraction& e) {
+std::string leftOutText(const extract::WrittenPrint& e) {
     std::string text;
     for (std::size_t i = 0; i < extract::kLeftOutReasons; ++i) {
         if (e.leftOut[i] == 0) continue;
         text += (text.empty() ? "" : ", ") + std::to_string(e.leftOut[i]) + " " + kReasonNames[i];
     }
     return text.empty() ? "" : "; left out " + text;
-}
-
-// The photograph as the print file names it: relative to the print's folder when both are
-// below the current folder's root alike, else absolute.
-std::string imageFrom(const fs::path& outputDir, const std::string& photo) {
-    const fs::path relative =
-        fs::absolute(photo).lexically_normal().lexically_relative(fs::absolute(outputDir));
-    return relative.empty() ? fs::absolute(photo).string() : relative.generic_string();
 }
 
 int runExtract(ExtractCommandOptions options, std::ostream& out, std::ostream& err) {
@@ -68,50 +55,22 @@ int runExtract(ExtractCommandOptions options, std::ostream& out, std::ostream& e
             return kExitBadInput;
         }
     }
-    std::error_code ec;
-    fs::create_directories(options.outputDir, ec);
-    if (ec || !fs::is_directory(options.outputDir, ec)) {
-        err << quotedPath(options.outputDir) << ": cannot create the folder\n";
+    const extract::FolderRun run =
+        extract::extractIntoFolder(options.photos, options.outputDir, options.extract);
+    if (run.error) {
+        err << *run.error << '\n';
         return kExitBadInput;
     }
-
-    const extract::PhotoListing listing = extract::listPhotographs(options.photos);
-    std::size_t refused = listing.problems.size(), written = 0;
-    for (const extract::ListingProblem& p : listing.problems) {
-        err << quotedPath(p.argument) << ": " << p.what << '\n';
+    for (const std::string& line : run.refused) err << line << '\n';
+    for (const extract::WrittenPrint& p : run.written) {
+        out << "wrote " << quotedPath(p.file) << ": " << p.elements << " elements"
+            << (p.anchored ? "" : " proposed, no anchors yet") << leftOutText(p) << '\n';
     }
-    std::set<std::string> names;
-    for (const std::string& photo : listing.photos) {
-        const std::string name = fs::path(photo).stem().string() + ".json";
-        const fs::path target = fs::path(options.outputDir) / name;
-        if (!names.insert(name).second) {
-            err << quotedPath(photo) << ": another photograph of the same name is written to "
-                << quotedPath(target.string()) << "; extract it into another folder\n";
-            ++refused;
-            continue;
-        }
-        const extract::ExtractRead read = extract::extractPhotograph(photo, options.extract);
-        if (!read.extraction) {
-            err << quotedPath(photo) << ": " << read.error << '\n';
-            ++refused;
-            continue;
-        }
-        const extract::Extraction& e = *read.extraction;
-        if (auto error = writePrintFile(target.string(), e.print,
-                                        imageFrom(options.outputDir, photo), e.anchored)) {
-            err << *error << '\n';
-            ++refused;
-            continue;
-        }
-        ++written;
-        out << "wrote " << quotedPath(target.string()) << ": " << e.print.count() << " elements"
-            << (e.anchored ? "" : " proposed, no anchors yet") << leftOutText(e) << '\n';
-    }
-    if (written == 0) {
+    if (run.written.empty()) {
         err << "extract: no print written\n";
         return kExitBadInput;
     }
-    return refused == 0 ? kExitSuccess : kExitSomeRefused;
+    return run.refused.empty() ? kExitSuccess : kExitSomeRefused;
 }
 
 }  // namespace

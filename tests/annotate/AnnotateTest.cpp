@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "files/PrintFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::test {
 namespace {
@@ -64,7 +64,7 @@ TEST(AnnotationSite, ShowsEachGoodPhotographWithItsProposalsAndRefusesTheBadOne)
     EXPECT_TRUE(fs::is_regular_file(folder.path() / "site" / first["href"].get<std::string>()));
     EXPECT_EQ(first["anchors"], json::array());
     // Every true element is proposed (the anchors' marks too, which the page leaves out).
-    const tool::PrintReadResult truth = tool::readPrintFile((photos / "ind-000.json").string());
+    const files::PrintReadResult truth = files::readPrintFile((photos / "ind-000.json").string());
     ASSERT_TRUE(truth.print);
     EXPECT_GE(first["proposals"].size(), static_cast<std::size_t>(truth.print->count()));
 }
@@ -81,7 +81,7 @@ TEST(AnnotationSite, OpensEarlierPrintsForCorrection) {
                                  (photos.parent_path() / "prints").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const json data = siteData(folder.path() / "site");
-    const tool::PrintReadResult truth = tool::readPrintFile((photos / "ind-000.json").string());
+    const files::PrintReadResult truth = files::readPrintFile((photos / "ind-000.json").string());
     ASSERT_TRUE(truth.print);
     EXPECT_EQ(data["photos"][0]["anchors"][2][0], truth.print->anchors[4]);
     EXPECT_EQ(data["photos"][0]["elements"].size(), static_cast<std::size_t>(truth.print->count()));
@@ -138,7 +138,7 @@ TEST(Split, WritesEachPrintInItsFolderAndNothingElsewhere) {
     EXPECT_FALSE(fs::exists(folder.path() / "escape.json"));
     EXPECT_EQ(contents(folder.path() / "out/c.json"), "earlier work\n");
 
-    const tool::PrintReadResult a = tool::readPrintFile(folder / "out/a.json");
+    const files::PrintReadResult a = files::readPrintFile(folder / "out/a.json");
     ASSERT_TRUE(a.print) << a.error;
     EXPECT_EQ(a.print->anchors, (std::array<double, 6>{1, 2, 30, 4, 5, 60}));
     EXPECT_TRUE(fs::equivalent(a.image, image));

@@ -11,9 +11,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "files/PrintFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::test {
 namespace {
@@ -50,11 +50,11 @@ TEST(ExtractTool, WritesAPrintPerGoodPhotographAndOneLinePerBadOne) {
     EXPECT_EQ(lines(run.out)[0], "wrote " + out + "/a.json: 3 elements proposed, no anchors yet");
 
     // Proposals: no anchors, so only a reader that allows them takes the file.
-    const tool::PrintReadResult strict = tool::readPrintFile(out + "/a.json");
+    const files::PrintReadResult strict = files::readPrintFile(out + "/a.json");
     EXPECT_FALSE(strict.print);
     EXPECT_EQ(strict.error, out + "/a.json: missing \"anchors\"");
-    const tool::PrintReadResult proposals =
-        tool::readPrintFile(out + "/b.json", tool::Anchors::Optional);
+    const files::PrintReadResult proposals =
+        files::readPrintFile(out + "/b.json", files::Anchors::Optional);
     ASSERT_TRUE(proposals.print) << proposals.error;
     EXPECT_FALSE(proposals.anchored);
     EXPECT_EQ(proposals.print->count(), 3);
@@ -68,7 +68,7 @@ TEST(ExtractTool, AnchorsMakePrintsThatEveryCommandReads) {
                                  "--margin", "0", "-o", folder / "prints"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const tool::PrintReadResult read = tool::readPrintFile(folder / "prints/a.json");
+    const files::PrintReadResult read = files::readPrintFile(folder / "prints/a.json");
     ASSERT_TRUE(read.print) << read.error;
     EXPECT_EQ(read.print->anchors, (std::array<double, 6>{60, 60, 300, 80, 170, 260}));
     EXPECT_EQ(read.print->count(), 3);

@@ -1,21 +1,33 @@
-#include "tool/PrintBundle.h"
+#include "files/PrintBundle.h"
+
+#include <filesystem>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
-#include "tool/FileText.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 // A name that writes a file in the folder it is given to and nowhere else.
 bool plainName(const std::string& name) {
     return name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 &&
            name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find('\0') == std::string::npos && name[0] != '.';
+}
+
+// The photograph as the print file names it: relative to the print's folder, else absolute.
+std::string imageFrom(const fs::path& folder, const std::string& image) {
+    if (image.empty()) return image;
+    const fs::path absolute = fs::absolute(image).lexically_normal();
+    const fs::path relative = absolute.lexically_relative(fs::absolute(folder));
+    return relative.empty() ? absolute.string() : relative.generic_string();
 }
 
 }  // namespace
@@ -57,4 +69,28 @@ BundleRead readPrintBundle(const std::string& path) {
     return read;
 }
 
-}  // namespace trel::tool
+BundleWrite writeBundledPrints(const std::vector<BundledPrint>& prints, const std::string& folder) {
+    BundleWrite result;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) {
+        result.errors.push_back(quotedPath(folder) + ": cannot create the folder");
+        return result;
+    }
+    for (const BundledPrint& p : prints) {
+        const fs::path target = fs::path(folder) / p.name;
+        if (fs::exists(fs::symlink_status(target, ec))) {
+            result.errors.push_back(quotedPath(target.string()) +
+                                    ": already exists; left as it is");
+            continue;
+        }
+        if (auto error = writePrintFile(target.string(), p.print, imageFrom(folder, p.image))) {
+            result.errors.push_back(*error);
+            continue;
+        }
+        ++result.written;
+    }
+    return result;
+}
+
+}  // namespace trel::files

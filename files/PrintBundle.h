@@ -10,13 +10,14 @@
 // Reading never throws; a malformed bundle gives one error line, a malformed entry its own.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/Print.h"
 
-namespace trel::tool {
+namespace trel::files {
 
 struct BundledPrint {
     std::string name;  // a plain file name ending in ".json": no folder, never "." or ".."
@@ -32,4 +33,14 @@ struct BundleRead {
 
 BundleRead readPrintBundle(const std::string& path);
 
-}  // namespace trel::tool
+struct BundleWrite {
+    std::size_t written = 0;
+    std::vector<std::string> errors;  // one line per print not written
+};
+
+// Writes each print as `folder`/NAME (the folder is created if missing), naming its photograph
+// relative to the folder where both lie under one root, else by its full path. A file that
+// exists already is somebody's work: it is left as it is, with its line.
+BundleWrite writeBundledPrints(const std::vector<BundledPrint>& prints, const std::string& folder);
+
+}  // namespace trel::files

@@ -26,7 +26,7 @@
 
 #include "model/Print.h"
 
-namespace trel::tool {
+namespace trel::files {
 
 // Well-formed files hold at most this many elements, so that the element arrays of a compare,
 // writeBackSize(count) doubles, stay countable in 32 bits.
@@ -68,4 +68,4 @@ std::string formatPrint(const Print& print, std::string_view image = {}, bool an
 std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
                                           std::string_view image = {}, bool anchored = true);
 
-}  // namespace trel::tool
+}  // namespace trel::files
