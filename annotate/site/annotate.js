@@ -318,7 +318,7 @@
       prompt = "Drag across the element for its short axis (Esc stops)";
     } else if (work.finished) {
       prompt =
-        "Finished: " + accepted + " elements. Press F again after changes, or go on with PgDn";
+        "Finished: " + accepted + " elements; changes go into the print. PgDn: the next photograph";
     } else {
       prompt = "Accept (A) or delete (D) each proposal, draw missing elements, then finish (F)";
     }

@@ -23,52 +23,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
+from browser_session import Checks, skip, start_browser, wait_for, severe_console_messages
 
-
-def skip(reason):
-    print("SKIPPED: the annotation page in a browser: " + reason)
-    sys.exit(SKIP)
-
+PAGE = "annotation page"
 
 try:
-    from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.by import By
 except ImportError as e:
-    skip("no WebDriver client for Python (Debian's python3-selenium): %s" % e)
-
-
-class Checks:
-    """Counts checks; a failed one is reported and the run goes on."""
-
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def equal(self, got, expected, what):
-        if got == expected:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAILED: %s: got %r, expected %r" % (what, got, expected))
-
-    def true(self, condition, what):
-        self.equal(bool(condition), True, what)
-
-    def near(self, got, expected, tolerance, what):
-        ok = len(got) == len(expected) and all(
-            abs(g - e) <= tolerance for g, e in zip(got, expected)
-        )
-        if not ok:
-            self.failed += 1
-            print("FAILED: %s: got %r, expected %r within %g" % (what, got, expected, tolerance))
-        else:
-            self.passed += 1
+    skip(PAGE, "no WebDriver client for Python (Debian's python3-selenium): %s" % e)
 
 
 def run(args):
@@ -76,68 +41,6 @@ def run(args):
     if result.returncode != 0:
         sys.exit("%s exited %d: %s" % (" ".join(args), result.returncode, result.stderr))
     return result.stdout
-
-
-def find(setting, names):
-    if os.environ.get(setting):
-        return os.environ[setting]
-    for name in names:
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
-
-
-def start_browser(downloads, profile):
-    chromium = find("TREL_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])
-    driver_path = find("TREL_CHROMEDRIVER", ["chromedriver"])
-    if not chromium:
-        skip("no Chromium (Debian's chromium; or set TREL_CHROMIUM)")
-    if not driver_path:
-        skip("no ChromeDriver (Debian's chromium-driver; or set TREL_CHROMEDRIVER)")
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for flag in [
-        "--headless=new",
-        "--disable-gpu",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-quic",
-        "--user-data-dir=" + profile,
-        "--window-size=1280,800",
-    ]:
-        options.add_argument(flag)
-    # Chromium will not start as root with its sandbox; the project's users are not root.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.add_experimental_option(
-        "prefs", {"download.default_directory": downloads, "download.prompt_for_download": False}
-    )
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    try:
-        driver = webdriver.Chrome(service=Service(driver_path), options=options)
-    except WebDriverException as e:
-        skip("Chromium did not start: " + (e.msg or str(e)).strip().splitlines()[0])
-    driver.execute_cdp_cmd(
-        "Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads}
-    )
-    driver.execute_cdp_cmd(
-        "Emulation.setDeviceMetricsOverride",
-        {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False},
-    )
-    return driver
-
-
-def wait_for(condition, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    return condition()
 
 
 class Page:
@@ -274,7 +177,7 @@ def main():
     os.makedirs(downloads)
     check = Checks()
     with tempfile.TemporaryDirectory() as profile:
-        driver = start_browser(downloads, profile)
+        driver = start_browser(PAGE, downloads, profile)
         page = Page(driver)
         try:
             driver.get("file://" + os.path.join(site, "index.html"))
@@ -401,8 +304,7 @@ def main():
             )
             check.equal(imported.split(" into ")[0], "imported 1 encounters", "catalogue import")
 
-            problems = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
-            check.equal(problems, [], "errors in the browser's console")
+            check.equal(severe_console_messages(driver), [], "errors in the browser's console")
 
             if args.axe and os.path.isfile(args.axe):
                 with open(args.axe) as f:
