@@ -31,9 +31,11 @@ double median(const std::array<std::size_t, 256>& histogram, std::size_t total) 
     return 255.0;
 }
 
+// A spot, or why the component is none; neither when it is part of a spot already kept (a
+// spot's rim can break into components of its own that measure to the same spot).
 struct Measured {
     std::optional<Spot> spot;
-    LeftOut reason = LeftOut::TooSmall;
+    std::optional<LeftOut> reason;
 };
 
 class Measurer {
@@ -73,7 +75,7 @@ public:
             }
         }
         if (coreX < 0 || groundCount == 0) return {std::nullopt, LeftOut::TooLarge};
-        if (claimed_.at<std::uint8_t>(coreY, coreX) != 0) return {std::nullopt, LeftOut::TooSmall};
+        if (claimed_.at<std::uint8_t>(coreY, coreX) != 0) return {};
         const double background = median(ground, groundCount);
         const double level = (background + core) / 2;
 
@@ -144,7 +146,7 @@ public:
             return {std::nullopt, LeftOut::TooElongated};
         }
         claimed_(roi).setTo(1, spotMask);
-        return {spot, LeftOut::TooSmall};
+        return {spot, std::nullopt};
     }
 
 private:
@@ -187,8 +189,10 @@ SpotReport findSpots(GreyView image, const Region& region, const SpotOptions& op
             stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
             stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
         Measured measured = measurer.measure(label, box);
-        if (!measured.spot) {
-            leave(measured.reason);
+        if (measured.reason) {
+            leave(*measured.reason);
+        } else if (!measured.spot) {
+            continue;
         } else if (!region.contains({measured.spot->cx, measured.spot->cy})) {
             leave(LeftOut::OutsideRegion);
         } else {
