@@ -411,7 +411,8 @@
     change((w) => {
       w.elements.splice(selected, 1);
     });
-    selected = -1;
+    // The search for the next proposal starts where the deleted element was.
+    selected -= 1;
     nextProposal();
   }
   // Selects the next proposal on show after the selected element, if any.
