@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libcsv-dev python3
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core
+  libproj-dev
   libopencv-dev
   openjdk-17-jdk-headless junit5
   "$@"
