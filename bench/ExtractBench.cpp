@@ -9,10 +9,13 @@
 //     the individuals' true prints, its top-1 rate beside that of the true probes;
 //   - time per photograph of 4000 x 3000 pixels, read from its JPEG and extracted, on one core
 //     (OpenCV's own threads off), the best of five.
-// The prints are synth's at three times its default scale, so that the shortest axes are some
-// 5 pixels across, and the anchor margin wide enough to hold the frame's corners. The seed is
-// none that the tests use. A plain program, not a Google Benchmark: each figure is a whole
-// job. Usage: extract_bench [PROBES] [FOLDER] (default 300, a fresh folder under /tmp).
+// Two sets of probes: synth's own, and the harder ones of docs/commands.md (jitter 4, 40 %
+// missing, 80 % extra elements, which also overlap more often), where the true probes' top-1
+// rate is below 100 % and what the extraction keeps of it shows. The prints are synth's at
+// three times its default scale, so that the shortest axes are some 5 pixels across, and the
+// anchor margin wide enough to hold the frame's corners. The seed is none that the tests use.
+// A plain program, not a Google Benchmark: each figure is a whole job.
+// Usage: extract_bench [PROBES] [FOLDER] (default 300 per set, a fresh folder under /tmp).
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 
 #include "extract/Extraction.h"
 #include "identify/Identify.h"
+#include "render/Ellipse.h"
 #include "synth/SyntheticCatalogue.h"
 #include "synth/SyntheticPhoto.h"
 
@@ -56,8 +60,20 @@ PhotoRealism fieldRealism() {
     return r;
 }
 
-SynthOptions benchOptions(std::int32_t individuals, std::int32_t probes) {
+struct ProbeSet {
+    const char* name;
+    double jitter, missing, extra;  // as synth's options, at its default scale
+};
+
+constexpr ProbeSet kSets[] = {{"synth's probes", 0.5, 0.15, 0.15},
+                              {"harder probes", 4.0, 0.4, 0.8}};
+
+SynthOptions benchOptions(std::int32_t individuals, std::int32_t probes,
+                          const ProbeSet& set = kSets[0]) {
     SynthOptions o;
+    o.jitter = set.jitter;
+    o.missing = set.missing;
+    o.extra = set.extra;
     o.seed = kSeed;
     o.individuals = individuals;
     o.probes = probes;
@@ -74,14 +90,21 @@ struct Axes {
     double cx, cy, longer, shorter;
 };
 
+// The axes of the ellipse that a record stands for, as the photograph shows it. A jittered
+// probe's two axes are no longer square to each other, and then they are conjugate diameters of
+// the ellipse drawn, not its axes: the spot on the photograph is that ellipse.
 Axes axesOf(const double* r) {
-    const double first = std::hypot(r[2] - r[0], r[3] - r[1]);
-    const double second = std::hypot(r[6] - r[4], r[7] - r[5]);
-    return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2, std::max(first, second), std::min(first, second)};
+    const render::Ellipse e = render::ellipseFromAxes(r);
+    return {e.cx, e.cy, 2 * e.rx, 2 * e.ry};
 }
+
+// Spots narrower than this cannot be told from a crease: the harder probes' jitter squeezes
+// some true ellipses into lines one or two pixels wide. Recall is also given without them.
+constexpr double kNarrowest = 5.0;  // pixels, the short axis
 
 struct Tally {
     std::size_t truth = 0, found = 0, extracted = 0, spurious = 0;
+    std::size_t wideTruth = 0, wideFound = 0;  // spots at least kNarrowest across
 };
 
 double percent(std::size_t part, std::size_t whole) {
@@ -117,8 +140,11 @@ void tally(const Print& truth, const Print& extracted, Tally& t) {
             std::fabs(b[n.j].longer - a[n.i].longer) <= kAxisTolerance * a[n.i].longer &&
             std::fabs(b[n.j].shorter - a[n.i].shorter) <= kAxisTolerance * a[n.i].shorter;
         if (sized) ++t.found;
+        if (sized && a[n.i].shorter >= kNarrowest) ++t.wideFound;
     }
     t.truth += a.size();
+    t.wideTruth += static_cast<std::size_t>(
+        std::count_if(a.begin(), a.end(), [](const Axes& x) { return x.shorter >= kNarrowest; }));
     t.extracted += b.size();
     t.spurious += b.size() - paired;
 }
@@ -174,17 +200,10 @@ double secondsPerLargePhoto(const fs::path& folder) {
     return best;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::int32_t probes = argc > 1 ? std::atoi(argv[1]) : 300;
-    const fs::path folder =
-        argc > 2 ? fs::path(argv[2])
-                 : fs::temp_directory_path() / ("trel-extract-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    cv::setNumThreads(1);
-
-    const SyntheticCatalogue synthetic = synthesize(benchOptions(probes, probes));
+// Extracts every probe of `set` from its photograph and reports the figures above.
+bool measureSet(const ProbeSet& set, std::int32_t probes, const fs::path& folder,
+                Identifier& identifier) {
+    const SyntheticCatalogue synthetic = synthesize(benchOptions(probes, probes, set));
     std::vector<PrintView> catalogue;
     for (const Print& p : synthetic.individuals) catalogue.push_back(p.view());
 
@@ -200,7 +219,7 @@ int main(int argc, char** argv) {
         if (auto error = writeSyntheticPhoto(path, placed, frame.width, frame.height, kSeed + 2 * i,
                                              fieldRealism())) {
             std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error->c_str());
-            return 1;
+            return false;
         }
         double dx[3], dy[3];
         for (std::size_t k = 0; k < 3; ++k) {
@@ -213,32 +232,51 @@ int main(int argc, char** argv) {
         extractSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         if (!read.extraction) {
             std::fprintf(stderr, "cannot extract %s: %s\n", path.c_str(), read.error.c_str());
-            return 1;
+            return false;
         }
         tally(placed, read.extraction->print, t);
         trueProbes.push_back(placed);
         extractedProbes.push_back(read.extraction->print);
     }
-
-    Identifier identifier;
     const double trueRate = topOneRate(trueProbes, catalogue, synthetic.truth, identifier);
     const double extractedRate =
         topOneRate(extractedProbes, catalogue, synthetic.truth, identifier);
-    const double large = secondsPerLargePhoto(folder);
+
+    std::printf("%s: %d photographs against %d references (jitter %g, missing %g, extra %g)\n",
+                set.name, probes, probes, set.jitter * kScale, set.missing, set.extra);
+    std::printf("  recall: %.1f %% (%zu of %zu true elements)\n", percent(t.found, t.truth),
+                t.found, t.truth);
+    std::printf("  recall of the spots at least %g pixels across: %.1f %% (%zu of %zu)\n",
+                kNarrowest, percent(t.wideFound, t.wideTruth), t.wideFound, t.wideTruth);
+    std::printf("  spurious: %.1f %% (%zu of %zu extracted)\n", percent(t.spurious, t.extracted),
+                t.spurious, t.extracted);
+    std::printf("  top-1: true probes %.1f %%, extracted probes %.1f %%, kept %.1f %%\n",
+                100 * trueRate, 100 * extractedRate, 100 * extractedRate / trueRate);
+    std::printf("  time: %.3f s per photograph read and extracted\n", extractSeconds / probes);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::int32_t probes = argc > 1 ? std::atoi(argv[1]) : 300;
+    const fs::path folder =
+        argc > 2 ? fs::path(argv[2])
+                 : fs::temp_directory_path() / ("trel-extract-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    cv::setNumThreads(1);
 
     std::printf(
-        "probes: %d photographs (synth x%g, seed %llu), lighting %.2f, blur %.1f, noise %.0f, JPEG "
-        "%d\n",
-        probes, kScale, static_cast<unsigned long long>(kSeed), fieldRealism().lighting,
+        "synth's prints x%g, seed %llu; photographs with lighting %.2f, blur %.1f, "
+        "noise %.0f, JPEG %d\n",
+        kScale, static_cast<unsigned long long>(kSeed), fieldRealism().lighting,
         fieldRealism().blur, fieldRealism().noise, fieldRealism().jpegQuality);
-    std::printf("recall: %.1f %% (%zu of %zu true elements)\n", percent(t.found, t.truth), t.found,
-                t.truth);
-    std::printf("spurious: %.1f %% (%zu of %zu extracted)\n", percent(t.spurious, t.extracted),
-                t.spurious, t.extracted);
-    std::printf("top-1: true probes %.1f %%, extracted probes %.1f %%, kept %.1f %%\n",
-                100 * trueRate, 100 * extractedRate, 100 * extractedRate / trueRate);
-    std::printf("time: %.3f s per probe photograph read and extracted, %.3f s at 4000 x 3000\n",
-                extractSeconds / probes, large);
+    Identifier identifier;
+    for (const ProbeSet& set : kSets) {
+        if (!measureSet(set, probes, folder, identifier)) return 1;
+    }
+    const double large = secondsPerLargePhoto(folder);
+    std::printf("time: %.3f s at 4000 x 3000\n", large);
     fs::remove_all(folder);
     return 0;
 }
