@@ -17,15 +17,19 @@ enum class ImageFormat { Png, Jpeg };
 struct ImageHeader {
     ImageFormat format;
     std::uint32_t width = 0, height = 0;  // as declared; EXIF orientation may swap them
+    // The file ends where its format says: a PNG's last chunk is IEND; a JPEG has an
+    // end-of-image marker after its first scan (data a camera appends after it is no harm).
+    bool whole = false;
+    // What is missing when it is not whole, for people.
+    std::string truncation() const;
 };
 
 struct HeaderRead {
-    std::optional<ImageHeader> header;  // set iff the bytes are a whole PNG or JPEG
+    std::optional<ImageHeader> header;  // set iff the bytes begin as a PNG or JPEG does
     std::string error;                  // otherwise what is wrong, for people
 };
 
-// Reads the header of the PNG or JPEG in `bytes` and checks that the file is whole: a PNG's
-// last chunk is IEND, a JPEG's last marker (trailing zero bytes aside) is EOI.
+// Reads the header of the PNG or JPEG in `bytes` and whether the file is whole.
 HeaderRead readImageHeader(std::string_view bytes);
 
 }  // namespace trel::extract

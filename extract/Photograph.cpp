@@ -73,6 +73,11 @@ PhotographRead readPhotograph(const std::string& path) {
                      std::to_string(kMaxPhotoPixels / 1'000'000) + " million read";
         return read;
     }
+    // Only now, so that a file of enormous declared size is refused for that whatever follows.
+    if (!header.header->whole) {
+        read.error = header.header->truncation();
+        return read;
+    }
     cv::Mat grey;
     try {
         const cv::Mat raw(1, static_cast<int>(bytes->size()), CV_8UC1,

@@ -117,6 +117,9 @@ TEST(Photograph, RefusesEveryBadFileWithItsReason) {
         EXPECT_FALSE(read.image);
         EXPECT_EQ(read.error, c.error);
     }
+    // Data a camera appends after the end of the image does no harm.
+    write((photos / "trailer.jpg").string(), jpeg + "SEFT and more of a phone's own");
+    EXPECT_TRUE(readPhotograph((photos / "trailer.jpg").string()).image);
     // A link within the folder is as good as its target.
     fs::create_symlink("good.png", photos / "link-in.png");
     EXPECT_TRUE(readPhotograph((photos / "link-in.png").string()).image);
@@ -128,11 +131,21 @@ TEST(ImageHeader, ReadsTheDeclaredSizeWithoutDecoding) {
     EXPECT_EQ(png.header->format, ImageFormat::Png);
     EXPECT_EQ(png.header->width, 4000u);
     EXPECT_EQ(png.header->height, 3000u);
-    const HeaderRead jpeg = readImageHeader(encoded(".jpg", 321, 123));
+    EXPECT_TRUE(png.header->whole);
+    const std::string bytes = encoded(".jpg", 321, 123);
+    const HeaderRead jpeg = readImageHeader(bytes);
     ASSERT_TRUE(jpeg.header);
     EXPECT_EQ(jpeg.header->format, ImageFormat::Jpeg);
     EXPECT_EQ(jpeg.header->width, 321u);
     EXPECT_EQ(jpeg.header->height, 123u);
+    EXPECT_TRUE(jpeg.header->whole);
+    // Cut anywhere after the frame header, it is still a JPEG of that size, but not whole.
+    for (const std::size_t cut : {bytes.size() - 1, bytes.size() / 2, std::size_t{200}}) {
+        const HeaderRead part = readImageHeader(bytes.substr(0, cut));
+        ASSERT_TRUE(part.header) << cut;
+        EXPECT_EQ(part.header->width, 321u);
+        EXPECT_FALSE(part.header->whole) << cut;
+    }
 }
 
 }  // namespace
