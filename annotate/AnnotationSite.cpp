@@ -13,6 +13,7 @@
 #include "files/FileText.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
+#include "files/SiteFolder.h"
 
 namespace trel::annotate {
 namespace {
@@ -36,40 +37,12 @@ std::optional<std::string> writeFile(const fs::path& path, std::string_view text
     return std::nullopt;
 }
 
-// Empties a folder the site may be written into, or says why it may not.
-std::optional<std::string> prepareFolder(const fs::path& folder) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
-    if (status.type() == fs::file_type::not_found) {
-        fs::create_directories(folder, ec);
-        if (ec) return quotedPath(folder.string()) + ": cannot create the folder: " + ec.message();
-        return std::nullopt;
-    }
-    if (!fs::is_directory(status)) return quotedPath(folder.string()) + ": not a folder";
-    if (fs::is_empty(folder, ec)) return std::nullopt;
-    if (!fs::exists(folder / kMarker, ec)) {
-        return quotedPath(folder.string()) +
-               ": holds files that are not an annotation site; give an empty or new folder";
-    }
-    // An earlier site: its photographs go, so that none of another set is left behind. The
-    // work done on it stays in the browser.
-    for (const char* part : {"photos", kDataFile}) fs::remove_all(folder / part, ec);
-    for (const SiteAsset& asset : siteAssets()) fs::remove(folder / asset.name, ec);
-    if (ec) {
-        return quotedPath(folder.string()) + ": cannot replace the earlier site: " + ec.message();
-    }
-    return std::nullopt;
-}
-
-// Letters, digits, '.', '-' and '_' kept; anything else, which a URL or a file system might
-// read otherwise, becomes '_'.
-std::string safeName(std::string name) {
-    for (char& c : name) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        if (!kept) c = '_';
-    }
-    return name;
+// What an earlier site holds that a new one replaces. The work done on it stays in the
+// browser.
+std::vector<std::string> siteParts() {
+    std::vector<std::string> parts = {"photos", kDataFile};
+    for (const SiteAsset& asset : siteAssets()) parts.emplace_back(asset.name);
+    return parts;
 }
 
 // A print made earlier for a photograph, opened for correction: with its anchors, or
@@ -116,7 +89,10 @@ SiteReport writeAnnotationSite(const std::string& folderName,
                                const SiteOptions& options) {
     SiteReport report;
     const fs::path folder(folderName);
-    if ((report.error = prepareFolder(folder))) return report;
+    if ((report.error =
+             files::prepareSiteFolder(folder, kMarker, siteParts(), "an annotation site"))) {
+        return report;
+    }
     std::error_code ec;
     fs::create_directory(folder / "photos", ec);
     if (ec) {
@@ -166,7 +142,7 @@ SiteReport writeAnnotationSite(const std::string& folderName,
         const fs::path source = fs::absolute(path).lexically_normal();
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04zu-", shown.size() + 1);
-        const std::string copy = prefix + safeName(source.filename().string());
+        const std::string copy = prefix + files::safeFileName(source.filename().string());
         fs::copy_file(path, folder / "photos" / copy, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             report.refused.push_back(quotedPath(path) +
