@@ -22,7 +22,8 @@ std::optional<std::string> prepareSiteFolder(const fs::path& folder, std::string
     const bool empty = fs::is_empty(folder, ec);
     if (ec) return quotedPath(folder.string()) + ": " + ec.message();
     if (empty) return std::nullopt;
-    if (!fs::exists(folder / marker, ec)) {
+    // The marker must be the file an earlier site wrote, not a link planted to steer a write.
+    if (!fs::is_regular_file(fs::symlink_status(folder / marker, ec))) {
         return quotedPath(folder.string()) + ": holds files that are not " + std::string(what) +
                "; give an empty or new folder";
     }

@@ -18,8 +18,11 @@ namespace trel::synth {
 // that keeps them as far inside the other two.
 struct PhotoFrame {
     double shiftX, shiftY;  // added to every x and y; >= 0, whole numbers
-    int width, height;      // pixels
+    int width, height;      // pixels; INT_MAX when larger
 };
+
+// The largest photograph drawn, in pixels along either side (cairo's limit is 32767).
+inline constexpr int kMaxPhotoPixels = 16384;
 
 // REQUIRES: every anchor and record coordinate is finite; margin >= 0.
 PhotoFrame photoFrame(const Print& print, double margin);
@@ -45,7 +48,7 @@ struct PhotoRealism {
 // Draws the photograph of `print` and writes it to `path`, as PNG or, with a JPEG quality, as
 // JPEG. Returns nothing on success, else what went wrong, without the path. The same print,
 // seed and realism give the same pixels.
-// REQUIRES: 0 < width, height <= 16384; the realism within the ranges above.
+// REQUIRES: 0 < width, height <= kMaxPhotoPixels; the realism within the ranges above.
 std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Print& print,
                                                int width, int height, std::uint64_t seed,
                                                const PhotoRealism& realism = {});
