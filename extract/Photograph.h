@@ -18,11 +18,11 @@
 
 namespace trel::extract {
 
-// 120 million pixels: more than the largest camera sensors in field use (100 megapixels), and
-// 120 MB of grey levels at most to hold.
-inline constexpr std::uint64_t kMaxPhotoPixels = 120'000'000;
-// 512 MiB: a 120-megapixel PNG of little compression fits.
-inline constexpr std::uint64_t kMaxPhotoBytes = std::uint64_t{512} << 20;
+// The same limits as the photographs under pictures (render/Photograph.h), so that a photograph
+// one command takes every other takes too: a 100-megapixel camera's pixels, 100 MB of grey
+// levels at most to hold, and files of up to 256 MiB.
+inline constexpr std::uint64_t kMaxPhotoPixels = 100'000'000;
+inline constexpr std::uint64_t kMaxPhotoBytes = std::uint64_t{256} << 20;
 
 struct GreyImage {
     int width = 0, height = 0;
