@@ -29,8 +29,25 @@ struct ResultsRead {
 // when it starts with '{', CSV otherwise (a UTF-8 byte order mark is skipped).
 ResultsRead parseResults(std::string_view text, std::string_view fileName);
 
+// Returns true iff `text` is a duplicate search's CSV: its header (after any "#" lines) begins
+// with encounter_a.
+bool isDuplicatesCsv(std::string_view text);
+
+struct PairsRead {
+    std::optional<std::vector<ProbeReview>> pairs;  // set iff the text is duplicates, in order
+    std::string error;                              // otherwise one line
+};
+
+// Reads a duplicate search's CSV (columns encounter_a, individual_a, encounter_b, individual_b,
+// score_ab, score_ba and, where written, pairs_ab, pairs_ba; lines beginning with "#" before
+// the header, which a shard's part carries, passed over): each pair as a probe, encounter A of
+// individual A, with one candidate, encounter B of individual B, at rank 1.
+PairsRead parseDuplicates(std::string_view text, std::string_view fileName);
+
 // The rows by probe, in the order each probe first appears, each probe's candidates by rank;
-// the first `top` of each (0: all). Prints and problems are left for the caller to fill in.
+// the first `top` of each (0: all). A row of another probe of the batch (looks_like) is one of
+// the probe's look-alikes, by score; the first decision a probe's rows carry is its own. Prints and
+// problems are left for the caller to fill in.
 std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::size_t top);
 
 }  // namespace trel::review
