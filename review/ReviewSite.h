@@ -1,5 +1,6 @@
 // The review site: a batch identification as pages a person works through, deciding for each
-// probe whether it is one of its candidates, a new individual, or unsure. The site is a folder
+// probe whether it is one of its candidates, a new individual, or unsure (or the pairs of a
+// duplicate search, each the same individual or different ones). The site is a folder
 // of static files that opens from disk (file://) with no server and no network:
 //
 //   index.html, review.js, review.css   the page, its script and style (the same for every batch)
