@@ -1,9 +1,8 @@
 // What a long command watches while it runs: Ctrl-C, turned into a stop request within some
 // 50 ms (a watcher thread looks at the flag the signal sets, so that a comparison running on
 // the command's own thread gives up too), and a progress bar when a person watches the
-// terminal. Also the
-// loading of the catalogue that identify, evaluate and duplicates all begin with. For the
-// command's own thread.
+// terminal. Also the loading of the catalogue that identify, evaluate and duplicates all begin
+// with. For the command's own thread.
 #pragma once
 
 #include <cstddef>

@@ -59,7 +59,11 @@
     const decisions = new Map();
     try {
       const saved = JSON.parse(localStorage.getItem(storageKey) || "{}");
-      const pairs = Array.isArray(saved.decisions) ? saved.decisions : [];
+      // An earlier page kept them as an object: its own keys are read over, so that a review
+      // begun before is not lost.
+      const pairs = Array.isArray(saved.decisions)
+        ? saved.decisions
+        : Object.keys(Object(saved.decisions)).map((k) => [k, saved.decisions[k]]);
       pairs.forEach((pair) => {
         const d = Array.isArray(pair) ? cleanDecision(pair[1]) : null;
         if (d && typeof pair[0] === "string" && byKey.has(pair[0])) decisions.set(pair[0], d);
