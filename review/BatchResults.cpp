@@ -166,6 +166,21 @@ ResultsRead jsonResults(std::string_view text, const std::string& file) {
                 }
                 rows.push_back(std::move(row));
             }
+            // The other probes of the batch that this one looks like (identify --within-batch).
+            const auto looksLike = entry.find("looksLike");
+            if (looksLike == entry.end()) continue;
+            if (!looksLike->is_array())
+                return {std::nullopt, where + ": \"looksLike\" must be a list"};
+            for (std::size_t r = 0; r < looksLike->size(); ++r) {
+                ResultRow row;
+                std::optional<std::string> problem = jsonRow((*looksLike)[r], &probe, row);
+                if (!problem && !row.looksLike) problem = "\"looks_like\" must be a string";
+                if (problem) {
+                    return {std::nullopt,
+                            where + ", looksLike " + std::to_string(r + 1) + ": " + *problem};
+                }
+                rows.push_back(std::move(row));
+            }
         }
         return {std::move(rows), {}};
     }

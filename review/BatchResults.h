@@ -1,8 +1,10 @@
 // The results of a batch identification read back for review: identify's CSV (a header row
-// naming the columns probe, rank, individual, encounter, score, pairs and optionally margin;
-// other columns, such as decision, are passed over), its JSON lines (one object per row with
-// the same keys) or its JSON document (each probe with its "ranking"). Scores read as written:
-// "inf" and "nan" in CSV, null in JSON for a score that is not a number. Pure; any thread.
+// naming the columns probe, rank, individual, encounter, score, pairs and optionally margin,
+// decision and looks_like; other columns are passed over), its JSON lines (one object per row
+// with the same keys) or its JSON document (each probe with its "ranking" and, with
+// --within-batch, its "looksLike"). Scores read as written: "inf" and "nan" in CSV, null in
+// JSON for a score that is not a number. Also the pairs of a duplicate search. Pure; any
+// thread.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,7 @@
 
 namespace trel::review {
 
-// A row as identify writes it (files/Results.h); timedOut, decision and pairCodes are not read.
+// A row as identify writes it (files/Results.h); timedOut and pairCodes are not read.
 using files::ResultRow;
 
 struct ResultsRead {

@@ -772,6 +772,21 @@ def main():
                 ],
                 "the pairs' decisions.csv",
             )
+            # Loaded back into a fresh page of the same pairs.
+            if exported:
+                pairs_file = os.path.join(work, "pairs-decided.csv")
+                with open(pairs_file, "w", newline="") as f:
+                    csv.writer(f).writerows(exported)
+                driver.execute_script("localStorage.clear()")
+                driver.refresh()
+                wait_for(lambda: driver.execute_script("return document.body.dataset.probeIndex"))
+                driver.find_element(By.ID, "load").send_keys(pairs_file)
+                wait_for(lambda: text(driver, "#load-report"))
+                check.equal(
+                    chip_states(driver),
+                    [(0, "decided-same"), (1, "decided-different")],
+                    "the pairs' decisions loaded back",
+                )
 
             # Three hundred probes: the current one kept in view of the list, Home and End.
             many = make_named_site(

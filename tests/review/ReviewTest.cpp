@@ -246,7 +246,18 @@ TEST(BatchResults, ReadsLookAlikesAndDecisionsApartFromTheCandidates) {
         "\n"
         R"({"probe":"b.json","rank":1,"individual":"x","encounter":"x.json","score":90,"pairs":5,"margin":1,"decision":"new"})"
         "\n";
-    for (const std::string& text : {csv, jsonl}) {
+    const std::string document = R"({"probes": [
+      {"probe": "a.json",
+       "ranking": [
+         {"rank":1,"individual":"x","encounter":"x.json","score":1.5,"pairs":9,"margin":4,"decision":"match"},
+         {"rank":2,"individual":"y","encounter":"y.json","score":5.5,"pairs":6,"margin":null,"decision":"match"}],
+       "looksLike": [
+         {"rank":1,"individual":null,"encounter":null,"score":7.25,"pairs":8,"looks_like":"c.json"},
+         {"rank":2,"individual":null,"encounter":null,"score":3.5,"pairs":11,"looks_like":"b.json"}]},
+      {"probe": "b.json",
+       "ranking": [{"rank":1,"individual":"x","encounter":"x.json","score":90,"pairs":5,"margin":1,"decision":"new"}],
+       "looksLike": []}]})";
+    for (const std::string& text : {csv, jsonl, document}) {
         const ResultsRead read = parseResults(text, "r");
         ASSERT_TRUE(read.rows) << read.error;
         const std::vector<ProbeReview> probes = groupByProbe(*read.rows, 1);
