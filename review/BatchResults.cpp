@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <map>
 
@@ -39,23 +40,49 @@ std::optional<double> decimal(std::string_view text) {
 
 namespace key = files::result_column;
 
-// The columns a row cannot be read without; margin may be missing, the others are passed over.
-constexpr const char* kRequired[] = {key::kProbe,     key::kRank,  key::kIndividual,
-                                     key::kEncounter, key::kScore, key::kPairs};
+// Each column of a CSV header by its name.
+using Columns = std::map<std::string, std::size_t>;
+
+Columns columnsOf(const Fields& header) {
+    Columns column;
+    for (std::size_t i = 0; i < header.size(); ++i) column.emplace(header[i], i);
+    return column;
+}
+
+// The line naming the first of `names` that the header lacks, and the command that writes it.
+std::optional<std::string> missingColumn(const Columns& column,
+                                         std::initializer_list<const char*> names,
+                                         const std::string& file, const char* writer) {
+    for (const char* name : names) {
+        if (!column.contains(name)) {
+            return file + ": the header has no \"" + std::string(name) + "\" column (" + writer +
+                   " writes it)";
+        }
+    }
+    return std::nullopt;
+}
+
+// The line saying that a row's fields do not fit the header.
+std::optional<std::string> wrongFieldCount(const Fields& row, const Fields& header,
+                                           const std::string& where) {
+    if (row.size() == header.size()) return std::nullopt;
+    return where + " has " + std::to_string(row.size()) + " fields; the header has " +
+           std::to_string(header.size());
+}
 
 ResultsRead csvResults(std::string_view text, const std::string& file) {
     files::Result<std::vector<Fields>> csv = files::parseCsv(text, file);
     if (!csv.value) return {std::nullopt, csv.error};
     const std::vector<Fields>& records = *csv.value;
     if (records.empty()) return {std::nullopt, file + ": no header row"};
-    std::map<std::string, std::size_t> column;
     const Fields& header = records.front();
-    for (std::size_t i = 0; i < header.size(); ++i) column.emplace(header[i], i);
-    for (const char* name : kRequired) {
-        if (!column.contains(name)) {
-            return {std::nullopt, file + ": the header has no \"" + std::string(name) +
-                                      "\" column (identify --format csv writes it)"};
-        }
+    Columns column = columnsOf(header);
+    // The columns a row cannot be read without; the others may be missing or are passed over.
+    if (auto missing = missingColumn(
+            column,
+            {key::kProbe, key::kRank, key::kIndividual, key::kEncounter, key::kScore, key::kPairs},
+            file, "identify --format csv")) {
+        return {std::nullopt, *missing};
     }
     const auto margin = column.find(key::kMargin);
     const auto decision = column.find(key::kDecision);
@@ -65,10 +92,7 @@ ResultsRead csvResults(std::string_view text, const std::string& file) {
     for (std::size_t r = 1; r < records.size(); ++r) {
         const Fields& f = records[r];
         const std::string where = file + ": row " + std::to_string(r + 1);
-        if (f.size() != header.size()) {
-            return {std::nullopt, where + " has " + std::to_string(f.size()) +
-                                      " fields; the header has " + std::to_string(header.size())};
-        }
+        if (auto wrong = wrongFieldCount(f, header, where)) return {std::nullopt, *wrong};
         ResultRow row;
         row.probe = f[column[key::kProbe]];
         row.individual = f[column[key::kIndividual]];
@@ -241,25 +265,20 @@ PairsRead parseDuplicates(std::string_view text, std::string_view fileName) {
     if (!csv.value) return {std::nullopt, csv.error};
     const std::vector<Fields>& records = *csv.value;
     if (records.size() < 2) return {std::nullopt, file + ": holds no pairs"};
-    std::map<std::string, std::size_t> column;
     const Fields& header = records.front();
-    for (std::size_t i = 0; i < header.size(); ++i) column.emplace(header[i], i);
-    for (const char* name : {n::kEncounterA, n::kIndividualA, n::kEncounterB, n::kIndividualB,
-                             n::kScoreAB, n::kScoreBA}) {
-        if (!column.contains(name)) {
-            return {std::nullopt, file + ": the header has no \"" + std::string(name) +
-                                      "\" column (duplicates --format csv writes it)"};
-        }
+    Columns column = columnsOf(header);
+    if (auto missing = missingColumn(column,
+                                     {n::kEncounterA, n::kIndividualA, n::kEncounterB,
+                                      n::kIndividualB, n::kScoreAB, n::kScoreBA},
+                                     file, "duplicates --format csv")) {
+        return {std::nullopt, *missing};
     }
     const bool withPairs = column.contains(n::kPairsAB) && column.contains(n::kPairsBA);
     std::vector<ProbeReview> pairs;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const Fields& f = records[r];
         const std::string where = file + ": row " + std::to_string(r + 1);
-        if (f.size() != header.size()) {
-            return {std::nullopt, where + " has " + std::to_string(f.size()) +
-                                      " fields; the header has " + std::to_string(header.size())};
-        }
+        if (auto wrong = wrongFieldCount(f, header, where)) return {std::nullopt, *wrong};
         const auto scoreAB = decimal(f[column[n::kScoreAB]]);
         const auto scoreBA = decimal(f[column[n::kScoreBA]]);
         if (!scoreAB || !scoreBA) {

@@ -73,6 +73,13 @@ def run(args, **kwargs):
     return result.stdout
 
 
+def review(tool, results, site, work, *more):
+    """The review site of these results against the batch's catalogue file."""
+    catalogue = ["--catalogue", os.path.join(work, "cat.sqlite")]
+    images = ["--images", os.path.join(work, "cat", "references")]
+    run([tool, "review", results, "-o", site] + catalogue + images + list(more))
+
+
 def make_site(tool, work):
     """The batch and its review site; returns the site's folder and the results' rows."""
     shutil.rmtree(work, ignore_errors=True)
@@ -124,21 +131,7 @@ def make_site(tool, work):
     best = sorted(float(r["score"]) for r in rows if r["rank"] == "1")
     threshold = (best[0] + best[1]) / 2
     site = os.path.join(work, "site")
-    run(
-        [
-            tool,
-            "review",
-            results,
-            "-o",
-            site,
-            "--catalogue",
-            sqlite,
-            "--images",
-            os.path.join(cat, "references"),
-            "--new-above",
-            repr(threshold),
-        ]
-    )
+    review(tool, results, site, work, "--new-above", repr(threshold))
     return site, rows, threshold
 
 
@@ -159,19 +152,7 @@ def make_look_alike_site(tool, work, rows):
             if row["probe"] == probes[0] and row["rank"] == "1":
                 writer.writerow([probes[0], "1", "", "", "3.25", "9", ""] + [probes[1]])
     site = os.path.join(work, "within-site")
-    run(
-        [
-            tool,
-            "review",
-            results,
-            "-o",
-            site,
-            "--catalogue",
-            os.path.join(work, "cat.sqlite"),
-            "--images",
-            os.path.join(work, "cat", "references"),
-        ]
-    )
+    review(tool, results, site, work)
     return site
 
 
@@ -184,19 +165,7 @@ def make_duplicates_site(tool, work):
     with open(pairs, "w", newline="") as out:
         out.write("\n".join(found[:3]) + "\n")
     site = os.path.join(work, "duplicates-site")
-    run(
-        [
-            tool,
-            "review",
-            pairs,
-            "-o",
-            site,
-            "--catalogue",
-            sqlite,
-            "--images",
-            os.path.join(work, "cat", "references"),
-        ]
-    )
+    review(tool, pairs, site, work)
     with open(pairs, newline="") as f:
         return site, list(csv.DictReader(f))
 
