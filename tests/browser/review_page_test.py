@@ -635,11 +635,13 @@ def main():
                 writer.writerow([probes[1][0], "", "", "", ""])
                 writer.writerow([probes[2][0], "new", "", markup, "Bo"])
                 writer.writerow(["elsewhere/probe-99.json", "new", "", "", "Bo"])
+                writer.writerow([probes[1][0], "maybe", "", "", "Bo"])
             driver.find_element(By.ID, "load").send_keys(loaded_file)
             wait_for(lambda: text(driver, "#load-report"))
             check.equal(
                 text(driver, "#load-report"),
-                "second-reviewer.csv: loaded 2 decisions; 1 row not of this batch",
+                "second-reviewer.csv: loaded 2 decisions; 1 row not of this batch; "
+                "1 with an unknown decision, left out",
                 "what the load says",
             )
             check.equal(
@@ -649,6 +651,21 @@ def main():
             )
             check.equal(
                 driver.find_elements(By.ID, "injected"), [], "a loaded name is never markup"
+            )
+            broken = os.path.join(work, "broken.csv")
+            with open(broken, "w") as f:
+                f.write('probe,decision\n"%s,unsure\n' % probes[0][0])
+            driver.find_element(By.ID, "load").send_keys(broken)
+            wait_for(lambda: text(driver, "#load-report").startswith("broken.csv"))
+            check.equal(
+                text(driver, "#load-report"),
+                "broken.csv: not a decisions.csv (no header row, or a quote left open)",
+                "a file that is no CSV is said to be none",
+            )
+            check.equal(
+                chip_states(driver),
+                [(0, "decided-match"), (1, ""), (2, "decided-new")],
+                "a file that is no CSV changes nothing",
             )
             driver.find_elements(By.CSS_SELECTOR, "#probes .chip")[2].click()
             check.equal(
