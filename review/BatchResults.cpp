@@ -136,12 +136,12 @@ std::optional<std::string> jsonRow(const json& object, const std::string* probe,
     } else if (!text(key::kProbe, row.probe)) {
         return "\"probe\" must be a string";
     }
-    // A row of another probe of the batch names no individual or encounter.
-    if (std::string other; text(key::kLooksLike, other)) row.looksLike = std::move(other);
-    if (!text(key::kIndividual, row.individual) && !row.looksLike) {
+    // A look-alike names another probe of the batch in place of an individual and encounter.
+    if (std::string other; text(key::kLooksLike, other)) {
+        row.looksLike = std::move(other);
+    } else if (!text(key::kIndividual, row.individual)) {
         return "\"individual\" must be a string";
-    }
-    if (!text(key::kEncounter, row.encounter) && !row.looksLike) {
+    } else if (!text(key::kEncounter, row.encounter)) {
         return "\"encounter\" must be a string";
     }
     if (std::string decision; text(key::kDecision, decision)) row.decision = std::move(decision);
@@ -190,18 +190,21 @@ ResultsRead jsonResults(std::string_view text, const std::string& file) {
                 }
                 rows.push_back(std::move(row));
             }
-            // The other probes of the batch that this one looks like (identify --within-batch).
-            const auto looksLike = entry.find("looksLike");
-            if (looksLike == entry.end()) continue;
-            if (!looksLike->is_array())
+            const auto alike = entry.find("looksLike");
+            if (alike == entry.end()) continue;
+            if (!alike->is_array()) {
                 return {std::nullopt, where + ": \"looksLike\" must be a list"};
-            for (std::size_t r = 0; r < looksLike->size(); ++r) {
+            }
+            for (std::size_t r = 0; r < alike->size(); ++r) {
+                const std::string at = where + ", look-alike " + std::to_string(r + 1) + ": ";
+                const json& object = (*alike)[r];
+                const auto other = object.find(key::kLooksLike);  // end() but in an object
+                if (other == object.end() || !other->is_string()) {
+                    return {std::nullopt, at + "\"looks_like\" must be a string"};
+                }
                 ResultRow row;
-                std::optional<std::string> problem = jsonRow((*looksLike)[r], &probe, row);
-                if (!problem && !row.looksLike) problem = "\"looks_like\" must be a string";
-                if (problem) {
-                    return {std::nullopt,
-                            where + ", looksLike " + std::to_string(r + 1) + ": " + *problem};
+                if (auto problem = jsonRow(object, &probe, row)) {
+                    return {std::nullopt, at + *problem};
                 }
                 rows.push_back(std::move(row));
             }
@@ -356,18 +359,17 @@ std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::s
         }
         ProbeReview& probe = probes[it->second];
         if (row.looksLike) {
-            probe.looksLike.push_back({*row.looksLike, row.score, row.pairs});
+            probe.lookAlikes.push_back(row);
             continue;
         }
         if (row.decision && !probe.decision) probe.decision = row.decision;
         probe.candidates.emplace_back(row);
     }
+    const auto byRank = [](const ResultRow& a, const ResultRow& b) { return a.rank < b.rank; };
     for (ProbeReview& probe : probes) {
-        std::stable_sort(probe.candidates.begin(), probe.candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+        std::stable_sort(probe.candidates.begin(), probe.candidates.end(), byRank);
+        std::stable_sort(probe.lookAlikes.begin(), probe.lookAlikes.end(), byRank);
         if (top != 0 && probe.candidates.size() > top) probe.candidates.resize(top);
-        std::stable_sort(probe.looksLike.begin(), probe.looksLike.end(),
-                         [](const LookAlike& a, const LookAlike& b) { return a.score < b.score; });
     }
     return probes;
 }

@@ -48,8 +48,8 @@ PairsRead parseDuplicates(std::string_view text, std::string_view fileName);
 
 // The rows by probe, in the order each probe first appears, each probe's candidates by rank;
 // the first `top` of each (0: all). A row of another probe of the batch (looks_like) is one of
-// the probe's look-alikes, by score; the first decision a probe's rows carry is its own. Prints and
-// problems are left for the caller to fill in.
+// the probe's look-alikes, by rank, all of them; the first decision a probe's rows carry is its
+// own. Prints and problems are left for the caller to fill in.
 std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::size_t top);
 
 }  // namespace trel::review

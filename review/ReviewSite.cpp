@@ -330,12 +330,13 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
         }
         // A name that is not UTF-8 is written as the tool shows it everywhere else, so that
         // decisions.csv names it as identify's own output does, not with U+FFFD.
-        ordered_json looksLike = ordered_json::array();
-        for (const LookAlike& other : probe.looksLike) {
-            looksLike.push_back({{"probe", files::utf8OrQuoted(other.probe)},
-                                 {"score", jsonNumber(other.score)},
-                                 {"scoreText", scoreText(other.score)},
-                                 {"pairs", other.pairs}});
+        // The other probes of the batch that this one looks like, for "looks like probe X".
+        ordered_json lookAlikes = ordered_json::array();
+        for (const files::ResultRow& alike : probe.lookAlikes) {
+            lookAlikes.push_back({{"probe", files::utf8OrQuoted(*alike.looksLike)},
+                                  {"score", jsonNumber(alike.score)},
+                                  {"scoreText", scoreText(alike.score)},
+                                  {"pairs", alike.pairs}});
         }
         const std::optional<std::string> suggested = suggestedDecision(probe, site.newAbove);
         probes.push_back(
@@ -347,7 +348,7 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
              {"photo", pagePhoto(probePhoto)},
              {"suggested",
               site.duplicates || !suggested ? ordered_json() : ordered_json(*suggested)},
-             {"looksLike", std::move(looksLike)},
+             {"looksLike", std::move(lookAlikes)},
              {"candidates", std::move(candidates)}});
     }
 

@@ -52,19 +52,14 @@ struct Candidate : files::ResultRow {
     std::int32_t reversePairs = 0;
 };
 
-// Another probe of the batch that a probe looks like (identify --within-batch).
-struct LookAlike {
-    std::string probe;
-    double score = 0;
-    std::int32_t pairs = 0;
-};
-
 struct ProbeReview {
-    std::string probe;                    // as the results name it
-    std::optional<ShownPrint> print;      // nothing when it could not be read
-    std::string problem;                  // then why, in one line
-    std::vector<Candidate> candidates;    // by rank
-    std::vector<LookAlike> looksLike;     // by score
+    std::string probe;                  // as the results name it
+    std::optional<ShownPrint> print;    // nothing when it could not be read
+    std::string problem;                // then why, in one line
+    std::vector<Candidate> candidates;  // by rank
+    // The other probes of the batch that it looks like (identify --within-batch), best first:
+    // their rows, each naming the other probe in looksLike.
+    std::vector<files::ResultRow> lookAlikes;
     std::optional<std::string> decision;  // "match" or "new", as identify --new-above wrote it
     // A duplicate pair: the probe is an encounter of the catalogue, of this individual.
     std::optional<std::string> individual;

@@ -232,17 +232,17 @@ TEST(BatchResults, ReadsLookAlikesAndDecisionsApartFromTheCandidates) {
         "probe,rank,individual,encounter,score,pairs,margin,decision,looks_like\n"
         "a.json,1,x,x.json,1.5,9,4,match,\n"
         "a.json,2,y,y.json,5.5,6,,match,\n"
-        "a.json,1,,,7.25,8,,,c.json\n"
-        "a.json,2,,,3.5,11,,,b.json\n"
+        "a.json,2,,,7.25,8,,,c.json\n"
+        "a.json,1,,,3.5,11,,,b.json\n"
         "b.json,1,x,x.json,90,5,1,new,\n";
     const std::string jsonl =
         R"({"probe":"a.json","rank":1,"individual":"x","encounter":"x.json","score":1.5,"pairs":9,"margin":4,"decision":"match"})"
         "\n"
         R"({"probe":"a.json","rank":2,"individual":"y","encounter":"y.json","score":5.5,"pairs":6,"margin":null,"decision":"match"})"
         "\n"
-        R"({"probe":"a.json","rank":1,"individual":null,"encounter":null,"score":7.25,"pairs":8,"looks_like":"c.json"})"
+        R"({"probe":"a.json","rank":2,"individual":null,"encounter":null,"score":7.25,"pairs":8,"looks_like":"c.json"})"
         "\n"
-        R"({"probe":"a.json","rank":2,"individual":null,"encounter":null,"score":3.5,"pairs":11,"looks_like":"b.json"})"
+        R"({"probe":"a.json","rank":1,"individual":null,"encounter":null,"score":3.5,"pairs":11,"looks_like":"b.json"})"
         "\n"
         R"({"probe":"b.json","rank":1,"individual":"x","encounter":"x.json","score":90,"pairs":5,"margin":1,"decision":"new"})"
         "\n";
@@ -252,8 +252,8 @@ TEST(BatchResults, ReadsLookAlikesAndDecisionsApartFromTheCandidates) {
          {"rank":1,"individual":"x","encounter":"x.json","score":1.5,"pairs":9,"margin":4,"decision":"match"},
          {"rank":2,"individual":"y","encounter":"y.json","score":5.5,"pairs":6,"margin":null,"decision":"match"}],
        "looksLike": [
-         {"rank":1,"individual":null,"encounter":null,"score":7.25,"pairs":8,"looks_like":"c.json"},
-         {"rank":2,"individual":null,"encounter":null,"score":3.5,"pairs":11,"looks_like":"b.json"}]},
+         {"rank":2,"individual":null,"encounter":null,"score":7.25,"pairs":8,"looks_like":"c.json"},
+         {"rank":1,"individual":null,"encounter":null,"score":3.5,"pairs":11,"looks_like":"b.json"}]},
       {"probe": "b.json",
        "ranking": [{"rank":1,"individual":"x","encounter":"x.json","score":90,"pairs":5,"margin":1,"decision":"new"}],
        "looksLike": []}]})";
@@ -264,14 +264,14 @@ TEST(BatchResults, ReadsLookAlikesAndDecisionsApartFromTheCandidates) {
         ASSERT_EQ(probes.size(), 2u) << text;
         ASSERT_EQ(probes[0].candidates.size(), 1u) << "look-alikes are no candidates";
         EXPECT_EQ(probes[0].candidates[0].encounter, "x.json");
-        ASSERT_EQ(probes[0].looksLike.size(), 2u) << "--top cuts candidates only";
-        EXPECT_EQ(probes[0].looksLike[0].probe, "b.json") << "the best score first";
-        EXPECT_EQ(probes[0].looksLike[0].score, 3.5);
-        EXPECT_EQ(probes[0].looksLike[0].pairs, 11);
-        EXPECT_EQ(probes[0].looksLike[1].probe, "c.json");
+        ASSERT_EQ(probes[0].lookAlikes.size(), 2u) << "--top cuts candidates only";
+        EXPECT_EQ(probes[0].lookAlikes[0].looksLike, "b.json") << "by rank";
+        EXPECT_EQ(probes[0].lookAlikes[0].score, 3.5);
+        EXPECT_EQ(probes[0].lookAlikes[0].pairs, 11);
+        EXPECT_EQ(probes[0].lookAlikes[1].looksLike, "c.json");
         EXPECT_EQ(probes[0].decision, "match");
         EXPECT_EQ(probes[1].decision, "new");
-        EXPECT_TRUE(probes[1].looksLike.empty());
+        EXPECT_TRUE(probes[1].lookAlikes.empty());
     }
 }
 
