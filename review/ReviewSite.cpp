@@ -328,8 +328,6 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             entry["problem"] = problem.empty() ? ordered_json() : ordered_json(problem);
             candidates.push_back(std::move(entry));
         }
-        // A name that is not UTF-8 is written as the tool shows it everywhere else, so that
-        // decisions.csv names it as identify's own output does, not with U+FFFD.
         // The other probes of the batch that this one looks like, for "looks like probe X".
         ordered_json lookAlikes = ordered_json::array();
         for (const files::ResultRow& alike : probe.lookAlikes) {
@@ -339,6 +337,8 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                                   {"pairs", alike.pairs}});
         }
         const std::optional<std::string> suggested = suggestedDecision(probe, site.newAbove);
+        // A name that is not UTF-8 is written as the tool shows it everywhere else, so that
+        // decisions.csv names it as identify's own output does, not with U+FFFD.
         probes.push_back(
             {{"probe", files::utf8OrQuoted(probe.probe)},
              {"individual", probe.individual ? ordered_json(files::utf8OrQuoted(*probe.individual))
