@@ -42,9 +42,11 @@ Result<LoadedReferences> loadReferences(
     if (hasSqliteHeader(path)) {
         Result<Catalogue> catalogue = Catalogue::open(path, OpenMode::ReadOnly);
         if (!catalogue.value) return {std::nullopt, catalogue.error};
-        Result<std::vector<Encounter>> encounters = catalogue.value->encounters();
-        if (!encounters.value) return {std::nullopt, encounters.error};
-        references.encounters = std::move(*encounters.value);
+        // A damaged encounter is skipped with its line, as an unusable print file is.
+        Result<EncounterRead> read = catalogue.value->readEncounters();
+        if (!read.value) return {std::nullopt, read.error};
+        references.encounters = std::move(read.value->encounters);
+        references.skipped = std::move(read.value->damaged);
         if (progress) progress(references.encounters.size(), references.encounters.size());
     } else {
         const bool folder = std::filesystem::is_directory(path, ec);

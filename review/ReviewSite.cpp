@@ -66,7 +66,8 @@ std::optional<std::string> prepareFolder(const fs::path& folder) {
     const bool empty = fs::is_empty(folder, ec);
     if (ec) return quotedPath(folder.string()) + ": " + ec.message();
     if (empty) return std::nullopt;
-    if (!fs::exists(folder / kMarker, ec)) {
+    // The marker must be the file an earlier review wrote, not a link planted to steer a write.
+    if (!fs::is_regular_file(fs::symlink_status(folder / kMarker, ec))) {
         return quotedPath(folder.string()) +
                ": holds files that are not a review site; give an empty or new folder";
     }
@@ -79,7 +80,8 @@ std::optional<std::string> prepareFolder(const fs::path& folder) {
 }
 
 std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
-    if (auto error = tool::writeWholeFile(path.string(), text)) {
+    // A link found where a part of the site goes is replaced, never written through.
+    if (auto error = tool::writeWholeFile(path.string(), text, tool::AtLink::Replace)) {
         return quotedPath(path.string()) + ": " + *error;
     }
     return std::nullopt;

@@ -388,7 +388,8 @@ TEST_F(PictureFiles, PhotoRefusesAPrintWithoutImageOrOutsideThePicture) {
     ASSERT_FALSE(tool::writePrintFile(outside, {anchors, pair.reference.records}, "o.png"));
     const test::ToolRun none = test::runWith({"photo", unnamed});
     EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.err, unnamed + ": names no photograph; add \"image\": \"NAME.png\" to it\n");
+    EXPECT_EQ(none.err,
+              unnamed + ": names no photograph; add \"image\": \"NAME.png\" to it, or give -o\n");
     const test::ToolRun near = test::runWith({"photo", outside});
     EXPECT_EQ(near.status, 2);
     EXPECT_EQ(near.err, outside +
