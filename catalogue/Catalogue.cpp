@@ -19,9 +19,9 @@
 #include "catalogue/PrintChecksum.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Sqlite.h"
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
 #include "platform/LoginName.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -36,7 +36,7 @@ static_assert(kDoubleBytes == 8 && std::numeric_limits<double>::is_iec559);
 
 // One line, whatever bytes the path or SQLite's message held.
 std::string errorLine(std::string_view path, std::string_view what) {
-    std::string line = tool::quotedPath(path);
+    std::string line = files::quotedPath(path);
     line.append(": ").append(what);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
@@ -299,7 +299,7 @@ Result<Catalogue> Catalogue::open(const std::string& path, OpenMode mode) {
             }
             if (!rollBackJournal(path)) {
                 return {std::nullopt,
-                        errorLine(path, "an interrupted write left " + tool::quotedPath(journal) +
+                        errorLine(path, "an interrupted write left " + files::quotedPath(journal) +
                                             ", which only a write can roll back; run catalogue "
                                             "check --repair where the file may be written")};
             }
@@ -543,7 +543,7 @@ std::string Catalogue::change(const ChangeNote& note, const std::string& what, W
 }
 
 Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> encounters,
-                                                 const ChangeNote& note) {
+                                                 const ChangeNote& note, SamePrint samePrint) {
     try {
         std::vector<std::int64_t> ids;
         const std::string refusal = change(note, "add", [&]() -> Written {
@@ -592,7 +592,7 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                 const std::int64_t checksum = printChecksum(count, anchors, records);
                 findPrint.reset();
                 findPrint.bind(1, checksum).bind(2, count).bindBlob(3, anchors).bindBlob(4, records);
-                if (findPrint.step()) {
+                if (samePrint == SamePrint::Refuse && findPrint.step()) {
                     return refused(errorLine(path_, where + "the same print as encounter " +
                                                  inQuotes(findPrint.text(0)) +
                                                  ", already in the catalogue"));

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "catalogue/Schema.h"
+#include "files/Result.h"
 #include "model/Print.h"
 
 namespace trel::catalogue {
@@ -38,11 +39,8 @@ namespace trel::catalogue {
 // The schema this build writes; it reads every older one too (Schema.h).
 inline constexpr int kSchemaVersion = schema::kCurrentVersion;
 
-template <class T>
-struct Result {
-    std::optional<T> value;  // set iff the operation succeeded
-    std::string error;       // otherwise one line: "FILE: what is wrong"
-};
+// Every operation of the catalogue answers with a value or one line of error.
+using files::Result;
 
 // Free key/value pairs of an encounter, such as {"side": "left", "date": "2024-05-01"}.
 // Keys are non-empty and never "path", "individual" or "image" (those are the encounter's own
@@ -105,6 +103,10 @@ struct UndoReport {
     std::string what, summary;
     bool redo = false;  // it was itself an undo, so its change is made again
 };
+
+// Whether add() takes a print that is already in the catalogue, bit for bit, under another
+// path: a second encounter of one print is nearly always the same file added twice.
+enum class SamePrint { Refuse, Allow };
 
 enum class OpenMode {
     ReadOnly,   // the file must be a catalogue; nothing is written, an older schema is read as is
@@ -169,12 +171,13 @@ public:
 
     // Adds the encounters, creating their individuals as needed, all in one transaction:
     // if any is refused (a path already in the catalogue or twice in `encounters`, a print
-    // identical to one in the catalogue or given twice, a new name that clashes, a field
-    // breaking the rules above), none is added. An encounter's individual may be named by an
+    // identical to one in the catalogue or given twice unless `samePrint` allows it, a new name
+    // that clashes, a field breaking the rules above), none is added. An encounter's individual may be named by an
     // alternate name; it is stored under the individual's name. Returns the new ids, in the
     // order given.
     Result<std::vector<std::int64_t>> add(std::span<const Encounter> encounters,
-                                          const ChangeNote& note = {});
+                                          const ChangeNote& note = {},
+                                          SamePrint samePrint = SamePrint::Refuse);
 
     // Removes the encounter at `path`, and its individual if that was its last encounter.
     // Returns the number of encounters removed (1); a path not in the catalogue is refused.

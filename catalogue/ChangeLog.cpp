@@ -64,7 +64,7 @@ constexpr const char* kOpenChange = "(SELECT id FROM temp.open_change)";
 
 // The statements are built from the fixed table list above, never from input.
 std::string triggersOf(const Table& t) {
-    const std::string log = std::string("main.undo_") + t.name;
+    const std::string log = std::string("undo_") + t.name;
     const std::string keys = joined(t.key, "");
     const std::string all = joined(allColumns(t), "");
     // A row the change added is not put back as it was: it was not there before.

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "catalogue/Sources.h"
-#include "tool/QuotedPath.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -81,13 +81,13 @@ private:
 };
 
 std::string errorLine(const std::string& path, const std::string& what) {
-    return tool::quotedPath(path) + ": " + what;
+    return files::quotedPath(path) + ": " + what;
 }
 
 // Lines of a failure in the temporary file name the catalogue the user gave.
 std::string renamed(std::string line, const std::string& from, const std::string& to) {
-    const std::string quotedFrom = tool::quotedPath(from);
-    if (line.rfind(quotedFrom, 0) == 0) line.replace(0, quotedFrom.size(), tool::quotedPath(to));
+    const std::string quotedFrom = files::quotedPath(from);
+    if (line.rfind(quotedFrom, 0) == 0) line.replace(0, quotedFrom.size(), files::quotedPath(to));
     return line;
 }
 
@@ -107,17 +107,23 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
     }
     if (!read.errors.empty() && !options.skipBad) return {std::nullopt, read.errors.front()};
     if (read.encounters.empty()) {
-        return {std::nullopt, tool::quotedPath(source) + ": no usable print files to import"};
+        return {std::nullopt, files::quotedPath(source) + ": no usable print files to import"};
     }
     report.added = read.encounters.size();
     report.skipped = std::move(read.errors);
 
+    ChangeNote note;
+    note.by = options.by;
+    note.what = "import";
+    note.summary = "imported " + std::to_string(read.encounters.size()) + " encounters from " +
+                   files::quotedPath(source);
     std::error_code ec;
+    note.importRoot = fs::absolute(source, ec).lexically_normal().string();
     if (fs::exists(fs::symlink_status(cataloguePath, ec))) {
         // One transaction: refused or failed, the file is as it was.
         Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::Create);
         if (!catalogue.value) return {std::nullopt, catalogue.error};
-        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters);
+        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) return {std::nullopt, added.error};
         return {std::move(report), {}};
     }
@@ -128,7 +134,7 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
         if (!catalogue.value) {
             return {std::nullopt, renamed(catalogue.error, file.temporary(), cataloguePath)};
         }
-        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters);
+        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) {
             return {std::nullopt, renamed(added.error, file.temporary(), cataloguePath)};
         }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "catalogue/Sources.h"
-#include "tool/QuotedPath.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -47,11 +47,17 @@ Result<LoadedReferences> loadReferences(
         if (!read.value) return {std::nullopt, read.error};
         references.encounters = std::move(read.value->encounters);
         references.skipped = std::move(read.value->damaged);
+        Result<std::map<std::string, std::string>> alternates = catalogue.value->alternateNames();
+        if (!alternates.value) return {std::nullopt, alternates.error};
+        references.alternateNames = std::move(*alternates.value);
+        Result<std::optional<std::string>> root = catalogue.value->importRoot();
+        if (!root.value) return {std::nullopt, root.error};
+        references.imageRoot = root.value->value_or(std::filesystem::path(path).parent_path().string());
         if (progress) progress(references.encounters.size(), references.encounters.size());
     } else {
         const bool folder = std::filesystem::is_directory(path, ec);
         if (!folder && !std::filesystem::exists(path, ec)) {
-            return {std::nullopt, tool::quotedPath(path) + ": no such folder or file"};
+            return {std::nullopt, files::quotedPath(path) + ": no such folder or file"};
         }
         Result<SourceListing> listing = folder ? listFolder(path) : listPathList(path);
         if (!listing.value) return {std::nullopt, listing.error};

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tool/FileText.h"
+#include "files/FileText.h"
 
 namespace trel::render {
 namespace {
@@ -46,7 +46,7 @@ std::optional<std::string> writeSurfaceAsPng(cairo_surface_t* surface, const std
     const cairo_status_t encoded = cairo_surface_write_to_png_stream(surface, appendBytes, &png);
     if (encoded != CAIRO_STATUS_SUCCESS) return oneLine(cairo_status_to_string(encoded));
     // Whole or not at all: a full disk leaves no truncated picture.
-    return tool::writeWholeFile(path, png);
+    return files::writeWholeFile(path, png);
 }
 
 std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::string& path) {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "files/PrintFile.h"
 #include "match/ComparePrints.h"
 #include "model/MatchSettings.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
 

@@ -14,25 +14,26 @@
 
 #include "catalogue/References.h"
 #include "catalogue/Sources.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "identify/Batch.h"
 #include "identify/ProbeWarnings.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
 #include "tool/PrintPair.h"
-#include "tool/QuotedPath.h"
 #include "tool/RankingOutput.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
+
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Some probe or catalogue files were unusable and left out, or some comparisons timed out; the
-// rest is ranked.
-constexpr int kExitSkipped = 1;
 
 struct IdentifyCommandOptions {
     std::vector<std::string> paths;  // the probes, then the catalogue
@@ -197,7 +198,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         return kExitInterrupted;
     }
     return references.skipped.empty() && unusableProbes == 0 && timedOut == 0 ? kExitSuccess
-                                                                              : kExitSkipped;
+                                                                              : kExitIncomplete;
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <string>
 #include <system_error>
 
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "synth/SyntheticPhoto.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,9 +1,13 @@
 #include "tool/PrintPair.h"
 
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
 
 std::optional<std::string> referenceTooLarge(const std::string& path, std::int32_t count) {
     if (count <= kMaxReferenceElements) return std::nullopt;

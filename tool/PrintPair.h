@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "tool/PrintFile.h"
+#include "files/PrintFile.h"
 
 namespace trel::tool {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "catalogue/Sources.h"
+#include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/ScratchFolder.h"
-#include "tool/PrintFile.h"
 
 namespace trel::catalogue {
 namespace {
@@ -42,7 +42,7 @@ TEST(ReadSources, ManyFilesReadAsOneByOneInListingOrder) {
         if (i % 37 == 5) {
             std::ofstream(folder / name) << "{ not a print";  // unusable, in the middle
         } else {
-            ASSERT_FALSE(tool::writePrintFile(folder / name, synthetic.individuals[i]));
+            ASSERT_FALSE(files::writePrintFile(folder / name, synthetic.individuals[i]));
         }
     }
     const Result<SourceListing> listing = listFolder(folder.path().string());

@@ -18,20 +18,24 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/Csv.h"
+#include "files/Csv.h"
+#include "files/PrintFile.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
-using catalogue::CsvRow;
 using catalogue::Encounter;
+using files::CsvRow;
+using files::parsePrint;
+using files::PrintReadResult;
+using files::readPrintFile;
+using files::writePrintFile;
 using test::lines;
 using test::runWith;
 using test::sameBits;
@@ -55,8 +59,17 @@ Print readPrint(const fs::path& path) {
     return read.print ? *read.print : Print{};
 }
 
+// A print file at `to` like the one at `from` but for one anchor moved a little: a print the
+// catalogue does not hold yet, since it takes each print once.
+std::string writeFreshPrint(const fs::path& from, const fs::path& to) {
+    Print print = readPrint(from);
+    print.anchors[0] += 0.5;
+    writePrint(to, print);
+    return to.string();
+}
+
 std::vector<CsvRow> csvRows(const std::string& text) {
-    catalogue::Result<std::vector<CsvRow>> rows = catalogue::parseCsv(text, "stdout");
+    files::Result<std::vector<CsvRow>> rows = files::parseCsv(text, "stdout");
     EXPECT_TRUE(rows.value) << rows.error;
     return rows.value.value_or(std::vector<CsvRow>{});
 }
@@ -70,7 +83,7 @@ double parsedDouble(const std::string& text) {
 }
 
 std::vector<Encounter> encountersOf(const std::string& file) {
-    catalogue::Result<catalogue::Catalogue> opened =
+    files::Result<catalogue::Catalogue> opened =
         catalogue::Catalogue::open(file, catalogue::OpenMode::ReadOnly);
     EXPECT_TRUE(opened.value) << opened.error;
     if (!opened.value) return {};
@@ -247,7 +260,8 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
 TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
     ASSERT_EQ(
-        runWith({"catalogue", "add", catalogueFile, (source() / "eve" / "enc-0.json").string(),
+        runWith({"catalogue", "add", catalogueFile,
+                 writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/enc-0.json")),
                  "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta", "side=left",
                  "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
             .status,
@@ -404,7 +418,8 @@ TEST_F(CatalogueTool, WarnsOfAProbeWithoutElementsOrWithCollinearAnchorsAndRanks
 
 TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    const std::string print = (source() / "cara" / "enc-0.json").string();
+    const std::string print =
+        writeFreshPrint(source() / "cara" / "enc-0.json", file("fresh/enc-0.json"));
     EXPECT_EQ(runWith({"catalogue", "add", catalogueFile, print, "--individual", "new one"}).out,
               "added new one/enc-0.json to new one\n");
     const ToolRun twice =

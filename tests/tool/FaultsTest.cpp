@@ -16,8 +16,8 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/ToolRun.h"
-#include "tool/FileText.h"
-#include "tool/PrintFile.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
 
 namespace trel {
 namespace {
@@ -43,7 +43,7 @@ void writeSource(const fs::path& folder, int count, std::uint64_t seed = 3) {
     for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "ind-%03zu.json", i);
-        ASSERT_FALSE(tool::writePrintFile((folder / name).string(), synthetic.individuals[i]));
+        ASSERT_FALSE(files::writePrintFile((folder / name).string(), synthetic.individuals[i]));
     }
 }
 
@@ -59,7 +59,7 @@ std::size_t encounterCount(const std::string& file) {
 TEST(ImportFault, AFullDiskLeavesTheFolderAsItWasWithoutAJournal) {
     const ScratchFolder scratch;
     writeSource(scratch.path() / "source", 300);
-    const SmallDisk disk(scratch.path() / "disk", 128 * 1024);
+    const SmallDisk disk(scratch.path() / "disk", 256 * 1024);
     if (!disk.available()) GTEST_SKIP() << disk.why();
 
     const std::string target = (disk.path() / "cat.sqlite").string();
@@ -167,7 +167,7 @@ void writeNamingPrint(const fs::path& file, const std::string& image, double far
     print.anchors = {40, 40, far, 40, 40, 200};
     print.records = {60, 60, 80, 60, 70, 55, 70, 65, 1};
     fs::create_directories(file.parent_path());
-    ASSERT_FALSE(tool::writePrintFile(file.string(), print, image));
+    ASSERT_FALSE(files::writePrintFile(file.string(), print, image));
 }
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
@@ -249,9 +249,9 @@ TEST(WriteFault, AFullDiskKeepsTheEarlierFileWholeAndLeavesNoPart) {
     const SmallDisk disk(scratch.path() / "disk", 16 * 1024);
     if (!disk.available()) GTEST_SKIP() << disk.why();
     const std::string file = (disk.path() / "cmc.svg").string();
-    ASSERT_FALSE(tool::writeWholeFile(file, "<svg>the earlier run</svg>"));
+    ASSERT_FALSE(files::writeWholeFile(file, "<svg>the earlier run</svg>"));
     const std::optional<std::string> error =
-        tool::writeWholeFile(file, std::string(64 * 1024, 'x'));
+        files::writeWholeFile(file, std::string(64 * 1024, 'x'));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "No space left on device");
     EXPECT_EQ(bytesOf(file), "<svg>the earlier run</svg>");

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace trel::tool {
+namespace trel::files {
 
 // The largest file the tool reads as a print or a catalogue list: 16 MiB, some 140,000
 // elements as the tool writes them, far more than a comparison can take on.
@@ -38,4 +38,4 @@ enum class AtLink {
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text,
                                           AtLink atLink = AtLink::Follow);
 
-}  // namespace trel::tool
+}  // namespace trel::files

@@ -1,4 +1,4 @@
-#include "tool/FileText.h"
+#include "files/FileText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 class Descriptor {
@@ -114,4 +114,4 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
     return error;
 }
 
-}  // namespace trel::tool
+}  // namespace trel::files
