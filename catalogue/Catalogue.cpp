@@ -599,6 +599,7 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                 }
 
                 auto known = individualIds.find(name);
+                bool isNew = false;
                 if (known == individualIds.end()) {
                     std::pair<std::int64_t, std::string> individual;
                     if (std::optional<std::int64_t> id = individualId(*db_, version_, name)) {
@@ -615,7 +616,7 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                         individual = {insertIndividual(*db_, name), name};
                         names.emplace(foldedName(name), std::pair{name, individual.first});
                         ++newIndividuals;
-                        written.items.push_back(item(name, "", "new individual"));
+                        isNew = true;
                     }
                     known = individualIds.emplace(name, individual).first;
                 }
@@ -635,7 +636,8 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                     insertMetadata.bind(1, id).bind(2, key).bind(3, value).run();
                 }
                 ids.push_back(id);
-                written.items.push_back(item(known->second.second, given.path, "added"));
+                written.items.push_back(
+                    item(known->second.second, given.path, isNew ? "added, new individual" : "added"));
             }
             written.summary = "added " + plural(ids.size(), "encounter") + ", " +
                               plural(newIndividuals, "new individual");
@@ -846,9 +848,6 @@ Result<UndoReport> Catalogue::undo(const ChangeNote& note) {
                 return refused(errorLine(path_, "the change log is empty: nothing to undo"));
             }
             report.change = previous.integer(0);
-            report.what = previous.text(1);
-            report.summary = previous.text(2);
-            report.redo = !previous.isNull(3);
             previous.reset();
             // The change at the start of the chain of undos, and whether this one makes it
             // again (an odd number of undos before) or takes it back.
@@ -860,16 +859,22 @@ Result<UndoReport> Catalogue::undo(const ChangeNote& note) {
                 base = undoes.integer(0);
                 again = !again;
             }
+            report.redo = again;
             changelog::revert(*db_, report.change);
+            Statement original(*db_, "SELECT what, summary FROM change WHERE id = ?1");
+            original.bind(1, base).step();
+            report.base = base;
+            report.what = original.text(0);
+            report.summary = original.text(1);
             Written written;
             written.undoes = report.change;
-            for (ChangeItem item : changelog::itemsOf(*db_, base)) {
-                item.detail = (again ? "redone: " : "undone: ") + item.detail;
-                written.items.push_back(std::move(item));
+            for (ChangeItem made : changelog::itemsOf(*db_, base)) {
+                made.detail = (again ? "redone: " : "undone: ") + made.detail;
+                written.items.push_back(std::move(made));
             }
-            written.summary = std::string(report.redo ? "redid" : "undid") + " change " +
-                              std::to_string(report.change) + " (" + report.what + ": " +
-                              report.summary + ")";
+            written.summary = std::string(again ? "redid" : "undid") + " change " +
+                              std::to_string(base) + " (" + report.what + ": " + report.summary +
+                              ")";
             return written;
         });
         if (!refusal.empty()) return {std::nullopt, refusal};

@@ -99,9 +99,12 @@ struct HistoryRow {
 
 // What undo reverted.
 struct UndoReport {
-    std::int64_t change = 0;  // the change reverted
+    std::int64_t change = 0;  // the change reverted, the latest
+    // The change that is taken back or made again: `change` itself, or the one at the start
+    // of its chain of undos; with its word and summary.
+    std::int64_t base = 0;
     std::string what, summary;
-    bool redo = false;  // it was itself an undo, so its change is made again
+    bool redo = false;  // true iff `base` is made again
 };
 
 // Whether add() takes a print that is already in the catalogue, bit for bit, under another

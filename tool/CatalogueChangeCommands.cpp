@@ -19,6 +19,11 @@ using files::Cell;
 using files::quotedPath;
 using files::Result;
 
+// A name, or no value where the item has none (the encounter of a rename).
+files::Cell optionalName(const std::string& name) {
+    return name.empty() ? Cell::missing() : Cell::name(name);
+}
+
 files::Cell optionalCount(const std::optional<std::int64_t>& value) {
     return value ? Cell::count(*value) : Cell::missing();
 }
@@ -36,9 +41,9 @@ const std::vector<files::Column<catalogue::HistoryRow>> kHistoryColumns = {
     {"what", files::Align::Left,
      [](const catalogue::HistoryRow& r) { return Cell::word(r.what); }},
     {"individual", files::Align::Left,
-     [](const catalogue::HistoryRow& r) { return Cell::name(r.item.individual); }},
+     [](const catalogue::HistoryRow& r) { return optionalName(r.item.individual); }},
     {"encounter", files::Align::Left,
-     [](const catalogue::HistoryRow& r) { return Cell::name(r.item.encounter); }},
+     [](const catalogue::HistoryRow& r) { return optionalName(r.item.encounter); }},
     {"detail", files::Align::Left,
      [](const catalogue::HistoryRow& r) { return Cell::name(r.item.detail); }},
     {"rank", files::Align::Right,
@@ -127,7 +132,7 @@ int runUndo(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
         err << undone.error << '\n';
         return kExitBadInput;
     }
-    out << (undone.value->redo ? "redid" : "undid") << " change " << undone.value->change << " ("
+    out << (undone.value->redo ? "redid" : "undid") << " change " << undone.value->base << " ("
         << undone.value->what << ": " << undone.value->summary << ")\n";
     return kExitSuccess;
 }
