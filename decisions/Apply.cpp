@@ -41,14 +41,14 @@ int thisYear() {
 }
 
 // The probe's print file: as named if absolute or found from the current folder, else beside
-// the decisions file if there, else as named (for the error line).
-std::string probeFile(const std::string& probe, const fs::path& decisionsFolder) {
+// the decisions file; nothing if it is in neither place.
+std::optional<std::string> probeFile(const std::string& probe, const fs::path& decisionsFolder) {
     const fs::path named(probe);
     std::error_code ec;
-    if (named.is_absolute() || fs::exists(named, ec)) return probe;
+    if (named.is_absolute() || fs::exists(fs::symlink_status(named, ec))) return probe;
     const fs::path beside = decisionsFolder / named;
-    if (fs::exists(beside, ec)) return beside.string();
-    return probe;
+    if (fs::exists(fs::symlink_status(beside, ec))) return beside.string();
+    return std::nullopt;
 }
 
 // The print's bits, as a key: two probes of one print are one file given twice.
@@ -73,7 +73,8 @@ std::string plural(std::size_t count, const char* word) {
 
 // "3 matches, 2 new individuals (1 of them seen more than once, 3 encounters in all), 1 pending"
 std::string countsText(const ApplyReport& report) {
-    std::string text = std::to_string(report.matched) + (report.matched == 1 ? " match" : " matches");
+    std::string text =
+        std::to_string(report.matched) + (report.matched == 1 ? " match" : " matches");
     text += ", " + plural(report.created, "new individual");
     if (report.joined != 0) {
         text += " (" + std::to_string(report.joined) + " of them seen more than once, " +
@@ -131,14 +132,21 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
     for (const Decision& d : read.decisions) {
         const std::string where = file + ": row " + std::to_string(d.row) + ": ";
         if (d.verdict == Verdict::Unsure || d.verdict == Verdict::Undecided) {
-            report.probes.push_back(
-                {d.probe, "pending", "", "", d.verdict == Verdict::Unsure ? "unsure" : "undecided"});
+            report.probes.push_back({d.probe, "pending", "", "",
+                                     d.verdict == Verdict::Unsure ? "unsure" : "undecided"});
             ++report.pending;
             continue;
         }
         Placed p;
         p.decision = d;
-        const std::string printPath = probeFile(d.probe, decisionsFolder);
+        const std::optional<std::string> found = probeFile(d.probe, decisionsFolder);
+        if (!found) {
+            report.faults.push_back(where + "probe " + quotedPath(d.probe) +
+                                    ": no such print file, from the current folder or beside " +
+                                    file);
+            continue;
+        }
+        const std::string& printPath = *found;
         files::PrintReadResult print = files::readPrintFile(printPath);
         if (!print.print) {
             report.faults.push_back(where + print.error);
@@ -164,10 +172,11 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
             continue;
         }
         if (d.verdict == Verdict::Match) {
-            const std::optional<std::string> known = lookup(catalogue.individualNamed(d.individual));
+            const std::optional<std::string> known =
+                lookup(catalogue.individualNamed(d.individual));
             if (!known) {
-                std::string line = where + "no individual " + quotedPath(d.individual) +
-                                   " in the catalogue";
+                std::string line =
+                    where + "no individual " + quotedPath(d.individual) + " in the catalogue";
                 if (const std::optional<std::string> near =
                         lookup(catalogue.nameClash(d.individual))) {
                     line += " (did you mean " + quotedPath(*near) + "?)";
@@ -229,17 +238,20 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         const std::size_t group = findRoot(parent, i);
         if (!placed[group].individual.empty()) {
             placed[i].individual = placed[group].individual;
-            placed[i].note = "new individual, seen also as " + quotedPath(placed[group].decision.probe);
+            placed[i].note =
+                "new individual, seen also as " + quotedPath(placed[group].decision.probe);
             continue;
         }
-        placed[group].individual = nextFreeName(options.newNamePattern, year, [&](const std::string& name) {
-            if (usedNames.count(catalogue::foldedName(name)) != 0) return true;
-            return lookup(catalogue.nameClash(name)).has_value();
-        });
+        placed[group].individual =
+            nextFreeName(options.newNamePattern, year, [&](const std::string& name) {
+                if (usedNames.count(catalogue::foldedName(name)) != 0) return true;
+                return lookup(catalogue.nameClash(name)).has_value();
+            });
         usedNames.insert(catalogue::foldedName(placed[group].individual));
         if (group != i) {
             placed[i].individual = placed[group].individual;
-            placed[i].note = "new individual, seen also as " + quotedPath(placed[group].decision.probe);
+            placed[i].note =
+                "new individual, seen also as " + quotedPath(placed[group].decision.probe);
         }
     }
 

@@ -52,12 +52,12 @@ struct AppliedProbe {
 };
 
 struct ApplyReport {
-    std::vector<std::string> faults;  // one line each; none iff the decisions were applied
+    std::vector<std::string> faults;   // one line each; none iff the decisions were applied
     std::vector<AppliedProbe> probes;  // in the decisions' order
-    std::size_t matched = 0;      // encounters added to individuals in the catalogue
-    std::size_t created = 0;      // new individuals
-    std::size_t newEncounters = 0;  // encounters of new individuals
-    std::size_t joined = 0;       // new individuals of more than one probe
+    std::size_t matched = 0;           // encounters added to individuals in the catalogue
+    std::size_t created = 0;           // new individuals
+    std::size_t newEncounters = 0;     // encounters of new individuals
+    std::size_t joined = 0;            // new individuals of more than one probe
     std::size_t pending = 0;
     bool dryRun = false;
 };

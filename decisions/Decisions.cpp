@@ -33,8 +33,8 @@ bool parseNumber(const std::string& text, std::optional<T>& value) {
 }
 
 bool sameDecision(const Decision& a, const Decision& b) {
-    return a.verdict == b.verdict && catalogue::trimmedName(a.individual) ==
-                                         catalogue::trimmedName(b.individual) &&
+    return a.verdict == b.verdict &&
+           catalogue::trimmedName(a.individual) == catalogue::trimmedName(b.individual) &&
            a.name == b.name;
 }
 

@@ -46,8 +46,7 @@ std::string patternProblem(std::string_view pattern) {
         if (numberWidth(field->inside)) {
             ++numbers;
         } else if (field->inside != "year") {
-            return "{" + std::string(field->inside) +
-                   "} is not {year}, {n} or {n:0W} (W digits)";
+            return "{" + std::string(field->inside) + "} is not {year}, {n} or {n:0W} (W digits)";
         }
         at = field->end;
     }
