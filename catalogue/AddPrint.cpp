@@ -57,9 +57,8 @@ Result<Encounter> addPrintFile(const std::string& cataloguePath, const PrintToAd
     if (add.image) {
         encounter.image = storedPhotographPath(*add.image, *root.value);
     } else if (!read.image.empty()) {
-        encounter.image =
-            storedPhotographPath((fs::path(add.print).parent_path() / read.image).string(),
-                                 *root.value);
+        encounter.image = storedPhotographPath(
+            (fs::path(add.print).parent_path() / read.image).string(), *root.value);
     }
     ChangeNote recorded = note;
     if (!recorded.importRoot) recorded.importRoot = *root.value;

@@ -457,8 +457,7 @@ std::string nameOf(Database& db, std::int64_t id) {
 }
 
 // Every name and alternate name by its folded form (Names.h), with the individual's id.
-std::map<std::string, std::pair<std::string, std::int64_t>> namesByFold(Database& db,
-                                                                        int version) {
+std::map<std::string, std::pair<std::string, std::int64_t>> namesByFold(Database& db, int version) {
     std::map<std::string, std::pair<std::string, std::int64_t>> names;
     Statement individuals(db, "SELECT name, id FROM individual");
     while (individuals.step()) {
@@ -574,13 +573,13 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                     return refused(errorLine(path_, where + problem));
                 }
                 if (!pathsAdded.insert(given.path).second) {
-                    return refused(errorLine(path_, "encounter " + inQuotes(given.path) +
-                                                 " is given twice"));
+                    return refused(
+                        errorLine(path_, "encounter " + inQuotes(given.path) + " is given twice"));
                 }
                 findPath.reset();
                 if (findPath.bind(1, given.path).step()) {
                     return refused(errorLine(path_, "encounter " + inQuotes(given.path) +
-                                                 " is already in the catalogue"));
+                                                        " is already in the catalogue"));
                 }
 
                 const Print& print = given.print;
@@ -591,11 +590,14 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                 const auto count = static_cast<std::int64_t>(print.count());
                 const std::int64_t checksum = printChecksum(count, anchors, records);
                 findPrint.reset();
-                findPrint.bind(1, checksum).bind(2, count).bindBlob(3, anchors).bindBlob(4, records);
+                findPrint.bind(1, checksum)
+                    .bind(2, count)
+                    .bindBlob(3, anchors)
+                    .bindBlob(4, records);
                 if (samePrint == SamePrint::Refuse && findPrint.step()) {
                     return refused(errorLine(path_, where + "the same print as encounter " +
-                                                 inQuotes(findPrint.text(0)) +
-                                                 ", already in the catalogue"));
+                                                        inQuotes(findPrint.text(0)) +
+                                                        ", already in the catalogue"));
                 }
 
                 auto known = individualIds.find(name);
@@ -607,11 +609,12 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                     } else {
                         const auto clash = names.find(foldedName(name));
                         if (clash != names.end()) {
-                            return refused(errorLine(path_, where + inQuotes(name) +
-                                                         " differs only by case or surrounding "
-                                                         "spaces from " +
-                                                         inQuotes(clash->second.first) +
-                                                         ", which is in the catalogue"));
+                            return refused(
+                                errorLine(path_, where + inQuotes(name) +
+                                                     " differs only by case or surrounding "
+                                                     "spaces from " +
+                                                     inQuotes(clash->second.first) +
+                                                     ", which is in the catalogue"));
                         }
                         individual = {insertIndividual(*db_, name), name};
                         names.emplace(foldedName(name), std::pair{name, individual.first});
@@ -636,8 +639,8 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                     insertMetadata.bind(1, id).bind(2, key).bind(3, value).run();
                 }
                 ids.push_back(id);
-                written.items.push_back(
-                    item(known->second.second, given.path, isNew ? "added, new individual" : "added"));
+                written.items.push_back(item(known->second.second, given.path,
+                                             isNew ? "added as a new individual" : "added"));
             }
             written.summary = "added " + plural(ids.size(), "encounter") + ", " +
                               plural(newIndividuals, "new individual");
@@ -683,7 +686,8 @@ Result<std::size_t> Catalogue::removeIndividual(const std::string& name, const C
             if (!id) return refused(errorLine(path_, noIndividual(*db_, version_, name)));
             const std::string stored = nameOf(*db_, *id);
             Written written;
-            Statement paths(*db_, "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");
+            Statement paths(*db_,
+                            "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");
             paths.bind(1, *id);
             while (paths.step()) written.items.push_back(item(stored, paths.text(0), "removed"));
             paths.reset();
@@ -694,8 +698,8 @@ Result<std::size_t> Catalogue::removeIndividual(const std::string& name, const C
                 .run();
             Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, *id).run();
             written.items.push_back(item(stored, "", "removed individual"));
-            written.summary = "removed individual " + inQuotes(stored) + " with " +
-                              plural(removed, "encounter");
+            written.summary =
+                "removed individual " + inQuotes(stored) + " with " + plural(removed, "encounter");
             return written;
         });
         if (!refusal.empty()) return {std::nullopt, refusal};
@@ -713,7 +717,8 @@ Result<std::string> Catalogue::rename(const std::string& from, const std::string
             const std::optional<std::int64_t> id = individualId(*db_, version_, from);
             if (!id) return refused(errorLine(path_, noIndividual(*db_, version_, from)));
             const std::string old = nameOf(*db_, *id);
-            if (old == name) return refused(errorLine(path_, inQuotes(old) + " is already its name"));
+            if (old == name)
+                return refused(errorLine(path_, inQuotes(old) + " is already its name"));
             if (std::string problem = nameProblem(name); !problem.empty()) {
                 return refused(errorLine(path_, problem));
             }
@@ -752,14 +757,16 @@ Result<std::size_t> Catalogue::merge(const std::string& into, const std::string&
             const std::string nameB = nameOf(*db_, *b);
             if (*a == *b) {
                 return refused(errorLine(path_, inQuotes(trimmedName(into)) + " and " +
-                                             inQuotes(trimmedName(from)) + " name one individual, " +
-                                             inQuotes(nameA)));
+                                                    inQuotes(trimmedName(from)) +
+                                                    " name one individual, " + inQuotes(nameA)));
             }
             Written written;
-            Statement paths(*db_, "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");
+            Statement paths(*db_,
+                            "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");
             paths.bind(1, *b);
             while (paths.step()) {
-                written.items.push_back(item(nameA, paths.text(0), "merged from " + inQuotes(nameB)));
+                written.items.push_back(
+                    item(nameA, paths.text(0), "merged from " + inQuotes(nameB)));
             }
             paths.reset();
             Statement(*db_, "UPDATE encounter SET individual_id = ?1 WHERE individual_id = ?2")
@@ -807,7 +814,7 @@ Result<std::string> Catalogue::move(const std::string& path, const std::string& 
                 target = nameOf(*db_, *to);
                 if (*to == old) {
                     return refused(errorLine(path_, "encounter " + inQuotes(path) +
-                                                 " is already one of " + inQuotes(target)));
+                                                        " is already one of " + inQuotes(target)));
                 }
             } else {
                 target = trimmedName(individual);
@@ -962,8 +969,7 @@ Result<std::vector<HistoryRow>> Catalogue::history(const std::optional<std::stri
     try {
         if (version_ < 3) {
             return {std::nullopt,
-                    errorLine(path_, "keeps no change log yet (schema " +
-                                         std::to_string(version_) +
+                    errorLine(path_, "keeps no change log yet (schema " + std::to_string(version_) +
                                          "); the first write upgrades it and starts one")};
         }
         Transaction snapshot(*db_, Transaction::Kind::Read);
@@ -985,8 +991,9 @@ Result<std::vector<HistoryRow>> Catalogue::history(const std::optional<std::stri
                          " ORDER BY c.id, i.seq");
         std::vector<HistoryRow> rows;
         while (select.step()) {
-            HistoryRow row{select.integer(0), select.text(1), select.text(2), select.text(3),
-                           select.text(4), item(select.text(5), select.text(6), select.text(7))};
+            HistoryRow row{select.integer(0), select.text(1),
+                           select.text(2),    select.text(3),
+                           select.text(4),    item(select.text(5), select.text(6), select.text(7))};
             if (individual && names.count(row.item.individual) == 0) continue;
             if (!select.isNull(8)) row.item.rank = select.integer(8);
             if (!select.isNull(9)) row.item.score = select.real(9);

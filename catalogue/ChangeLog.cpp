@@ -68,13 +68,14 @@ std::string triggersOf(const Table& t) {
     const std::string keys = joined(t.key, "");
     const std::string all = joined(allColumns(t), "");
     // A row the change added is not put back as it was: it was not there before.
-    const std::string notYet = "NOT EXISTS (SELECT 1 FROM " + log + " u WHERE u.change_id = " +
-                               kOpenChange + " AND " + sameKey(t, "u.", "OLD.") + ")";
+    const std::string notYet = "NOT EXISTS (SELECT 1 FROM " + log +
+                               " u WHERE u.change_id = " + kOpenChange + " AND " +
+                               sameKey(t, "u.", "OLD.") + ")";
     const std::string added = "INSERT OR IGNORE INTO " + log + " (change_id, added, " + keys +
                               ") VALUES (" + kOpenChange + ", 1, " + joined(t.key, "NEW.") + ");";
-    const std::string removed = "INSERT INTO " + log + " (change_id, added, " + all +
-                                ") SELECT " + kOpenChange + ", 0, " + joined(allColumns(t), "OLD.") +
-                                " WHERE " + notYet + ";";
+    const std::string removed = "INSERT INTO " + log + " (change_id, added, " + all + ") SELECT " +
+                                kOpenChange + ", 0, " + joined(allColumns(t), "OLD.") + " WHERE " +
+                                notYet + ";";
     std::string sql;
     sql += "CREATE TEMP TRIGGER IF NOT EXISTS log_insert_" + std::string(t.name) +
            " AFTER INSERT ON main." + t.name + " BEGIN " + added + " END;\n";
@@ -138,8 +139,8 @@ std::optional<ChangeRow> latest(Database& db) {
                      "SELECT id, at, by, what, summary, undoes FROM change"
                      " ORDER BY id DESC LIMIT 1");
     if (!select.step()) return std::nullopt;
-    ChangeRow row{select.integer(0), select.text(1), select.text(2), select.text(3),
-                  select.text(4), std::nullopt};
+    ChangeRow row{select.integer(0), select.text(1), select.text(2),
+                  select.text(3),    select.text(4), std::nullopt};
     if (!select.isNull(5)) row.undoes = select.integer(5);
     return row;
 }
@@ -186,12 +187,11 @@ void revert(Database& db, std::int64_t change) {
             if (!assignments.empty()) assignments += ", ";
             assignments.append(column).append(" = excluded.").append(column);
         }
-        const std::string sql = "INSERT INTO " + std::string(t.name) + " (" +
-                                joined(allColumns(t), "") + ") SELECT " +
-                                joined(allColumns(t), "") + " FROM undo_" + t.name +
-                                " WHERE change_id = ?1 AND added = 0 ORDER BY " +
-                                joined(t.key, "") + " ON CONFLICT (" + joined(t.key, "") +
-                                ") DO UPDATE SET " + assignments;
+        const std::string sql =
+            "INSERT INTO " + std::string(t.name) + " (" + joined(allColumns(t), "") + ") SELECT " +
+            joined(allColumns(t), "") + " FROM undo_" + t.name +
+            " WHERE change_id = ?1 AND added = 0 ORDER BY " + joined(t.key, "") + " ON CONFLICT (" +
+            joined(t.key, "") + ") DO UPDATE SET " + assignments;
         Statement(db, sql.c_str()).bind(1, change).run();
     }
 }
@@ -203,11 +203,10 @@ std::string utcNow() {
     const year_month_day date(day);
     const hh_mm_ss time(now - day);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()),
-                  static_cast<long>(time.hours().count()),
-                  static_cast<long>(time.minutes().count()),
-                  static_cast<long>(time.seconds().count()));
+    std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", int(date.year()),
+        unsigned(date.month()), unsigned(date.day()), static_cast<long>(time.hours().count()),
+        static_cast<long>(time.minutes().count()), static_cast<long>(time.seconds().count()));
     return text;
 }
 

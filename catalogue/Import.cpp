@@ -123,7 +123,8 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
         // One transaction: refused or failed, the file is as it was.
         Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::Create);
         if (!catalogue.value) return {std::nullopt, catalogue.error};
-        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters, note, SamePrint::Allow);
+        Result<std::vector<std::int64_t>> added =
+            catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) return {std::nullopt, added.error};
         return {std::move(report), {}};
     }
@@ -134,7 +135,8 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
         if (!catalogue.value) {
             return {std::nullopt, renamed(catalogue.error, file.temporary(), cataloguePath)};
         }
-        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters, note, SamePrint::Allow);
+        Result<std::vector<std::int64_t>> added =
+            catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) {
             return {std::nullopt, renamed(added.error, file.temporary(), cataloguePath)};
         }

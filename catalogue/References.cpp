@@ -52,7 +52,8 @@ Result<LoadedReferences> loadReferences(
         references.alternateNames = std::move(*alternates.value);
         Result<std::optional<std::string>> root = catalogue.value->importRoot();
         if (!root.value) return {std::nullopt, root.error};
-        references.imageRoot = root.value->value_or(std::filesystem::path(path).parent_path().string());
+        references.imageRoot =
+            root.value->value_or(std::filesystem::path(path).parent_path().string());
         if (progress) progress(references.encounters.size(), references.encounters.size());
     } else {
         const bool folder = std::filesystem::is_directory(path, ec);

@@ -185,7 +185,7 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
                 continue;
             }
             p.individual = *known;
-            p.note = d.reviewer.empty() ? "match" : "match, by " + d.reviewer;
+            p.note = d.reviewer.empty() ? "match" : "match by " + d.reviewer;
         } else if (!d.name.empty()) {
             if (std::string problem = catalogue::nameProblem(d.name); !problem.empty()) {
                 report.faults.push_back(where + problem);
@@ -239,7 +239,7 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         if (!placed[group].individual.empty()) {
             placed[i].individual = placed[group].individual;
             placed[i].note =
-                "new individual, seen also as " + quotedPath(placed[group].decision.probe);
+                "new individual also seen as " + quotedPath(placed[group].decision.probe);
             continue;
         }
         placed[group].individual =
@@ -251,7 +251,7 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         if (group != i) {
             placed[i].individual = placed[group].individual;
             placed[i].note =
-                "new individual, seen also as " + quotedPath(placed[group].decision.probe);
+                "new individual also seen as " + quotedPath(placed[group].decision.probe);
         }
     }
 
@@ -346,8 +346,8 @@ const std::vector<files::Column<AppliedProbe>>& appliedColumns() {
     static const std::vector<files::Column<AppliedProbe>> columns = {
         {"probe", Align::Left, [](const AppliedProbe& p) { return Cell::name(p.probe); }},
         {"decision", Align::Left, [](const AppliedProbe& p) { return Cell::word(p.decision); }},
-        {"individual", Align::Left, [](const AppliedProbe& p) { return Cell::name(p.individual); }},
-        {"encounter", Align::Left, [](const AppliedProbe& p) { return Cell::name(p.encounter); }},
+        {"individual", Align::Left, [](const AppliedProbe& p) { return p.individual.empty() ? Cell::missing() : Cell::name(p.individual); }},
+        {"encounter", Align::Left, [](const AppliedProbe& p) { return p.encounter.empty() ? Cell::missing() : Cell::name(p.encounter); }},
         {"note", Align::Left, [](const AppliedProbe& p) { return Cell::name(p.note); }},
     };
     return columns;

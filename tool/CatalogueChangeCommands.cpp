@@ -38,8 +38,7 @@ const std::vector<files::Column<catalogue::HistoryRow>> kHistoryColumns = {
      [](const catalogue::HistoryRow& r) { return Cell::count(r.change); }},
     {"at", files::Align::Left, [](const catalogue::HistoryRow& r) { return Cell::word(r.at); }},
     {"by", files::Align::Left, [](const catalogue::HistoryRow& r) { return Cell::name(r.by); }},
-    {"what", files::Align::Left,
-     [](const catalogue::HistoryRow& r) { return Cell::word(r.what); }},
+    {"what", files::Align::Left, [](const catalogue::HistoryRow& r) { return Cell::word(r.what); }},
     {"individual", files::Align::Left,
      [](const catalogue::HistoryRow& r) { return optionalName(r.item.individual); }},
     {"encounter", files::Align::Left,
@@ -148,9 +147,8 @@ int runHistory(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
         err << opened.error << '\n';
         return kExitBadInput;
     }
-    const Result<std::vector<catalogue::HistoryRow>> rows =
-        opened.value->history(o.individual.empty() ? std::nullopt
-                                                   : std::optional<std::string>(o.individual));
+    const Result<std::vector<catalogue::HistoryRow>> rows = opened.value->history(
+        o.individual.empty() ? std::nullopt : std::optional<std::string>(o.individual));
     if (!rows.value) {
         err << rows.error << '\n';
         return kExitBadInput;
@@ -166,7 +164,8 @@ int runApply(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
     decisions::ApplyOptions options = o.apply;
     options.by = o.by;
     if (o.joinBelowOption->count() != 0) options.joinBelow = o.joinBelow;
-    const decisions::ApplyReport report = decisions::applyDecisions(o.catalogue, o.decisions, options);
+    const decisions::ApplyReport report =
+        decisions::applyDecisions(o.catalogue, o.decisions, options);
     for (const std::string& line : report.faults) err << line << '\n';
     if (!report.faults.empty()) {
         err << "nothing was changed in " << quotedPath(o.catalogue) << '\n';
@@ -184,7 +183,8 @@ int runApply(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 void addByOption(CLI::App& command, std::string& by) {
-    command.add_option("--by", by, "who makes the change, for the change log (default: the login name)");
+    command.add_option("--by", by,
+                       "who makes the change, for the change log (default: the login name)");
 }
 
 std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
@@ -198,20 +198,19 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
         ->required();
     rename->add_option("NEW", o->second, "its new name")->required();
     addByOption(*rename, o->by);
-    commands.push_back({rename, [o](std::ostream& out, std::ostream& err) {
-                            return runRename(*o, out, err);
-                        }});
+    commands.push_back(
+        {rename, [o](std::ostream& out, std::ostream& err) { return runRename(*o, out, err); }});
 
     CLI::App* merge = app.add_subcommand(
-        "merge", "Make two individuals one: B's encounters move to A, B's name stays as an "
-                 "alternate name of A");
+        "merge",
+        "Make two individuals one: B's encounters move to A, B's name stays as an "
+        "alternate name of A");
     merge->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     merge->add_option("A", o->first, "the individual that stays")->required();
     merge->add_option("B", o->second, "the individual merged into it")->required();
     addByOption(*merge, o->by);
-    commands.push_back({merge, [o](std::ostream& out, std::ostream& err) {
-                            return runMerge(*o, out, err);
-                        }});
+    commands.push_back(
+        {merge, [o](std::ostream& out, std::ostream& err) { return runMerge(*o, out, err); }});
 
     CLI::App* move = app.add_subcommand(
         "move", "Make an encounter one of another individual, an existing one or a new one");
@@ -220,17 +219,15 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
     move->add_option("INDIVIDUAL", o->second, "the individual it shows; created if new")
         ->required();
     addByOption(*move, o->by);
-    commands.push_back({move, [o](std::ostream& out, std::ostream& err) {
-                            return runMove(*o, out, err);
-                        }});
+    commands.push_back(
+        {move, [o](std::ostream& out, std::ostream& err) { return runMove(*o, out, err); }});
 
     CLI::App* undo = app.add_subcommand(
         "undo", "Revert the latest change exactly; after an undo, make the change again");
     undo->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     addByOption(*undo, o->by);
-    commands.push_back({undo, [o](std::ostream& out, std::ostream& err) {
-                            return runUndo(*o, out, err);
-                        }});
+    commands.push_back(
+        {undo, [o](std::ostream& out, std::ostream& err) { return runUndo(*o, out, err); }});
 
     CLI::App* history = app.add_subcommand(
         "history", "The change log: when, who, what, one row per encounter or individual");
@@ -239,30 +236,29 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
                         "only what concerns it, by its name or any of its names");
     history->add_option("--format", o->format, "table, csv, tsv, jsonl or json")
         ->capture_default_str();
-    commands.push_back({history, [o](std::ostream& out, std::ostream& err) {
-                            return runHistory(*o, out, err);
-                        }});
+    commands.push_back(
+        {history, [o](std::ostream& out, std::ostream& err) { return runHistory(*o, out, err); }});
 
     CLI::App* apply = app.add_subcommand(
-        "apply", "Apply a review's decisions.csv: matches become encounters, new animals new "
-                 "individuals, all in one change or none");
+        "apply",
+        "Apply a review's decisions.csv: matches become encounters, new animals new "
+        "individuals, all in one change or none");
     apply->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
-    apply->add_option("DECISIONS", o->decisions,
-                      "decisions.csv as the review page exports it")
+    apply->add_option("DECISIONS", o->decisions, "decisions.csv as the review page exports it")
         ->required();
     addByOption(*apply, o->by);
-    apply->add_option("--new-name", o->apply.newNamePattern,
-                      "names of new individuals without a name: {year} and {n} or {n:03}, the "
-                      "next free number")
+    apply
+        ->add_option("--new-name", o->apply.newNamePattern,
+                     "names of new individuals without a name: {year} and {n} or {n:03}, the "
+                     "next free number")
         ->capture_default_str();
     o->joinBelowOption = apply->add_option(
         "--join-below", joinBelow,
         "new probes that score below this against one another, both ways, become one new "
         "individual");
     apply->add_flag("--dry-run", o->apply.dryRun, "say what would change, change nothing");
-    commands.push_back({apply, [o](std::ostream& out, std::ostream& err) {
-                            return runApply(*o, out, err);
-                        }});
+    commands.push_back(
+        {apply, [o](std::ostream& out, std::ostream& err) { return runApply(*o, out, err); }});
     return commands;
 }
 

@@ -175,9 +175,9 @@ TEST_F(ApplyFixture, MatchesNewAnimalsAndARepeatBecomeOneChange) {
     EXPECT_EQ(applied[0].by, "lee");
     EXPECT_EQ(applied[0].item.rank, 1);
     EXPECT_EQ(applied[0].item.score, 0.25);
-    EXPECT_EQ(applied[0].item.detail.rfind("match, by kim (probe ", 0), 0u)
+    EXPECT_EQ(applied[0].item.detail.rfind("match by kim (probe ", 0), 0u)
         << applied[0].item.detail;
-    EXPECT_EQ(applied[4].item.detail.rfind("new individual, seen also as batch/new-a.json", 0), 0u)
+    EXPECT_EQ(applied[4].item.detail.rfind("new individual also seen as batch/new-a.json", 0), 0u)
         << applied[4].item.detail;
 }
 
