@@ -179,6 +179,11 @@ sqlite::Access accessFor(OpenMode mode) {
 // SQLite's message for a file that is not a database is its whole explanation.
 std::string describe(const SqliteError& e) {
     if (e.code() == SQLITE_NOTADB) return "not a catalogue (" + std::string(e.what()) + ")";
+    if (e.code() == SQLITE_BUSY) {
+        return "another process is writing to it (an import, add or remove, or another program); "
+               "waited " +
+               std::to_string(sqlite::kBusyTimeoutMs / 1000) + " s for it to finish";
+    }
     return e.what();
 }
 

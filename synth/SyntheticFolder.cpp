@@ -139,8 +139,8 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
                                                 std::uint64_t seed) {
-    // The catalogue exists in memory before anything is written: a photograph too large to
-    // draw is refused here, not after half the files.
+    // A photograph too large to draw is refused before anything is written, not after half the
+    // files.
     if (photos) {
         for (const std::vector<Print>* prints : {&catalogue.individuals, &catalogue.probes}) {
             for (const Print& print : *prints) {

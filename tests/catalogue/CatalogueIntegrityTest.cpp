@@ -23,6 +23,7 @@
 #include "catalogue/PrintChecksum.h"
 #include "catalogue/Sqlite.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SmallDisk.h"
 
@@ -30,6 +31,7 @@ namespace trel::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
+using test::sameBits;
 using test::ScratchFolder;
 
 std::string bytesOf(const fs::path& path) {
@@ -39,18 +41,6 @@ std::string bytesOf(const fs::path& path) {
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-bool sameBits(const Print& a, const Print& b) {
-    if (a.records.size() != b.records.size()) return false;
-    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    for (std::size_t i = 0; i < a.anchors.size(); ++i) {
-        if (bits(a.anchors[i]) != bits(b.anchors[i])) return false;
-    }
-    for (std::size_t i = 0; i < a.records.size(); ++i) {
-        if (bits(a.records[i]) != bits(b.records[i])) return false;
-    }
-    return true;
 }
 
 // Twelve synthetic encounters, "e00.json" on, each its own individual.

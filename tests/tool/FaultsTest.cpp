@@ -12,12 +12,12 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Import.h"
 #include "catalogue/Sqlite.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/ToolRun.h"
-#include "files/FileText.h"
-#include "files/PrintFile.h"
 
 namespace trel {
 namespace {
@@ -82,6 +82,22 @@ TEST(ImportFault, AFullDiskLeavesTheFolderAsItWasWithoutAJournal) {
         runWith({"catalogue", "import", (scratch.path() / "more").string(), "-o", target}).status,
         0);
     EXPECT_EQ(encounterCount(target), 4u);
+}
+
+TEST(ExportFault, AFullDiskLeavesNoPartialExport) {
+    const ScratchFolder scratch;
+    writeSource(scratch / "source", 60);
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", file}).status, 0);
+    const SmallDisk disk(scratch.path() / "disk", 32 * 1024);
+    if (!disk.available()) GTEST_SKIP() << disk.why();
+    for (const std::string& into : {(disk.path() / "export").string(), disk.path().string()}) {
+        SCOPED_TRACE(into);
+        const test::ToolRun run = runWith({"catalogue", "export", file, "-o", into});
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_EQ(test::lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(disk.listing(), "") << "a new folder goes; an empty one is emptied again";
+    }
 }
 
 TEST(ImportFault, TheSecondOfTwoImportsCreatingOneFileSaysSoAndRemovesNothing) {
@@ -228,6 +244,17 @@ TEST(PhotoFault, ACoordinateBeyondAnyPictureIsRefusedUpFront) {
     }
 }
 
+TEST(PhotoFault, SynthRefusesPhotographsTooLargeToDrawBeforeWritingAnything) {
+    const ScratchFolder scratch;
+    const test::ToolRun run = runWith({"synth", "-o", scratch / "out", "--individuals", "2",
+                                       "--probes", "0", "--photos", "--frame", "100000"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "synth: with --photos, every print must fit a photograph of 16384 pixels along a "
+              "side; lower --frame, --max-shift or --max-scale-change\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "out" / "references"));
+}
+
 TEST(PhotoFault, AFullDiskLeavesNoTruncatedPicture) {
     const ScratchFolder scratch;
     const SmallDisk disk(scratch.path() / "disk", 16 * 1024);
@@ -289,6 +316,35 @@ TEST(ReviewFault, CopiesNoBytesOfAFileThatIsNoPrint) {
     EXPECT_EQ(run.err.find("token"), std::string::npos) << run.err;
 }
 
+TEST(ReviewFault, APhotographAboveTheBudgetIsNotCopied) {
+    const ScratchFolder scratch;
+    // A PNG header declaring 30000 x 30000 pixels, and a sparse file of 300 MiB.
+    writeBytes(
+        scratch.path() / "huge.png",
+        std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00"
+                    "\x75\x30\x00\x00\x75\x30\x08\x02\x00\x00\x00\xe9\x45\x6f\xed\x00\x00\x00"
+                    "\x08\x49\x44\x41\x54\x78\x9c\x03\x00\x00\x00\x00\x01\x48\x06\x89\xd2\x00"
+                    "\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                    65));
+    { std::ofstream(scratch.path() / "sparse.png"); }
+    fs::resize_file(scratch.path() / "sparse.png", std::uintmax_t{300} << 20);
+    writeNamingPrint(scratch.path() / "probe.json", "huge.png");
+    writeNamingPrint(scratch.path() / "reference.json", "sparse.png");
+    writeBytes(scratch.path() / "results.csv", "probe,rank,individual,encounter,score,pairs\n" +
+                                                   (scratch / "probe.json") + ",1,a," +
+                                                   (scratch / "reference.json") + ",0,3\n");
+    const test::ToolRun run = runWith({"review", scratch / "results.csv", "-o", scratch / "site"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("huge.png: 30000 x 30000 pixels, more than the 100000000 a photograph "
+                           "may have"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("sparse.png: larger than 268435456 bytes, the limit of a photograph"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(scratch.path() / "site" / "photos"));
+}
+
 TEST(ReviewFault, AResultsPathWithANulIsRefused) {
     const ScratchFolder scratch;
     writeBytes(scratch.path() / "results.jsonl",
@@ -302,6 +358,87 @@ TEST(ReviewFault, AResultsPathWithANulIsRefused) {
               std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(scratch.path() / "site"));
+}
+
+TEST(Messages, SayWhatIsWrongInTheQuotedFormOfEveryPath) {
+    const ScratchFolder scratch;
+    writeSource(scratch / "source", 3);
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", file}).status, 0);
+    const std::string empty = scratch / "empty.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", empty}).status, 0);
+    for (const char* path : {"ind-000.json", "ind-001.json", "ind-002.json"}) {
+        ASSERT_EQ(runWith({"catalogue", "remove", empty, "--encounter", path}).status, 0);
+    }
+    for (const auto& [name, size] : {std::pair{"zero.sqlite", std::size_t{0}},
+                                     {"one.sqlite", std::size_t{1}},
+                                     {"part.db", std::size_t{15}}}) {
+        std::ofstream(scratch / name, std::ios::binary)
+            << std::string("SQLite format 3").substr(0, size);
+    }
+    const std::string probe = scratch.path() / "source" / "ind-000.json";
+    const std::string strange = scratch / "new\nfolder";
+    fs::create_directories(strange);
+    std::ofstream(strange + "/keep.txt") << "kept";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"identify", probe, scratch / "zero.sqlite"},
+         scratch / "zero.sqlite" +
+             ": not a catalogue (it does not begin as an SQLite file does; 0 bytes)\n"},
+        {{"identify", probe, scratch / "one.sqlite"},
+         scratch / "one.sqlite" +
+             ": not a catalogue (it does not begin as an SQLite file does; 1 bytes)\n"},
+        {{"duplicates", scratch / "part.db", "--below", "1"},
+         scratch / "part.db" +
+             ": not a catalogue (it does not begin as an SQLite file does; 15 bytes)\n"},
+        {{"catalogue", "import", file, "-o", scratch / "other.sqlite"},
+         file + ": a catalogue file, not a folder of print files (catalogue export writes its "
+                "print files into a folder)\n"},
+        {{"identify", probe, empty},
+         empty + ": no encounters in the catalogue; nothing to compare against\n"},
+        {{"duplicates", empty, "--below", "1"},
+         empty + ": no encounters in the catalogue; nothing to compare against\n"},
+        {{"catalogue", "export", file, "-o", strange},
+         "\"" + scratch / "new\\nfolder" +
+             "\": must be a new or empty folder; an export overwrites nothing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const test::ToolRun run = runWith(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(Messages, ALockedCatalogueSaysAnotherProcessIsWritingAndHowLongItWaited) {
+    const ScratchFolder scratch;
+    writeSource(scratch / "source", 2);
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_EQ(runWith({"catalogue", "import", scratch / "source", "-o", file}).status, 0);
+    catalogue::sqlite::Database holder(file, catalogue::sqlite::Access::ReadWrite);
+    holder.execute("BEGIN IMMEDIATE");
+    const test::ToolRun run = runWith({"catalogue", "remove", file, "--encounter", "ind-000.json"});
+    holder.execute("ROLLBACK");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, file +
+                           ": another process is writing to it (an import, add or remove, or "
+                           "another program); waited 5 s for it to finish\n");
+}
+
+TEST(Messages, AProbeNameThatIsNotUtf8StaysMatchableInTheReview) {
+    const ScratchFolder scratch;
+    const std::string probe = scratch / "ind-\xe9t\xe9.json";
+    writeNamingPrint(probe, "");
+    writeBytes(scratch.path() / "results.csv", "probe,rank,individual,encounter,score,pairs\n" +
+                                                   probe + ",1,a," + probe + ",0,3\n");
+    const test::ToolRun run = runWith({"review", scratch / "results.csv", "-o", scratch / "site"});
+    ASSERT_LE(run.status, 1) << run.err;
+    const std::string batch = bytesOf(scratch.path() / "site" / "batch.js");
+    EXPECT_NE(batch.find("ind-\\\\xe9t\\\\xe9.json"), std::string::npos) << batch;
+    EXPECT_EQ(batch.find("\xef\xbf\xbd"), std::string::npos) << "no U+FFFD";
 }
 
 }  // namespace
