@@ -175,9 +175,9 @@ public:
     // Adds the encounters, creating their individuals as needed, all in one transaction:
     // if any is refused (a path already in the catalogue or twice in `encounters`, a print
     // identical to one in the catalogue or given twice unless `samePrint` allows it, a new name
-    // that clashes, a field breaking the rules above), none is added. An encounter's individual may be named by an
-    // alternate name; it is stored under the individual's name. Returns the new ids, in the
-    // order given.
+    // that clashes, a field breaking the rules above), none is added. An encounter's individual may
+    // be named by an alternate name; it is stored under the individual's name. Returns the new ids,
+    // in the order given.
     Result<std::vector<std::int64_t>> add(std::span<const Encounter> encounters,
                                           const ChangeNote& note = {},
                                           SamePrint samePrint = SamePrint::Refuse);

@@ -346,8 +346,14 @@ const std::vector<files::Column<AppliedProbe>>& appliedColumns() {
     static const std::vector<files::Column<AppliedProbe>> columns = {
         {"probe", Align::Left, [](const AppliedProbe& p) { return Cell::name(p.probe); }},
         {"decision", Align::Left, [](const AppliedProbe& p) { return Cell::word(p.decision); }},
-        {"individual", Align::Left, [](const AppliedProbe& p) { return p.individual.empty() ? Cell::missing() : Cell::name(p.individual); }},
-        {"encounter", Align::Left, [](const AppliedProbe& p) { return p.encounter.empty() ? Cell::missing() : Cell::name(p.encounter); }},
+        {"individual", Align::Left,
+         [](const AppliedProbe& p) {
+             return p.individual.empty() ? Cell::missing() : Cell::name(p.individual);
+         }},
+        {"encounter", Align::Left,
+         [](const AppliedProbe& p) {
+             return p.encounter.empty() ? Cell::missing() : Cell::name(p.encounter);
+         }},
         {"note", Align::Left, [](const AppliedProbe& p) { return Cell::name(p.note); }},
     };
     return columns;

@@ -259,13 +259,12 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
 
 TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    ASSERT_EQ(
-        runWith({"catalogue", "add", catalogueFile,
-                 writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/enc-0.json")),
-                 "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta", "side=left",
-                 "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
-            .status,
-        0);
+    ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
+                       writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/enc-0.json")),
+                       "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta",
+                       "side=left", "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
+                  .status,
+              0);
     const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, "exported 16 encounters to " + file("out") + "\n");
