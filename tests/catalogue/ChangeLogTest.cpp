@@ -17,32 +17,23 @@
 #include "catalogue/Export.h"
 #include "catalogue/Sqlite.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace trel::catalogue {
 namespace {
 
 namespace fs = std::filesystem;
+using test::bytesOf;
 using test::ScratchFolder;
 
 const fs::path kFixtures = TREL_FIXTURES_DIR;
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Every file of an export, by its path in the folder, with its bytes.
 std::map<std::string, std::string> exported(const std::string& catalogue, const fs::path& folder) {
     const Result<std::size_t> written = exportCatalogue(catalogue, folder.string());
     EXPECT_TRUE(written.value) << written.error;
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).generic_string()] = bytesOf(entry.path());
-        }
-    }
-    return files;
+    return test::filesUnder(folder);
 }
 
 std::vector<Encounter> season() {

@@ -17,6 +17,7 @@
 #include "decisions/Apply.h"
 #include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace trel::decisions {
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 using catalogue::Catalogue;
 using catalogue::Encounter;
 using catalogue::OpenMode;
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::bytesOf;
 
 std::string nameOf(std::size_t individual) {
     return "ind-" + std::to_string(individual);

@@ -13,6 +13,7 @@
 #include "files/Csv.h"
 #include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -20,25 +21,10 @@ namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using test::bytesOf;
+using test::filesUnder;
 using test::runWith;
 using test::ToolRun;
-
-// Every file under `folder`, by its path there, with its bytes.
-std::map<std::string, std::string> filesUnder(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), folder).generic_string()] = {
-            std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    return files;
-}
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class SeasonTool : public testing::Test {
 protected:
