@@ -67,10 +67,13 @@ std::string triggersOf(const Table& t) {
     const std::string log = std::string("undo_") + t.name;
     const std::string keys = joined(t.key, "");
     const std::string all = joined(allColumns(t), "");
-    // A row the change added is not put back as it was: it was not there before.
-    const std::string notYet = "NOT EXISTS (SELECT 1 FROM " + log +
-                               " u WHERE u.change_id = " + kOpenChange + " AND " +
-                               sameKey(t, "u.", "OLD.") + ")";
+    // A row the change added is not put back as it was: it was not there before; nor is one it
+    // altered already. Two lookups by the whole primary key, never a scan of the change's rows.
+    const auto logged = [&](const char* added) {
+        return "EXISTS (SELECT 1 FROM " + log + " u WHERE u.change_id = " + kOpenChange +
+               " AND u.added = " + added + " AND " + sameKey(t, "u.", "OLD.") + ")";
+    };
+    const std::string notYet = "NOT " + logged("1") + " AND NOT " + logged("0");
     const std::string added = "INSERT OR IGNORE INTO " + log + " (change_id, added, " + keys +
                               ") VALUES (" + kOpenChange + ", 1, " + joined(t.key, "NEW.") + ");";
     const std::string removed = "INSERT INTO " + log + " (change_id, added, " + all + ") SELECT " +
