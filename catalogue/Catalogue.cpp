@@ -923,12 +923,15 @@ Result<std::optional<std::string>> Catalogue::encounterWithPrint(const Print& pr
             littleEndianBytes(print.anchors.data(), print.anchors.size());
         const std::vector<unsigned char> records =
             littleEndianBytes(print.records.data(), print.records.size());
-        Statement find(*db_,
-                       "SELECT path FROM encounter WHERE element_count = ?1 AND anchors = ?2"
-                       " AND records = ?3");
-        find.bind(1, static_cast<std::int64_t>(print.count()))
-            .bindBlob(2, anchors)
-            .bindBlob(3, records);
+        const auto count = static_cast<std::int64_t>(print.count());
+        // By the checksum's index where the file keeps one, then bit for bit.
+        Statement find(*db_, version_ >= 3 ? "SELECT path FROM encounter WHERE print_checksum = ?4"
+                                             " AND element_count = ?1 AND anchors = ?2"
+                                             " AND records = ?3"
+                                           : "SELECT path FROM encounter WHERE element_count = ?1"
+                                             " AND anchors = ?2 AND records = ?3");
+        find.bind(1, count).bindBlob(2, anchors).bindBlob(3, records);
+        if (version_ >= 3) find.bind(4, printChecksum(count, anchors, records));
         if (!find.step()) return {std::optional<std::string>{}, {}};
         return {find.text(0), {}};
     } catch (const SqliteError& e) {

@@ -168,9 +168,9 @@ public:
     // Every write below is one transaction and one entry of the change log (`note`); a file
     // opened for writing is of kSchemaVersion, which keeps the log.
     //
-    // Names: an individual is named by its name or any of its alternate names (around spaces
-    // ignored). A new name is trimmed and must not clash (Names.h) with any name or alternate
-    // name in the catalogue; the refusal names the one it clashes with.
+    // Names: an individual is named by its name or any of its alternate names (surrounding
+    // spaces ignored). A new name is trimmed and must not clash (Names.h) with any name or
+    // alternate name in the catalogue; the refusal names the one it clashes with.
 
     // Adds the encounters, creating their individuals as needed, all in one transaction:
     // if any is refused (a path already in the catalogue or twice in `encounters`, a print
