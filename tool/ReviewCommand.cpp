@@ -74,10 +74,9 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
         }
         loaded = std::move(read.value);
         for (const std::string& line : loaded->references.skipped) err << line << '\n';
-        // A catalogue file's photographs start, unless told otherwise, where the file is.
-        if (imagesRoot.empty() && catalogue::hasSqliteHeader(options.cataloguePath)) {
-            imagesRoot = fs::path(options.cataloguePath).parent_path().string();
-        }
+        // A catalogue file's photographs start, unless told otherwise, in the folder it was
+        // imported from.
+        if (imagesRoot.empty()) imagesRoot = loaded->references.imageRoot;
     }
     review::PrintFinder finder(fs::path(options.resultsPath).parent_path(),
                                loaded ? &loaded->references : nullptr, imagesRoot);

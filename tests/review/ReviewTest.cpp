@@ -572,9 +572,16 @@ TEST_F(SiteFixture, ReviewCommandReviewsABatchFromTheCatalogueFile) {
         EXPECT_EQ(first["drawnScoreText"], first["scoreText"]);
     }
 
-    // Without --images the photographs are looked for beside the catalogue file: not found.
+    // Without --images the photographs are found where the catalogue was imported from.
+    const test::ToolRun found = test::runWith(
+        {"review", folder / "results.csv", "-o", folder / "site2", "--catalogue", catalogue});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.err, "");
+    // Moved away from there, they are not found, and the line says where they were looked for.
+    fs::rename(folder / "cat/references", folder / "cat/moved");
     const test::ToolRun noImages = test::runWith(
-        {"review", folder / "results.csv", "-o", folder / "site", "--catalogue", catalogue});
+        {"review", folder / "results.csv", "-o", folder / "site3", "--catalogue", catalogue});
+    fs::rename(folder / "cat/moved", folder / "cat/references");
     std::set<std::string> encounters;
     const ResultsRead results = parseResults(batchRun.out, "results.csv");
     ASSERT_TRUE(results.rows) << results.error;
@@ -582,7 +589,7 @@ TEST_F(SiteFixture, ReviewCommandReviewsABatchFromTheCatalogueFile) {
     EXPECT_EQ(noImages.status, 1);
     EXPECT_EQ(test::lines(noImages.err).front(),
               std::to_string(encounters.size()) + " of the catalogue's photographs are not under " +
-                  folder.path().string() +
+                  (folder / "cat/references") +
                   "; give --images, the folder the catalogue was imported from");
     // Without the catalogue the encounters, relative to the catalogue, are not files here.
     const test::ToolRun noCatalogue =
