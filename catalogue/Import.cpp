@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "catalogue/AddPrint.h"
 #include "catalogue/Sources.h"
 #include "files/QuotedPath.h"
 
@@ -123,6 +124,18 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
         // One transaction: refused or failed, the file is as it was.
         Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::Create);
         if (!catalogue.value) return {std::nullopt, catalogue.error};
+        // The photographs of a second source are kept, as every other, relative to the folder
+        // the catalogue was first imported from.
+        Result<std::optional<std::string>> root = catalogue.value->importRoot();
+        if (!root.value) return {std::nullopt, root.error};
+        if (*root.value && **root.value != *note.importRoot) {
+            for (Encounter& e : read.encounters) {
+                if (e.image && !fs::path(*e.image).is_absolute()) {
+                    e.image =
+                        storedPhotographPath((fs::path(source) / *e.image).string(), **root.value);
+                }
+            }
+        }
         Result<std::vector<std::int64_t>> added =
             catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) return {std::nullopt, added.error};

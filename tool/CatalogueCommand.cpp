@@ -18,9 +18,7 @@
 
 namespace trel::tool {
 
-using files::PrintReadResult;
 using files::quotedPath;
-using files::readPrintFile;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Catalogue.h"
 #include "files/Csv.h"
 #include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
@@ -178,6 +179,33 @@ TEST_F(SeasonTool, RenameMergeAndMoveSayWhatTheyDidAndRefuseClashingNames) {
     EXPECT_EQ(log[2][3], "rename");
     EXPECT_EQ(log[3][6], "merged from \"ind-1\"");
     EXPECT_EQ(log[4][6], "alternate name \"ind-1\"");
+}
+
+// Photographs are kept relative to the folder the catalogue was first imported from, whatever
+// a later import or add starts from; outside that folder, as absolute paths.
+TEST_F(SeasonTool, PhotographsStayRelativeToTheFirstImportsFolder) {
+    write("refs/later/Lu/enc-0.json", synthetic_.probes[0], "lu.png");
+    write("elsewhere/Mo/enc-0.json", synthetic_.probes[1], "mo.png");
+    write("added.json", synthetic_.probes[2], "photos/added.png");
+    ASSERT_EQ(runWith({"catalogue", "import", scratch_ / "refs/later", "-o", catalogue()}).status,
+              0);
+    ASSERT_EQ(runWith({"catalogue", "import", scratch_ / "elsewhere", "-o", catalogue()}).status,
+              0);
+    ASSERT_EQ(
+        runWith({"catalogue", "add", catalogue(), scratch_ / "added.json", "--individual", "Ana"})
+            .status,
+        0);
+    files::Result<catalogue::Catalogue> opened =
+        catalogue::Catalogue::open(catalogue(), catalogue::OpenMode::ReadOnly);
+    ASSERT_TRUE(opened.value) << opened.error;
+    std::map<std::string, std::string> images;
+    const files::Result<std::vector<catalogue::Encounter>> encounters = opened.value->encounters();
+    ASSERT_TRUE(encounters.value) << encounters.error;
+    for (const catalogue::Encounter& e : *encounters.value) images[e.path] = e.image.value_or("");
+    EXPECT_EQ(images.at("ind-0/enc-0.json"), "ind-0/enc-0.png");
+    EXPECT_EQ(images.at("Lu/enc-0.json"), "later/Lu/lu.png");
+    EXPECT_EQ(images.at("Mo/enc-0.json"), scratch_ / "elsewhere/Mo/mo.png");
+    EXPECT_EQ(images.at("Ana/added.json"), scratch_ / "photos/added.png");
 }
 
 }  // namespace
