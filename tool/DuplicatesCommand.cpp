@@ -11,9 +11,11 @@
 #include "duplicates/CatalogueSearch.h"
 #include "duplicates/Parts.h"
 #include "duplicates/Shards.h"
+#include "files/QuotedPath.h"
 #include "identify/Identify.h"
 #include "tool/DuplicateOutput.h"
 #include "tool/NumberOptions.h"
+#include "tool/OutputFile.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -28,14 +30,28 @@ struct DuplicatesCommandOptions {
     std::string format = "table";
     unsigned threads = 0;
     MatchSettings settings;
+    std::string output;              // a file for the pairs, in place of standard output
     std::vector<std::string> parts;  // of merge
     std::string mergeFormat = "table";
 };
 
+// Writes the pairs to `destination` and puts it in place. Returns true iff that went; otherwise
+// says why on `err`.
+bool writePairs(OutputFile& destination, DuplicateFormat format,
+                const std::vector<duplicates::DuplicateRow>& rows, const std::string& output,
+                std::ostream& err) {
+    const std::string failure = writeDuplicates(destination.stream(), format, rows);
+    if (!failure.empty()) {
+        err << files::quotedPath(output) << ": " << failure << '\n';
+        return false;
+    }
+    return destination.commit(err);
+}
+
 int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<DuplicateFormat> format = duplicateFormatNamed(options.format);
     if (!format) {
-        err << "duplicates: --format must be table, csv, tsv or jsonl\n";
+        err << "duplicates: --format must be table, csv, tsv, jsonl or xlsx\n";
         return kExitBadInput;
     }
     if (options.catalogue.empty() || options.belowOption->count() == 0) {
@@ -51,6 +67,9 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         }
         shard = *parsed;
     }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("duplicates", options.output, *format, out, err);
+    if (!destination) return kExitBadInput;
 
     // Ctrl-C turns into a stop request in the progress callback, on this thread.
     WatchedRun watch(err);
@@ -85,7 +104,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         return kExitInterrupted;
     }
     const std::vector<duplicates::DuplicateRow>& rows = result.rows;
-    writeDuplicates(out, *format, rows);
+    if (!writePairs(*destination, *format, rows, options.output, err)) return kExitBadInput;
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -106,15 +125,20 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<DuplicateFormat> format = duplicateFormatNamed(options.mergeFormat);
     if (!format) {
-        err << "duplicates merge: --format must be table, csv, tsv or jsonl\n";
+        err << "duplicates merge: --format must be table, csv, tsv, jsonl or xlsx\n";
         return kExitBadInput;
     }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("duplicates merge", options.output, *format, out, err);
+    if (!destination) return kExitBadInput;
     const duplicates::MergedRows merged = duplicates::mergePartFiles(options.parts);
     if (!merged.rows) {
         err << merged.error << '\n';
         return kExitBadInput;
     }
-    writeDuplicates(out, *format, *merged.rows);
+    if (!writePairs(*destination, *format, *merged.rows, options.output, err)) {
+        return kExitBadInput;
+    }
     err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs\n";
     return kExitSuccess;
 }
@@ -137,7 +161,10 @@ Command addDuplicatesCommand(CLI::App& parent) {
     app->add_option("--shard", options->shard,
                     "I/N: only the I-th of N fixed, disjoint parts of the work, balanced by "
                     "cost, for running on N machines; `duplicates merge` joins their outputs");
-    app->add_option("--format", options->format, "table, csv, tsv or jsonl")->capture_default_str();
+    app->add_option("--format", options->format, "table, csv, tsv, jsonl or xlsx (with -o)")
+        ->capture_default_str();
+    app->add_option("-o,--output", options->output,
+                    "write the pairs to this file (replaced once complete), not standard output");
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
@@ -148,8 +175,10 @@ Command addDuplicatesCommand(CLI::App& parent) {
         "Join the CSV parts that `duplicates --shard I/N --format csv` wrote for "
         "I = 1 to N into the result of the whole search");
     merge->add_option("PART", options->parts, "the parts, each once")->required();
-    merge->add_option("--format", options->mergeFormat, "table, csv, tsv or jsonl")
+    merge->add_option("--format", options->mergeFormat, "table, csv, tsv, jsonl or xlsx (with -o)")
         ->capture_default_str();
+    merge->add_option("-o,--output", options->output,
+                      "write the pairs to this file (replaced once complete), not standard output");
 
     return {app, [options, merge](std::ostream& out, std::ostream& err) {
                 return merge->parsed() ? runMerge(*options, out, err)

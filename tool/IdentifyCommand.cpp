@@ -20,6 +20,7 @@
 #include "identify/ProbeWarnings.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
+#include "tool/OutputFile.h"
 #include "tool/PrintPair.h"
 #include "tool/RankingOutput.h"
 #include "tool/SettingsOptions.h"
@@ -40,6 +41,7 @@ struct IdentifyCommandOptions {
     std::size_t top = 10;
     std::string format = "table";
     bool json = false;
+    std::string output;  // a file for the rows, in place of standard output
     std::string by = "encounter";
     double newAbove = 0;
     CLI::Option* newAboveOption = nullptr;
@@ -103,9 +105,12 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::optional<OutputFormat> format =
         options.json ? OutputFormat::Json : outputFormatNamed(options.format);
     if (!format) {
-        err << "identify: --format must be table, csv, tsv, jsonl or json\n";
+        err << "identify: --format must be table, csv, tsv, jsonl, json or xlsx\n";
         return kExitBadInput;
     }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("identify", options.output, *format, out, err);
+    if (!destination) return kExitBadInput;
     const std::string& cataloguePath = options.paths.back();
     const std::vector<std::string> probeArguments(options.paths.begin(), options.paths.end() - 1);
 
@@ -136,7 +141,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     identify::RowOptions rowOptions;
     rowOptions.top = options.top;
     rowOptions.byIndividual = options.by == "individual";
-    RankingOutput output(out, *format,
+    RankingOutput output(destination->stream(), *format,
                          options.newAboveOption->count() != 0
                              ? std::optional<double>(options.newAbove)
                              : std::nullopt);
@@ -173,8 +178,12 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::size_t timedOut = batch.timedOut;
     watch.finishStage();
     output.finish();
-    // No summary for rows that did not get out: runTool reports the failed output.
-    if (!out.flush()) return kExitBadInput;
+    if (!output.failure().empty()) {
+        err << quotedPath(options.output) << ": " << output.failure() << '\n';
+        return kExitBadInput;
+    }
+    // No summary for rows that did not get out: runTool reports a failed standard output.
+    if (!destination->commit(err)) return kExitBadInput;
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -217,9 +226,12 @@ Command addIdentifyCommand(CLI::App& parent) {
     app->add_option("--top,-n", options->top, "rows per probe; 0 shows all")
         ->capture_default_str()
         ->check(aCount());
-    app->add_option("--format", options->format, "table, csv, tsv, jsonl or json")
+    app->add_option("--format", options->format,
+                    "table, csv, tsv, jsonl, json or xlsx (a workbook, with -o)")
         ->capture_default_str();
     app->add_flag("--json", options->json, "the same as --format json");
+    app->add_option("-o,--output", options->output,
+                    "write the rows to this file (replaced once complete), not standard output");
     app->add_option("--by", options->by,
                     "encounter: one row per encounter; individual: one row per individual, "
                     "its best encounter")

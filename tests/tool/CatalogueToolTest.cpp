@@ -376,10 +376,12 @@ TEST_F(CatalogueTool, NewAboveDecidesBetweenAMatchAndANewIndividual) {
     const std::vector<std::string> out = lines(run.out);
     EXPECT_EQ(out[0], "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision");
     ASSERT_EQ(out.size(), 1 + 2 * probes_.size());
+    // The decision stands on each probe's first row, as the margin does.
     for (std::size_t i = 1; i < out.size(); ++i) {
         const bool unrelated = i > 2 * (probes_.size() - 1);
+        const bool first = i % 2 == 1;
         const std::string decision = out[i].substr(out[i].rfind('\t') + 1);
-        EXPECT_EQ(decision, unrelated ? "new" : "match") << out[i];
+        EXPECT_EQ(decision, !first ? "" : unrelated ? "new" : "match") << out[i];
     }
 }
 

@@ -322,7 +322,7 @@ TEST(Duplicates, RefusesABadShardAndAMissingLimit) {
         {{"duplicates", references, "--below", "5", "--shard", "5/4"},
          "duplicates: --shard must be I/N with 1 <= I <= N, such as 3/16\n"},
         {{"duplicates", references, "--below", "5", "--format", "json"},
-         "duplicates: --format must be table, csv, tsv or jsonl\n"},
+         "duplicates: --format must be table, csv, tsv, jsonl or xlsx\n"},
     };
     for (const auto& [args, error] : cases) {
         const ToolRun run = runWith(args);
