@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libcsv-dev libxlsxwriter-dev python3 python3-openpyxl
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core
+  libproj-dev
   openjdk-17-jdk-headless junit5
   "$@"
 )

@@ -7,14 +7,17 @@
 #include <string>
 
 #include "files/PrintFile.h"
+#include "files/PrintPair.h"
 #include "match/ComparePrints.h"
 #include "model/MatchSettings.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
+
+using files::PrintPair;
+using files::readPrintPair;
 namespace {
 
 struct CompareCommandOptions {

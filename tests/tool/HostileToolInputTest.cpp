@@ -14,20 +14,22 @@
 #include <nlohmann/json.hpp>
 
 #include "files/PrintFile.h"
+#include "files/PrintPair.h"
 #include "files/QuotedPath.h"
 #include "model/PairCode.h"
 #include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintPair.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
 using files::displayWidth;
+using files::probeTooLarge;
 using files::quotedPath;
 using files::readPrintFile;
+using files::referenceTooLarge;
 using files::writePrintFile;
 using test::lines;
 using test::runWith;

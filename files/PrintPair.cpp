@@ -1,13 +1,9 @@
-#include "tool/PrintPair.h"
+#include "files/PrintPair.h"
 
 #include "files/QuotedPath.h"
 #include "model/PairCode.h"
 
-namespace trel::tool {
-
-using files::PrintReadResult;
-using files::quotedPath;
-using files::readPrintFile;
+namespace trel::files {
 
 std::optional<std::string> referenceTooLarge(const std::string& path, std::int32_t count) {
     if (count <= kMaxReferenceElements) return std::nullopt;
@@ -44,4 +40,4 @@ std::optional<PrintPair> readPrintPair(const std::string& referencePath,
                      std::move(reference.image), std::move(probe.image)};
 }
 
-}  // namespace trel::tool
+}  // namespace trel::files
