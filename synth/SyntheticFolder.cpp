@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/Csv.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
@@ -35,7 +37,8 @@ std::string numberedName(const char* stem, std::size_t index, std::size_t count,
 }
 
 // What synth writes into its folder; everything else there is left alone.
-constexpr const char* kParts[] = {"references", "probes", "truth.json"};
+constexpr const char* kParts[] = {"references", "probes", "truth.json", "references.csv",
+                                  "probes.csv"};
 
 // A fresh hidden folder inside `root` for writing a catalogue before it replaces the old one.
 // Returns nothing, with the error line in `error`, when it cannot be made.
@@ -73,10 +76,30 @@ std::uint64_t photoSeed(std::uint64_t seed, std::size_t index, bool probe) {
     return seed * 0x9e3779b97f4a7c15ULL + 2 * index + (probe ? 1 : 0);
 }
 
+// The manifest columns of a sighting: date, site, latitude, longitude, side.
+std::vector<std::string> recordFields(const SightingRecord& record) {
+    const SyntheticSite& site = kSyntheticSites[record.site];
+    char latitude[32], longitude[32];
+    std::snprintf(latitude, sizeof latitude, "%.4f", site.latitude);
+    std::snprintf(longitude, sizeof longitude, "%.4f", site.longitude);
+    return {record.date, site.name, latitude, longitude, record.left ? "left" : "right"};
+}
+
+// Writes `text` as the file `name` under `folder`. Returns the error line, if any.
+std::optional<std::string> writeText(const fs::path& folder, const char* name,
+                                     const std::string& text) {
+    const fs::path path = folder / name;
+    if (auto error = files::writeWholeFile(path.string(), text)) {
+        return files::quotedPath(path.string()) + ": " + *error;
+    }
+    return std::nullopt;
+}
+
 // Writes every file of the catalogue into `folder`, with photographs if `photos`. Returns the
-// error line of the first file that could not be written, if any.
+// error line of the first file that could not be written, if any, or "stopped".
 std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catalogue,
-                                          const fs::path& folder, bool photos, std::uint64_t seed) {
+                                          const fs::path& folder, bool photos, std::uint64_t seed,
+                                          const FolderProgress& watch) {
     std::error_code ec;
     for (const char* sub : {"references", "probes"}) {
         if (!fs::create_directory(folder / sub, ec)) {
@@ -84,29 +107,89 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
                    ": cannot create the folder: " + ec.message();
         }
     }
-    std::vector<std::string> names;
+    const bool season = catalogue.season;
+    std::size_t total = catalogue.probes.size(), done = 0, mostEncounters = 1;
+    for (const std::vector<Print>& more : catalogue.sightings) {
+        total += 1 + more.size();
+        mostEncounters = std::max(mostEncounters, 1 + more.size());
+    }
+    // Each print's file, after it is written: progress, and the stop asked for.
+    const auto written = [&]() {
+        ++done;
+        if (watch.progress) watch.progress(done, total);
+        return watch.stop.stop_requested();
+    };
+    static const std::vector<std::string> kRecordColumns = {"date", "site", "latitude", "longitude",
+                                                            "side"};
+    std::vector<std::string> header = {"path", "individual"};
+    header.insert(header.end(), kRecordColumns.begin(), kRecordColumns.end());
+    std::string manifest = files::csvRecord(header);
+    std::vector<std::string> names;  // each individual as the truth names it
+    std::size_t photo = 0;
     for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
-        names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
-        if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
-                                         photoSeed(seed, i, false))) {
-            return error;
+        const std::string stem = numberedName("ind-", i, catalogue.individuals.size(), 3);
+        if (!season) {
+            names.push_back("references/" + stem);
+            if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
+                                             photoSeed(seed, photo++, false))) {
+                return error;
+            }
+            if (written()) return "stopped";
+            continue;
+        }
+        const std::string individual = stem.substr(0, stem.size() - 5);  // without ".json"
+        names.push_back(individual);
+        if (!fs::create_directory(folder / "references" / individual, ec)) {
+            return files::quotedPath((folder / "references" / individual).string()) +
+                   ": cannot create the folder: " + ec.message();
+        }
+        for (std::size_t k = 0; k <= catalogue.sightings[i].size(); ++k) {
+            const std::string path = individual + "/" + numberedName("enc-", k, mostEncounters, 1);
+            const Print& print = k == 0 ? catalogue.individuals[i] : catalogue.sightings[i][k - 1];
+            if (auto error = writeSynthPrint(folder, "references/" + path, print, photos,
+                                             photoSeed(seed, photo++, false))) {
+                return error;
+            }
+            std::vector<std::string> fields = {path, individual};
+            const std::vector<std::string> record = recordFields(catalogue.encounterRecords[i][k]);
+            fields.insert(fields.end(), record.begin(), record.end());
+            manifest += files::csvRecord(fields);
+            if (written()) return "stopped";
         }
     }
+    std::vector<std::string> probeHeader = {"path"};
+    probeHeader.insert(probeHeader.end(), kRecordColumns.begin(), kRecordColumns.end());
+    std::string probeManifest = files::csvRecord(probeHeader);
     std::string truth = "[\n";
     for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
-        const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
+        const std::string file = numberedName("probe-", i, catalogue.probes.size(), 2);
+        const std::string name = "probes/" + file;
         if (auto error = writeSynthPrint(folder, name, catalogue.probes[i], photos,
                                          photoSeed(seed, i, true))) {
             return error;
         }
-        const nlohmann::ordered_json entry = {{"probe", name},
-                                              {"individual", names[catalogue.truth[i]]}};
+        nlohmann::ordered_json entry = {{"probe", name}, {"individual", nullptr}};
+        if (!catalogue.isNew(i)) {
+            entry["individual"] = names[catalogue.truth[i]];
+        } else {
+            const std::size_t animal = catalogue.truth[i] - catalogue.individuals.size();
+            const std::string label = numberedName("new-", animal, catalogue.newAnimals, 2);
+            entry["animal"] = label.substr(0, label.size() - 5);
+        }
         truth += "  " + entry.dump() + (i + 1 < catalogue.probes.size() ? ",\n" : "\n");
+        if (season) {
+            std::vector<std::string> fields = {file};
+            const std::vector<std::string> record = recordFields(catalogue.probeRecords[i]);
+            fields.insert(fields.end(), record.begin(), record.end());
+            probeManifest += files::csvRecord(fields);
+        }
+        if (written()) return "stopped";
     }
     truth += "]\n";
-    const fs::path truthPath = folder / "truth.json";
-    if (auto error = files::writeWholeFile(truthPath.string(), truth)) {
-        return files::quotedPath(truthPath.string()) + ": " + *error;
+    if (auto error = writeText(folder, "truth.json", truth)) return error;
+    if (season) {
+        if (auto error = writeText(folder, "references.csv", manifest)) return error;
+        if (auto error = writeText(folder, "probes.csv", probeManifest)) return error;
     }
     return std::nullopt;
 }
@@ -124,7 +207,10 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
         if (fs::symlink_status(root / part, absent).type() != fs::file_type::not_found) {
             fs::rename(root / part, retired / part, ec);
         }
-        if (!ec) fs::rename(staging / part, root / part, ec);
+        // A part this run does not write (a season's manifests) goes with the old ones.
+        const bool written =
+            fs::symlink_status(staging / part, absent).type() != fs::file_type::not_found;
+        if (!ec && written) fs::rename(staging / part, root / part, ec);
         if (ec) {
             return files::quotedPath((root / part).string()) +
                    ": cannot replace it: " + ec.message() + "; the new catalogue is in " +
@@ -139,6 +225,12 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
                                                 std::uint64_t seed) {
+    return writeSyntheticFolder(catalogue, folder, photos, seed, {});
+}
+
+std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
+                                                const std::string& folder, bool photos,
+                                                std::uint64_t seed, const FolderProgress& watch) {
     const fs::path root(folder);
     std::error_code ec;
     fs::create_directories(root, ec);
@@ -150,7 +242,8 @@ std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalo
     std::string error;
     const std::optional<fs::path> staging = makeStaging(root, error);
     if (!staging) return error;
-    if (std::optional<std::string> failure = writeCatalogue(catalogue, *staging, photos, seed)) {
+    if (std::optional<std::string> failure =
+            writeCatalogue(catalogue, *staging, photos, seed, watch)) {
         fs::remove_all(*staging, ec);
         return failure;
     }
