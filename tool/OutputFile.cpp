@@ -52,11 +52,16 @@ std::unique_ptr<OutputFile> OutputFile::open(std::string_view command, const std
     std::error_code ec;
     fs::path target(path);
     const fs::file_status status = fs::status(target, ec);
-    if (fs::exists(status)) {
-        if (!fs::is_regular_file(status)) {
-            err << quotedPath(path) << ": not a regular file; give the path of a file to write\n";
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A device or a FIFO (-o /dev/stdout) is written in place; a folder fails to open.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            err << quotedPath(path) << ": cannot write it: " << std::strerror(errno) << '\n';
             return nullptr;
         }
+        return std::unique_ptr<OutputFile>(new OutputFile(standard, path, path, {}, fd));
+    }
+    if (fs::exists(status)) {
         target = fs::canonical(target, ec);
         if (ec) target = path;
     }
@@ -88,7 +93,7 @@ OutputFile::~OutputFile() {
     file_.reset();
     buffer_.reset();
     ::close(fd_);
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 bool OutputFile::commit(std::ostream& err) {
@@ -102,6 +107,11 @@ bool OutputFile::commit(std::ostream& err) {
     buffer_.reset();
     if (::close(fd_) != 0 && error == 0) error = errno;
     fd_ = -1;
+    if (temporary_.empty()) {
+        if (error == 0) return true;
+        err << quotedPath(path_) << ": cannot write it: " << std::strerror(error) << '\n';
+        return false;
+    }
     if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
     if (error == 0) return true;
     ::unlink(temporary_.c_str());

@@ -1,8 +1,9 @@
-// Where a command's rows go: standard output, or with -o FILE a file. The file is written under
-// a temporary name beside FILE and renamed over it once the command has written it whole, so a
-// reader (a spreadsheet, a script polling the folder) never finds half of it, and a run that
-// fails leaves FILE as it was. A workbook (--format xlsx) is written only to a file: it is no
-// text for a terminal or a pipe.
+// Where a command's rows go: standard output, or with -o FILE a file. A new or regular file is
+// written under a temporary name beside FILE (a link followed: beside the file it names) and
+// renamed over it once the command has written it whole, so a reader (a spreadsheet, a script
+// polling the folder) never finds half of it, and a run that fails leaves FILE as it was; a
+// device or a FIFO (-o /dev/stdout) is written in place. A workbook (--format xlsx) is written
+// only to a named file: it is no text for standard output.
 #pragma once
 
 #include <memory>
@@ -17,10 +18,10 @@ namespace trel::tool {
 
 class OutputFile {
 public:
-    // Opens where the rows of `format` go: `standard` when `path` is empty, else a new file
-    // beside `path`. Returns nothing, having written one line to `err`, when the format needs
-    // a file and none is given ("COMMAND: ..."), when `path` names something other than a
-    // regular file, or when no file can be made beside it.
+    // Opens where the rows of `format` go: `standard` when `path` is empty, else as above.
+    // Returns nothing, having written one line to `err`, when the format needs a file and none
+    // is given ("COMMAND: ..."), or when `path` cannot be written (a folder, no room beside
+    // it).
     static std::unique_ptr<OutputFile> open(std::string_view command, const std::string& path,
                                             files::RowFormat format, std::ostream& standard,
                                             std::ostream& err);
@@ -42,7 +43,7 @@ private:
     std::ostream& standard_;
     std::string path_;       // the file asked for, as given; empty for standard output
     std::string target_;     // the file it names, links followed
-    std::string temporary_;  // the file written, beside the target
+    std::string temporary_;  // the file written, beside the target; empty: written in place
     int fd_ = -1;
     std::unique_ptr<DescriptorBuffer> buffer_;
     std::unique_ptr<std::ostream> file_;

@@ -182,7 +182,9 @@ run("identify", "probes", "missing.sqlite", "--format", "xlsx", "-o", "identify.
 assert open("identify.xlsx", "rb").read() == before
 os.makedirs("folder.xlsx")
 _, err = run("catalogue", "list", "cat.sqlite", "--format", "xlsx", "-o", "folder.xlsx", status=2)
-assert err == "folder.xlsx: not a regular file; give the path of a file to write\n", err
+assert err == "folder.xlsx: cannot write it: Is a directory\n", err
+# A device is written in place, as the link it may be is followed.
+run("catalogue", "list", "cat.sqlite", "--format", "csv", "-o", "/dev/null")
 left = [n for n in os.listdir(".") if n.startswith(".")]
 assert left == [], left
 print(f"1 passed, 0 failed: {checked} cells of 3 workbooks read back through openpyxl")
