@@ -107,11 +107,7 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         encounters += i.encounterCount;
     }
     listing.finish();
-    if (!listing.failure().empty()) {
-        err << quotedPath(o.output) << ": " << listing.failure() << '\n';
-        return kExitBadInput;
-    }
-    if (!destination->commit(err)) return kExitBadInput;
+    if (!destination->commit(err, listing.failure())) return kExitBadInput;
     if (*format == files::RowFormat::Json) return kExitSuccess;
     err << individuals.value->size() << " individuals, " << encounters << " encounters\n";
     return kExitSuccess;

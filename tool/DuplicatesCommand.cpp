@@ -11,7 +11,6 @@
 #include "duplicates/CatalogueSearch.h"
 #include "duplicates/Parts.h"
 #include "duplicates/Shards.h"
-#include "files/QuotedPath.h"
 #include "identify/Identify.h"
 #include "tool/DuplicateOutput.h"
 #include "tool/NumberOptions.h"
@@ -34,19 +33,6 @@ struct DuplicatesCommandOptions {
     std::vector<std::string> parts;  // of merge
     std::string mergeFormat = "table";
 };
-
-// Writes the pairs to `destination` and puts it in place. Returns true iff that went; otherwise
-// says why on `err`.
-bool writePairs(OutputFile& destination, DuplicateFormat format,
-                const std::vector<duplicates::DuplicateRow>& rows, const std::string& output,
-                std::ostream& err) {
-    const std::string failure = writeDuplicates(destination.stream(), format, rows);
-    if (!failure.empty()) {
-        err << files::quotedPath(output) << ": " << failure << '\n';
-        return false;
-    }
-    return destination.commit(err);
-}
 
 int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<DuplicateFormat> format = duplicateFormatNamed(options.format);
@@ -104,7 +90,8 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         return kExitInterrupted;
     }
     const std::vector<duplicates::DuplicateRow>& rows = result.rows;
-    if (!writePairs(*destination, *format, rows, options.output, err)) return kExitBadInput;
+    const std::string failure = writeDuplicates(destination->stream(), *format, rows);
+    if (!destination->commit(err, failure)) return kExitBadInput;
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -136,9 +123,8 @@ int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::os
         err << merged.error << '\n';
         return kExitBadInput;
     }
-    if (!writePairs(*destination, *format, *merged.rows, options.output, err)) {
-        return kExitBadInput;
-    }
+    const std::string failure = writeDuplicates(destination->stream(), *format, *merged.rows);
+    if (!destination->commit(err, failure)) return kExitBadInput;
     err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs\n";
     return kExitSuccess;
 }

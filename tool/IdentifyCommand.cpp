@@ -121,12 +121,8 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::size_t timedOut = batch.timedOut;
     watch.finishStage();
     output.finish();
-    if (!output.failure().empty()) {
-        err << quotedPath(options.output) << ": " << output.failure() << '\n';
-        return kExitBadInput;
-    }
     // No summary for rows that did not get out: runTool reports a failed standard output.
-    if (!destination->commit(err)) return kExitBadInput;
+    if (!destination->commit(err, output.failure())) return kExitBadInput;
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -96,7 +96,11 @@ OutputFile::~OutputFile() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-bool OutputFile::commit(std::ostream& err) {
+bool OutputFile::commit(std::ostream& err, const std::string& failure) {
+    if (!failure.empty()) {
+        err << quotedPath(path_) << ": " << failure << '\n';
+        return false;
+    }
     if (fd_ < 0) return static_cast<bool>(standard_.flush());
     file_->flush();
     int error = buffer_->error();

@@ -33,8 +33,10 @@ public:
 
     // Ends the output: flushes it and puts the file in place of `path`. Returns true iff that
     // went; otherwise writes "FILE: cannot write it: <reason>" to `err` and leaves `path` as
-    // it was. (A failed standard output is reported once, at the tool's end.)
-    bool commit(std::ostream& err);
+    // it was. (A failed standard output is reported once, at the tool's end.) `failure` is the
+    // row writer's (files::CellWriter::failure): when it is not empty, "FILE: <failure>" is
+    // written instead and nothing is put in place.
+    bool commit(std::ostream& err, const std::string& failure = {});
 
 private:
     OutputFile(std::ostream& standard, std::string path, std::string target, std::string temporary,
