@@ -1,10 +1,10 @@
 // The results of a batch identification as a file: one row per probe and candidate, best
-// first. identify writes them (table, csv, tsv, jsonl, json) and review reads them back (csv,
-// jsonl, json), both through the one list of columns here, so the two cannot drift apart:
+// first. identify writes them (table, csv, tsv, jsonl, json, xlsx) and review reads them back
+// (csv, jsonl, json), both through the one list of columns here, so the two cannot drift apart:
 //   probe, rank, individual, encounter, score, pairs, margin[, decision]
 // and, in JSON alone, "timedOut": true after the score of a comparison given up at the timeout
 // and "pairCodes" last. A timed-out score is "timed out" in tables and files, null in JSON; the
-// margin stands on each probe's first row only.
+// margin and the decision stand on each probe's first row only.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,7 @@ struct ResultRow {
     bool timedOut = false;
     std::int32_t pairs = 0;
     std::optional<double> margin;         // the runner-up's score over the best's, on rank 1
-    std::optional<std::string> decision;  // "new" or "match", when asked for
+    std::optional<std::string> decision;  // "new" or "match", when asked for, on rank 1
     std::vector<std::int32_t> pairCodes;  // written, not read back
 };
 

@@ -120,7 +120,8 @@ public:
                JsonNames names = JsonNames::Quoted);
     ~CellWriter();
 
-    // The header: a line of CSV or TSV, the first line of the table; nothing in JSON.
+    // The header: a line of CSV or TSV, the first line of the table or the workbook; nothing
+    // in JSON.
     void header();
     void row(std::span<const Cell> cells);
     void finish();
