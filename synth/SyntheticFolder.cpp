@@ -26,14 +26,20 @@ namespace fs = std::filesystem;
 // rims and the anchor marks.
 constexpr double kPhotoMargin = 24.0;
 
-// "ind-007.json": numbered from 0, padded to the widest number (at least `minDigits`).
-std::string numberedName(const char* stem, std::size_t index, std::size_t count,
-                         std::size_t minDigits) {
+// "ind-007": numbered from 0, padded to the widest number (at least `minDigits`).
+std::string numbered(const char* stem, std::size_t index, std::size_t count,
+                     std::size_t minDigits) {
     const std::size_t digits =
         std::max(minDigits, std::to_string(count == 0 ? 0 : count - 1).size());
     std::string number = std::to_string(index);
     number.insert(0, digits - std::min(digits, number.size()), '0');
-    return std::string(stem) + number + ".json";
+    return std::string(stem) + number;
+}
+
+// "ind-007.json".
+std::string numberedName(const char* stem, std::size_t index, std::size_t count,
+                         std::size_t minDigits) {
+    return numbered(stem, index, count, minDigits) + ".json";
 }
 
 // What synth writes into its folder; everything else there is left alone.
@@ -76,13 +82,24 @@ std::uint64_t photoSeed(std::uint64_t seed, std::size_t index, bool probe) {
     return seed * 0x9e3779b97f4a7c15ULL + 2 * index + (probe ? 1 : 0);
 }
 
-// The manifest columns of a sighting: date, site, latitude, longitude, side.
-std::vector<std::string> recordFields(const SightingRecord& record) {
+// The manifest columns of a sighting, after the path (and the individual).
+const std::vector<std::string> kRecordColumns = {"date", "site", "latitude", "longitude", "side"};
+
+// The manifest record of `first` and then the sighting's columns.
+std::string manifestRecord(std::vector<std::string> first, const SightingRecord& record) {
     const SyntheticSite& site = kSyntheticSites[record.site];
     char latitude[32], longitude[32];
     std::snprintf(latitude, sizeof latitude, "%.4f", site.latitude);
     std::snprintf(longitude, sizeof longitude, "%.4f", site.longitude);
-    return {record.date, site.name, latitude, longitude, record.left ? "left" : "right"};
+    first.insert(first.end(),
+                 {record.date, site.name, latitude, longitude, record.left ? "left" : "right"});
+    return files::csvRecord(first);
+}
+
+// A manifest's header: `first`, then the sighting's columns.
+std::string manifestHeader(std::vector<std::string> first) {
+    first.insert(first.end(), kRecordColumns.begin(), kRecordColumns.end());
+    return files::csvRecord(first);
 }
 
 // Writes `text` as the file `name` under `folder`. Returns the error line, if any.
@@ -91,6 +108,64 @@ std::optional<std::string> writeText(const fs::path& folder, const char* name,
     const fs::path path = folder / name;
     if (auto error = files::writeWholeFile(path.string(), text)) {
         return files::quotedPath(path.string()) + ": " + *error;
+    }
+    return std::nullopt;
+}
+
+// Counts the print files written, for the progress callback, and says when to stop.
+class Written {
+public:
+    Written(const FolderProgress& watch, std::size_t total) : watch_(watch), total_(total) {}
+    // One more file written. Returns true iff the writing is to stop.
+    bool another() {
+        ++done_;
+        if (watch_.progress) watch_.progress(done_, total_);
+        return watch_.stop.stop_requested();
+    }
+
+private:
+    const FolderProgress& watch_;
+    std::size_t total_, done_ = 0;
+};
+
+// Writes the references into `folder`/references: flat, or for a season one folder per
+// individual and the manifest in `manifest`. Sets `names` to each individual as the truth
+// names it. Returns the error line of the first file that could not be written, or "stopped".
+std::optional<std::string> writeReferences(const synth::SyntheticCatalogue& catalogue,
+                                           const fs::path& folder, bool photos, std::uint64_t seed,
+                                           Written& written, std::vector<std::string>& names,
+                                           std::string& manifest) {
+    std::size_t mostEncounters = 1, photo = 0;
+    for (const std::vector<Print>& more : catalogue.sightings)
+        mostEncounters = std::max(mostEncounters, 1 + more.size());
+    manifest = manifestHeader({"path", "individual"});
+    std::error_code ec;
+    for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
+        const std::string individual = numbered("ind-", i, catalogue.individuals.size(), 3);
+        if (!catalogue.season) {
+            names.push_back("references/" + individual + ".json");
+            if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
+                                             photoSeed(seed, photo++, false))) {
+                return error;
+            }
+            if (written.another()) return "stopped";
+            continue;
+        }
+        names.push_back(individual);
+        if (!fs::create_directory(folder / "references" / individual, ec)) {
+            return files::quotedPath((folder / "references" / individual).string()) +
+                   ": cannot create the folder: " + ec.message();
+        }
+        for (std::size_t k = 0; k <= catalogue.sightings[i].size(); ++k) {
+            const std::string path = individual + "/" + numberedName("enc-", k, mostEncounters, 1);
+            const Print& print = k == 0 ? catalogue.individuals[i] : catalogue.sightings[i][k - 1];
+            if (auto error = writeSynthPrint(folder, "references/" + path, print, photos,
+                                             photoSeed(seed, photo++, false))) {
+                return error;
+            }
+            manifest += manifestRecord({path, individual}, catalogue.encounterRecords[i][k]);
+            if (written.another()) return "stopped";
+        }
     }
     return std::nullopt;
 }
@@ -107,59 +182,15 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
                    ": cannot create the folder: " + ec.message();
         }
     }
-    const bool season = catalogue.season;
-    std::size_t total = catalogue.probes.size(), done = 0, mostEncounters = 1;
-    for (const std::vector<Print>& more : catalogue.sightings) {
-        total += 1 + more.size();
-        mostEncounters = std::max(mostEncounters, 1 + more.size());
+    std::size_t total = catalogue.probes.size();
+    for (const std::vector<Print>& more : catalogue.sightings) total += 1 + more.size();
+    Written written(watch, total);
+    std::vector<std::string> names;
+    std::string manifest;
+    if (auto error = writeReferences(catalogue, folder, photos, seed, written, names, manifest)) {
+        return error;
     }
-    // Each print's file, after it is written: progress, and the stop asked for.
-    const auto written = [&]() {
-        ++done;
-        if (watch.progress) watch.progress(done, total);
-        return watch.stop.stop_requested();
-    };
-    static const std::vector<std::string> kRecordColumns = {"date", "site", "latitude", "longitude",
-                                                            "side"};
-    std::vector<std::string> header = {"path", "individual"};
-    header.insert(header.end(), kRecordColumns.begin(), kRecordColumns.end());
-    std::string manifest = files::csvRecord(header);
-    std::vector<std::string> names;  // each individual as the truth names it
-    std::size_t photo = 0;
-    for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
-        const std::string stem = numberedName("ind-", i, catalogue.individuals.size(), 3);
-        if (!season) {
-            names.push_back("references/" + stem);
-            if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
-                                             photoSeed(seed, photo++, false))) {
-                return error;
-            }
-            if (written()) return "stopped";
-            continue;
-        }
-        const std::string individual = stem.substr(0, stem.size() - 5);  // without ".json"
-        names.push_back(individual);
-        if (!fs::create_directory(folder / "references" / individual, ec)) {
-            return files::quotedPath((folder / "references" / individual).string()) +
-                   ": cannot create the folder: " + ec.message();
-        }
-        for (std::size_t k = 0; k <= catalogue.sightings[i].size(); ++k) {
-            const std::string path = individual + "/" + numberedName("enc-", k, mostEncounters, 1);
-            const Print& print = k == 0 ? catalogue.individuals[i] : catalogue.sightings[i][k - 1];
-            if (auto error = writeSynthPrint(folder, "references/" + path, print, photos,
-                                             photoSeed(seed, photo++, false))) {
-                return error;
-            }
-            std::vector<std::string> fields = {path, individual};
-            const std::vector<std::string> record = recordFields(catalogue.encounterRecords[i][k]);
-            fields.insert(fields.end(), record.begin(), record.end());
-            manifest += files::csvRecord(fields);
-            if (written()) return "stopped";
-        }
-    }
-    std::vector<std::string> probeHeader = {"path"};
-    probeHeader.insert(probeHeader.end(), kRecordColumns.begin(), kRecordColumns.end());
-    std::string probeManifest = files::csvRecord(probeHeader);
+    std::string probeManifest = manifestHeader({"path"});
     std::string truth = "[\n";
     for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
         const std::string file = numberedName("probe-", i, catalogue.probes.size(), 2);
@@ -173,21 +204,15 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
             entry["individual"] = names[catalogue.truth[i]];
         } else {
             const std::size_t animal = catalogue.truth[i] - catalogue.individuals.size();
-            const std::string label = numberedName("new-", animal, catalogue.newAnimals, 2);
-            entry["animal"] = label.substr(0, label.size() - 5);
+            entry["animal"] = numbered("new-", animal, catalogue.newAnimals, 2);
         }
         truth += "  " + entry.dump() + (i + 1 < catalogue.probes.size() ? ",\n" : "\n");
-        if (season) {
-            std::vector<std::string> fields = {file};
-            const std::vector<std::string> record = recordFields(catalogue.probeRecords[i]);
-            fields.insert(fields.end(), record.begin(), record.end());
-            probeManifest += files::csvRecord(fields);
-        }
-        if (written()) return "stopped";
+        if (catalogue.season) probeManifest += manifestRecord({file}, catalogue.probeRecords[i]);
+        if (written.another()) return "stopped";
     }
     truth += "]\n";
     if (auto error = writeText(folder, "truth.json", truth)) return error;
-    if (season) {
+    if (catalogue.season) {
         if (auto error = writeText(folder, "references.csv", manifest)) return error;
         if (auto error = writeText(folder, "probes.csv", probeManifest)) return error;
     }
