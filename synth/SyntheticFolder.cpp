@@ -256,6 +256,23 @@ std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalo
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
                                                 std::uint64_t seed, const FolderProgress& watch) {
+    // A photograph too large to draw is refused before anything is written, not after half the
+    // files.
+    if (photos) {
+        std::vector<const std::vector<Print>*> all = {&catalogue.individuals, &catalogue.probes};
+        for (const std::vector<Print>& more : catalogue.sightings) all.push_back(&more);
+        for (const std::vector<Print>* prints : all) {
+            for (const Print& print : *prints) {
+                const PhotoFrame frame = photoFrame(print, kPhotoMargin);
+                if (frame.width > kMaxPhotoPixels || frame.height > kMaxPhotoPixels) {
+                    return "synth: with --photos, every print must fit a photograph of " +
+                           std::to_string(kMaxPhotoPixels) +
+                           " pixels along a side; lower --frame, --max-shift or "
+                           "--max-scale-change";
+                }
+            }
+        }
+    }
     const fs::path root(folder);
     std::error_code ec;
     fs::create_directories(root, ec);
