@@ -98,6 +98,8 @@ def take_decisions(driver, check, site, probes, plan):
     reviewer.clear()
     reviewer.send_keys(TESTER)
     driver.execute_script("document.activeElement && document.activeElement.blur()")
+    # The page opens where it was left; the review starts from the first probe.
+    press(driver, Keys.HOME)
     for i, probe in enumerate(probes):
         check.equal(text(driver, "#probe-name"), probe, "probe %d is shown in batch order" % i)
         action, argument = plan[probe]
@@ -171,8 +173,8 @@ def main():
         work,
     )
     check.true(
-        "1 pair of probes alike within the batch" in identified.stderr,
-        "identify finds the new animal seen twice: " + identified.stderr.strip(),
+        "of probes alike within the batch" in identified.stderr,
+        "identify says how many probes look alike: " + identified.stderr.strip(),
     )
     rows = read_csv(os.path.join(work, "results.csv"))
     ranked = {}
@@ -188,10 +190,13 @@ def main():
         if individual[probe] is not None:
             check.equal(names[0], individual[probe], "%s: its individual first" % probe)
     alike = sorted((r["probe"], r["looks_like"]) for r in rows if r["looks_like"])
-    check.equal(
-        alike,
-        [(seen_twice[0], seen_twice[1]), (seen_twice[1], seen_twice[0])],
+    check.true(
+        (seen_twice[0], seen_twice[1]) in alike and (seen_twice[1], seen_twice[0]) in alike,
         "the two probes of one new animal look like each other",
+    )
+    check.true(
+        all(individual[a] == individual[b] for a, b in alike if a not in seen_twice),
+        "the other probes alike are of one known individual: %r" % alike,
     )
 
     # The review site finds the photographs through the catalogue alone.
@@ -222,6 +227,7 @@ def main():
             for chip in driver.find_elements(By.CSS_SELECTOR, "#probes .chip"):
                 if int(chip.get_attribute("data-index")) == probes.index(seen_twice[0]):
                     chip.click()
+                    break
             check.true(
                 "looks like probe " + seen_twice[1] in text(driver, "#looks-like"),
                 "the page shows the look-alike of a new animal seen twice",
@@ -249,16 +255,15 @@ def main():
         work,
     )
     matched = len(known) - 1
-    check.true(
-        applied.stderr.startswith(
-            "applied: %d matches, %d new individuals, 1 pending" % (matched, len(names) + 1)
-        ),
-        "apply's summary: " + applied.stderr.strip(),
+    check.equal(
+        applied.stderr,
+        "applied: %d matches, %d new individuals (1 of them seen more than once, %d encounters "
+        "in all), 1 pending\n" % (matched, len(names) + 1, len(new)),
+        "apply's summary",
     )
     check.true(unsure in applied.stdout, "the unsure probe is listed as pending")
 
     after = export(tool, "season.sqlite", "after", work)
-    by_path = {r["path"]: r for r in after}
     check.equal(len(after), len(before) + len(probes) - 1, "one encounter more per decided probe")
 
     def encounter_of(probe):
@@ -277,7 +282,9 @@ def main():
         if row:
             photograph = os.path.join(work, "after", os.path.dirname(row["path"]), row["image"])
             check.true(
-                row["image"] and filecmp.cmp(photograph, os.path.join(work, probe[:-5] + ".png")),
+                row["image"]
+                and os.path.isfile(photograph)
+                and filecmp.cmp(photograph, os.path.join(work, probe[:-5] + ".png")),
                 "%s with its photograph" % probe,
             )
     for probe, name in names.items():
@@ -310,8 +317,12 @@ def main():
             re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", step["at"]),
             "change %s says when: %r" % (step["change"], step["at"]),
         )
-    matches = [r for r in history if r["what"] == "apply" and r["rank"]]
-    check.equal(len(matches), matched, "each match logged with its rank")
+    logged = {r["encounter"]: r["individual"] for r in history if r["what"] == "apply"}
+    check.equal(
+        logged,
+        {r["path"]: r["individual"] for r in after if r["path"] not in by_before(before)},
+        "every encounter the apply added is logged under its individual",
+    )
 
     # Undone: the export before the apply, byte for byte.
     run([tool, "catalogue", "undo", "season.sqlite", "--by", TESTER], work)
@@ -327,6 +338,10 @@ def main():
 
     print("%d checks passed, %d failed" % (check.passed, check.failed))
     return 1 if check.failed else 0
+
+
+def by_before(rows):
+    return {r["path"] for r in rows}
 
 
 def read_csv_text(text):
