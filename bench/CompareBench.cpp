@@ -45,6 +45,11 @@ constexpr Case kCases[] = {
     {"largest_matching_97x997", 97, 997, true, true},
     {"nonmatching_60x300", 60, 300, false, false},
     {"nonmatching_97x997", 97, 997, false, false},
+    // Around the size below which a reference is scanned rather than searched by its grid.
+    {"mid_matching_16x32", 16, 32, true, false},
+    {"mid_matching_30x60", 30, 60, true, false},
+    {"mid_nonmatching_16x32", 16, 32, false, false},
+    {"mid_nonmatching_30x60", 30, 60, false, false},
 };
 constexpr std::uint64_t kSeed = 20240605;  // any fixed seed: the workloads are reproducible
 // One scoring in this many is compared when the whole reference comparison is too slow to run.

@@ -34,7 +34,7 @@ std::vector<double> runningMinFromEnd(std::vector<double> v) {
 
 }  // namespace
 
-ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
+ReferenceIndex::ReferenceIndex(const FingerPrint& reference, std::int32_t scanUpTo) {
     std::vector<std::int32_t> indexed;
     indexed.reserve(reference.elts.size());
     for (std::int32_t j = 0; j < reference.count(); ++j) {
@@ -49,8 +49,11 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     // The width or height may overflow to infinity; every centre then files into one band,
     // which costs speed, not exactness.
     const double width = extent_.maxX - extent_.minX, height = extent_.maxY - extent_.minY;
+    scans_ =
+        scanUpTo > 0 && indexed.size() <= std::min(static_cast<std::size_t>(scanUpTo), kMaxScanned);
     const double cellTarget =
-        std::max(1.0, std::floor(static_cast<double>(indexed.size()) / kCentresPerCell));
+        scans_ ? 1.0
+               : std::max(1.0, std::floor(static_cast<double>(indexed.size()) / kCentresPerCell));
     columns_ = columnsFor(cellTarget, width, height);
     rows_ = std::max(1, static_cast<std::int32_t>(cellTarget) / columns_);
     originX_ = extent_.minX;
@@ -98,6 +101,17 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
         columnMaxX[x] = std::max(columnMaxX[x], c.x);
         rowMinY[y] = std::min(rowMinY[y], c.y);
         rowMaxY[y] = std::max(rowMaxY[y], c.y);
+    }
+
+    if (scans_) {
+        // One cell, filed by reference index: the scan's positions are the entries'.
+        const std::size_t padded = (entries_.size() + 3) / 4 * 4;
+        xs_.assign(padded, std::numeric_limits<double>::quiet_NaN());
+        ys_.assign(padded, std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            xs_[k] = entries_[k].x;
+            ys_[k] = entries_[k].y;
+        }
     }
 
     // Running extents over the bands: what lies left of (below) a band and what lies right of

@@ -21,6 +21,7 @@
 
 #include "match/ElementRange.h"
 #include "match/NeighbourLists.h"
+#include "match/ScanLanes.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
 #include "model/Point.h"
@@ -82,7 +83,16 @@ public:
         double value() const { return valueOf; }
     };
 
-    explicit ReferenceIndex(const FingerPrint& reference);
+    // A reference of up to `scanUpTo` indexed elements (at most kMaxScanned) gets no grid: its
+    // searches compute the distances to all of them in SIMD lanes and test only those within
+    // reach, nearest first. On every workload measured up to that size the scan costs fewer
+    // instructions than the grid, or as many where the searches settle at their hints
+    // (docs/performance.md), so it is the default.
+    static constexpr std::int32_t kScanUpTo = static_cast<std::int32_t>(kMaxScanned);
+    explicit ReferenceIndex(const FingerPrint& reference, std::int32_t scanUpTo = kScanUpTo);
+
+    // True iff the searches scan every element rather than walk the grid.
+    bool scans() const { return scans_; }
 
     std::int32_t size() const { return static_cast<std::int32_t>(entries_.size()); }
     const Entry& entry(std::int32_t position) const {
@@ -153,6 +163,10 @@ private:
     template <class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
+    // The same decision by a scan of every element (scans_).
+    template <class Compatible>
+    std::int32_t scan(const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
+                      double* nearestDistance) const;
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
     std::size_t cellAt(std::int32_t column, std::int32_t row) const {
@@ -175,6 +189,10 @@ private:
     std::vector<Entry> entries_;        // grouped by cell
     // Over the columns up to c (maxX) and from c on (minX), and likewise over the rows.
     std::vector<double> maxXUpTo_, minXFrom_, maxYUpTo_, minYFrom_;
+    // Without a grid (one cell, the entries in reference order): their centres coordinate by
+    // coordinate, padded with NaN to a multiple of four.
+    bool scans_ = false;
+    std::vector<double> xs_, ys_;
 };
 
 // The state of one search: the scan's best, bestIndex and second, restricted to the offers that
@@ -485,6 +503,44 @@ std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double rat
     return static_cast<std::int32_t>(f.bestEntry - entries_.data());
 }
 
+template <class Compatible>
+std::int32_t ReferenceIndex::scan(const Point& p, double limit, double ratioTestFactor,
+                                  Compatible& compatible, double* nearestDistance) const {
+    // Every distance at once; only those within reach, where a best must lie, are offered, the
+    // nearest first, whose cut then spares most of the others their compatibility tests. The
+    // offers are the grid's, so the decision is too; only their order differs, which never
+    // changes it.
+    double d[kMaxScanned];
+    const double reach = std::min(limit, kUnpaired);
+    const std::uint64_t within =
+        squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, d);
+    if (within == 0) return -1;
+    std::int32_t nearest = std::countr_zero(within);
+    for (std::uint64_t rest = within & (within - 1); rest != 0; rest &= rest - 1) {
+        const std::int32_t k = std::countr_zero(rest);
+        if (d[k] < d[nearest]) nearest = k;
+    }
+    Search<Compatible> search(reach, ratioTestFactor, compatible);
+    const Entry* const entries = entries_.data();
+    search.offer(d[nearest], entries[nearest]);
+    for (std::uint64_t rest = within & ~(std::uint64_t{1} << nearest); rest != 0;
+         rest &= rest - 1) {
+        const std::int32_t k = std::countr_zero(rest);
+        search.offer(d[k], entries[k]);
+    }
+    if (search.found().bestEntry == nullptr) return -1;
+    // Then, for the ratio test, the band from the limit to the cut, if there is one.
+    if (limit < kUnpaired && search.cut() > limit) {
+        search.widen(limit, std::min(search.cut(), kUnpaired));
+        const std::int32_t n = size();
+        for (std::int32_t k = 0; k < n; ++k) search.offer(d[k], entries[k]);
+    }
+    const Found& f = search.found();
+    if (!(ratioTestFactor * f.best <= f.second)) return -1;
+    *nearestDistance = f.best;
+    return static_cast<std::int32_t>(f.bestEntry - entries);
+}
+
 class ReferenceIndex::Searches {
 public:
     Searches(const ReferenceIndex& index, double limit, double ratioTestFactor,
@@ -578,6 +634,7 @@ std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compat
         std::int32_t found = -1;
         if (searchNear(hint, d, hintTested, p, compatible, nearestDistance, &found)) return found;
     }
+    if (index_.scans_) return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
     compatible.beforeSearch();
     return index_.searchGrid(p, limit_, ratioTestFactor_, compatible, nearestDistance);
 }
