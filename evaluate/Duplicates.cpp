@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "match/ComparePrints.h"
+#include "match/Comparer.h"
 
 namespace trel::evaluate {
 namespace {
@@ -61,10 +62,11 @@ DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& sett
             const std::size_t row = task / blocks, i = rows[row];
             const std::size_t from = task % blocks * kBlock, to = std::min(from + kBlock, n);
             std::size_t made = 0;
+            Comparer& comparer = identifier.comparer(worker);
             for (std::size_t j = from; j < to; ++j) {
                 if (gallery.individualOf[j] == gallery.individualOf[i]) continue;
-                const Comparison c =
-                    comparePrints(settings, gallery.prints[j], gallery.prints[i], limits);
+                if (made == 0) comparer.setProbe(settings, gallery.prints[i]);
+                const Comparer::Result c = comparer.compare(gallery.prints[j], limits);
                 if (!c.finished) return made;  // stopped: the row stays undone
                 ++made;
                 if (c.score < options.below) hitsOf[worker].push_back({i, j, c.score});

@@ -28,8 +28,13 @@ namespace trel {
 struct PackedEnds {
     std::vector<double> xs[4], ys[4];
 
-    explicit PackedEnds(const std::vector<Element>& elements) {
+    explicit PackedEnds(const std::vector<Element>& elements) { assign(elements); }
+
+    // The ends of `elements`, in this storage.
+    void assign(const std::vector<Element>& elements) {
         for (int k = 0; k < 4; ++k) {
+            xs[k].clear();
+            ys[k].clear();
             xs[k].reserve(elements.size());
             ys[k].reserve(elements.size());
             for (const Element& e : elements) {
@@ -46,6 +51,14 @@ struct PairAttributes {
 
     explicit PairAttributes(std::size_t n)
         : area(n), refArea(n), axisRatio(n), refAxisRatio(n), angle(n), refAngle(n), squared(n) {}
+
+    // Room for n pairs.
+    void resize(std::size_t n) {
+        for (std::vector<double>* column :
+             {&area, &refArea, &axisRatio, &refAxisRatio, &angle, &refAngle, &squared}) {
+            column->resize(n);
+        }
+    }
 
     // The same columns through plain pointers, for a loop that writes them pair by pair.
     // Valid while the vectors keep their size.

@@ -102,6 +102,30 @@ AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
       distances_(from.hints_.size()),
       weights_(from.hints_.size()) {}
 
+void AlignmentScorer::rebind() {
+    windows_ = WindowSettings::of(settings_);
+    ends_.assign(probe_.elts);
+    ownIndex_->rebuild(reference_);
+    index_ = &*ownIndex_;
+    ownLists_.reset();
+    lists_ = nullptr;
+    ownBound_.reset();
+    bound_ = nullptr;
+    const std::size_t probeCount = probe_.elts.size();
+    aligned_.resize(probeCount);
+    pairs_.resize(probeCount);
+    hints_.assign(probeCount, -1);
+    shared_.resize(probeCount);
+    claimedIn_.assign(reference_.elts.size(), 0);
+    paired_.resize(probeCount);
+    distances_.resize(probeCount);
+    weights_.resize(probeCount);
+    pairing_ = 0;
+    duplicates_ = false;
+    lastCount_ = 0;
+    lastSorted_ = false;
+}
+
 std::unique_ptr<AlignmentScorer> AlignmentScorer::sibling() const {
     return std::unique_ptr<AlignmentScorer>(new AlignmentScorer(*this, Shared{}));
 }

@@ -80,6 +80,13 @@ public:
     // outlive it) with scratch storage of its own.
     std::unique_ptr<AlignmentScorer> sibling() const;
 
+    // Makes this scorer what the constructor makes of the settings and prints it was built on,
+    // after they have changed in place (another compare on the same objects), in its own
+    // storage: nothing is allocated where they are no larger than before, but for neighbour
+    // lists and a bound that expectScorings builds again.
+    // REQUIRES: this scorer is not a sibling, and has none alive.
+    void rebind();
+
 private:
     struct Shared {};
     AlignmentScorer(const AlignmentScorer& from, Shared);
@@ -102,10 +109,10 @@ private:
     std::int32_t removeDuplicates(std::int32_t n, double* sum);
 
     const MatchSettings& settings_;
-    const WindowSettings windows_;
+    WindowSettings windows_;
     const FingerPrint& probe_;
     const FingerPrint& reference_;
-    const PackedEnds ends_;  // of the probe's elements
+    PackedEnds ends_;  // of the probe's elements
     std::optional<ReferenceIndex> ownIndex_;
     const ReferenceIndex* index_;
     std::optional<NeighbourLists> ownLists_;

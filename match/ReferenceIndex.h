@@ -91,6 +91,10 @@ public:
     static constexpr std::int32_t kScanUpTo = static_cast<std::int32_t>(kMaxScanned);
     explicit ReferenceIndex(const FingerPrint& reference, std::int32_t scanUpTo = kScanUpTo);
 
+    // Makes this index what the constructor makes of the same arguments, in its own storage:
+    // nothing is allocated where it indexed as large a print before.
+    void rebuild(const FingerPrint& reference, std::int32_t scanUpTo = kScanUpTo);
+
     // True iff the searches scan every element rather than walk the grid.
     bool scans() const { return scans_; }
 
@@ -193,6 +197,10 @@ private:
     // coordinate, padded with NaN to a multiple of four.
     bool scans_ = false;
     std::vector<double> xs_, ys_;
+    // The building's scratch, kept for the next rebuild: the positions indexed, and the cell of
+    // each.
+    std::vector<std::int32_t> indexed_;
+    std::vector<std::size_t> cellOf_;
 };
 
 // The state of one search: the scan's best, bestIndex and second, restricted to the offers that
