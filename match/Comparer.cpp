@@ -16,15 +16,18 @@ void Comparer::setProbe(const MatchSettings& settings, PrintView probe) {
 
 Comparer::Result Comparer::compare(PrintView referenceView, const CompareOptions& options) {
     // The steps of compareWith, on prints and a scorer made again in place.
-    if (!reference_) {
+    if (reference_) {
+        reference_->assignWithAnchors(settings_, referenceView.anchors, referenceView.records,
+                                      referenceView.count);
+    } else {
         reference_.emplace(settings_, referenceView.anchors, referenceView.records,
                            referenceView.count);
         reference_->addAnchors();
-        aligned_.emplace(*probe_);
-    } else {
-        reference_->assignWithAnchors(settings_, referenceView.anchors, referenceView.records,
-                                      referenceView.count);
+    }
+    if (aligned_) {
         *aligned_ = *probe_;
+    } else {
+        aligned_.emplace(*probe_);
     }
     alignByAnchors(settings_, *reference_, *aligned_);
     if (!scorer_) {
