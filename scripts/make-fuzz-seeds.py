@@ -93,8 +93,9 @@ def probe(elements, copy_anchors=True, anchors=None, shift=(0, 0)):
     return head + b"".join(elements)
 
 
-SCATTERED = [ellipse(20 + 17 * i % 160, 30 + 29 * i % 150, 40 + 3 * i, 8 - i, 60 + 9 * i)
-             for i in range(10)]
+SCATTERED = [
+    ellipse(20 + 17 * i % 160, 30 + 29 * i % 150, 40 + 3 * i, 8 - i, 60 + 9 * i) for i in range(10)
+]
 
 
 def compare_arrays_seeds():
@@ -107,55 +108,134 @@ def compare_arrays_seeds():
         "shifted-copies": s_shift(copies),
         "mode-0": call(settings(0), SCATTERED, copies),
         "mode-3-values": call(settings(3), SCATTERED, [copy(i, dv=40) for i in range(8)]),
-        "mode-int-min": call(settings(-2**31), SCATTERED[:6], copies[:6]),
+        "mode-int-min": call(settings(-(2**31)), SCATTERED[:6], copies[:6]),
         "nan-thresholds": call(settings(1, *([special(NAN)] * 6)), SCATTERED, copies),
-        "infinite-thresholds": call(settings(1, special(INF), special(INF), special(NEG_INF),
-                                             special(INF), special(NEG_INF), special(INF)),
-                                    SCATTERED, copies),
-        "nan-coordinates": call(settings(), SCATTERED[:5] + [
-            numbers(special(NAN), grid(5), grid(9), grid(5), grid(7), grid(3), grid(7), grid(7),
-                    grid(1))], copies[:6]),
-        "infinite-and-huge": call(settings(), [
-            numbers(special(INF), grid(1), special(NEG_INF), grid(1), grid(2), grid(2), grid(3),
-                    grid(3), grid(0)),
-            numbers(special(HUGE), special(HUGE), special(NEG_HUGE), special(HUGE),
-                    special(SQUARE_OVERFLOWS), grid(0), grid(0), special(SQUARE_OVERFLOWS),
-                    grid(0)),
-            numbers(special(TINY), special(DENORM), special(DMIN), grid(0), special(DENORM),
-                    special(NEG_ZERO), grid(0), special(TINY), special(DMAX))] + SCATTERED[:4],
-            [copy(i) for i in range(7)]),
-        "zero-length-axes": call(settings(), [
-            ellipse(50, 50, 0, 0), ellipse(60, 60, 16, 0, ratio=0), ellipse(70, 70, 0, 16),
-            ellipse(80, 80, 16, 16, ratio=255)], [copy(i) for i in range(4)]),
-        "duplicate-elements": call(settings(), [ellipse(50, 50, 30, 6)] * 6,
-                                   [copy(0)] * 5),
+        "infinite-thresholds": call(
+            settings(
+                1,
+                special(INF),
+                special(INF),
+                special(NEG_INF),
+                special(INF),
+                special(NEG_INF),
+                special(INF),
+            ),
+            SCATTERED,
+            copies,
+        ),
+        "nan-coordinates": call(
+            settings(),
+            SCATTERED[:5]
+            + [
+                numbers(
+                    special(NAN),
+                    grid(5),
+                    grid(9),
+                    grid(5),
+                    grid(7),
+                    grid(3),
+                    grid(7),
+                    grid(7),
+                    grid(1),
+                )
+            ],
+            copies[:6],
+        ),
+        "infinite-and-huge": call(
+            settings(),
+            [
+                numbers(
+                    special(INF),
+                    grid(1),
+                    special(NEG_INF),
+                    grid(1),
+                    grid(2),
+                    grid(2),
+                    grid(3),
+                    grid(3),
+                    grid(0),
+                ),
+                numbers(
+                    special(HUGE),
+                    special(HUGE),
+                    special(NEG_HUGE),
+                    special(HUGE),
+                    special(SQUARE_OVERFLOWS),
+                    grid(0),
+                    grid(0),
+                    special(SQUARE_OVERFLOWS),
+                    grid(0),
+                ),
+                numbers(
+                    special(TINY),
+                    special(DENORM),
+                    special(DMIN),
+                    grid(0),
+                    special(DENORM),
+                    special(NEG_ZERO),
+                    grid(0),
+                    special(TINY),
+                    special(DMAX),
+                ),
+            ]
+            + SCATTERED[:4],
+            [copy(i) for i in range(7)],
+        ),
+        "zero-length-axes": call(
+            settings(),
+            [
+                ellipse(50, 50, 0, 0),
+                ellipse(60, 60, 16, 0, ratio=0),
+                ellipse(70, 70, 0, 16),
+                ellipse(80, 80, 16, 16, ratio=255),
+            ],
+            [copy(i) for i in range(4)],
+        ),
+        "duplicate-elements": call(settings(), [ellipse(50, 50, 30, 6)] * 6, [copy(0)] * 5),
         "coincident-anchors": s_anchors(anchors_numbers(*([grid(7)] * 6))),
-        "collinear-anchors": s_anchors(anchors_numbers(grid(0), grid(0), grid(50), grid(50),
-                                                       grid(100), grid(100))),
-        "nan-anchors": s_anchors(anchors_numbers(special(NAN), grid(0), grid(200), grid(0),
-                                                 grid(0), grid(200))),
+        "collinear-anchors": s_anchors(
+            anchors_numbers(grid(0), grid(0), grid(50), grid(50), grid(100), grid(100))
+        ),
+        "nan-anchors": s_anchors(
+            anchors_numbers(special(NAN), grid(0), grid(200), grid(0), grid(0), grid(200))
+        ),
         "empty-prints": call(settings(), [], [], spare=3),
     }
 
 
 def s_shift(copies):
-    return (settings() + bytes([len(SCATTERED), len(copies), 1]) + reference(SCATTERED)
-            + probe(copies, shift=(40, -24)))
+    return (
+        settings()
+        + bytes([len(SCATTERED), len(copies), 1])
+        + reference(SCATTERED)
+        + probe(copies, shift=(40, -24))
+    )
 
 
 def s_anchors(anchors):
     """Identical prints whose probe anchors are `anchors`."""
     ref = SCATTERED[:6]
-    return (settings() + bytes([len(ref), len(ref), 0]) + reference(ref)
-            + probe([copy(i) for i in range(len(ref))], copy_anchors=False, anchors=anchors))
+    return (
+        settings()
+        + bytes([len(ref), len(ref), 0])
+        + reference(ref)
+        + probe([copy(i) for i in range(len(ref))], copy_anchors=False, anchors=anchors)
+    )
 
 
 def compare_two_seeds():
     NEEDED = bytes([0])
 
     def call(s, ref_count, probe_count, ref, prb, lengths=(NEEDED,) * 5, nulls=0, failure=0):
-        return (s + ref_count + probe_count + bytes([nulls, failure]) + reference(ref)
-                + probe(prb) + b"".join(lengths))
+        return (
+            s
+            + ref_count
+            + probe_count
+            + bytes([nulls, failure])
+            + reference(ref)
+            + probe(prb)
+            + b"".join(lengths)
+        )
 
     def small(n):
         return bytes([n])
@@ -177,15 +257,15 @@ def compare_two_seeds():
 
     return {
         "valid": call(settings(), **valid),
-        "valid-with-room-to-spare": call(settings(), **valid,
-                                         lengths=(NEEDED, bytes([167]), NEEDED, bytes([165]),
-                                                  bytes([163]))),
+        "valid-with-room-to-spare": call(
+            settings(), **valid, lengths=(NEEDED, bytes([167]), NEEDED, bytes([165]), bytes([163]))
+        ),
         "null-arrays": call(settings(), **valid, nulls=0xF5),
         "every-array-null": call(settings(), **valid, nulls=0xFF),
-        "short-reference-elements": call(settings(), **valid,
-                                         lengths=(NEEDED, short(1), NEEDED, NEEDED, NEEDED)),
-        "short-pair-codes": call(settings(), **valid,
-                                 lengths=(NEEDED,) * 4 + (short(1),)),
+        "short-reference-elements": call(
+            settings(), **valid, lengths=(NEEDED, short(1), NEEDED, NEEDED, NEEDED)
+        ),
+        "short-pair-codes": call(settings(), **valid, lengths=(NEEDED,) * 4 + (short(1),)),
         "short-anchors": call(settings(), **valid, lengths=(short(1),) + (NEEDED,) * 4),
         "negative-count": call(settings(), edge(0), small(5), ref, prb),
         "min-count": call(settings(), small(6), edge(1), ref, prb),
@@ -204,22 +284,32 @@ def print_file_seeds():
     for name in ("reference", "probe", "unrelated"):
         with open(os.path.join(ROOT, "examples", name + ".json"), "rb") as f:
             seeds[name + ".json"] = f.read()
-    one = ('{"anchors": [[0, 0], [100, 0], [0, 100]], "elements": [%s]}')
+    one = '{"anchors": [[0, 0], [100, 0], [0, 100]], "elements": [%s]}'
     element = '{"axis1": [[%s, 10], [20, 10]], "axis2": [[15, 8], [15, 12]], "value": %s}'
-    seeds.update({
-        "empty.json": (one % "").encode(),
-        "extreme-numbers.json": (one % ", ".join([
-            element % ("1.7976931348623157e308", "-0.0"),
-            element % ("4.9e-324", "2.2250738585072014e-308"),
-            element % ("-1e-400", "123456789012345678901234567890")])).encode(),
-        "overflowing-number.json": (one % (element % ("1e400", "0"))).encode(),
-        "escapes-and-extra-keys.json": ('{"\\u0061nchors": 1, "anchors": [[0, 0], [1, 0], '
-                                        '[0, 1]], "x": {"y": [null, true, "\\ud83d\\ude00"]}, '
-                                        '"elements": []}').encode(),
-        "deep-nesting.json": b"[" * 4000 + b"]" * 4000,
-        "truncated.json": (one % (element % ("10", "1")))[:70].encode(),
-        "bytes.bin": bytes(range(256)),
-    })
+    seeds.update(
+        {
+            "empty.json": (one % "").encode(),
+            "extreme-numbers.json": (
+                one
+                % ", ".join(
+                    [
+                        element % ("1.7976931348623157e308", "-0.0"),
+                        element % ("4.9e-324", "2.2250738585072014e-308"),
+                        element % ("-1e-400", "123456789012345678901234567890"),
+                    ]
+                )
+            ).encode(),
+            "overflowing-number.json": (one % (element % ("1e400", "0"))).encode(),
+            "escapes-and-extra-keys.json": (
+                '{"\\u0061nchors": 1, "anchors": [[0, 0], [1, 0], '
+                '[0, 1]], "x": {"y": [null, true, "\\ud83d\\ude00"]}, '
+                '"elements": []}'
+            ).encode(),
+            "deep-nesting.json": b"[" * 4000 + b"]" * 4000,
+            "truncated.json": (one % (element % ("10", "1")))[:70].encode(),
+            "bytes.bin": bytes(range(256)),
+        }
+    )
     return seeds
 
 

@@ -60,8 +60,11 @@
     strip.replaceChildren();
     probes.forEach((p, i) => {
       const d = state.decisions[p.probe];
-      const chip = element("button", "chip" + (i === probeIndex ? " current" : "") +
-        (d ? " decided-" + d.decision : ""), String(i + 1));
+      const chip = element(
+        "button",
+        "chip" + (i === probeIndex ? " current" : "") + (d ? " decided-" + d.decision : ""),
+        String(i + 1),
+      );
       chip.type = "button";
       chip.title = p.probe + (d ? ": " + labels[d.decision] : "");
       chip.addEventListener("click", () => showProbe(i));
@@ -126,11 +129,21 @@
     facts.replaceChildren();
     if (c) {
       facts.appendChild(element("strong", "", "#" + c.rank + " " + c.individual));
-      facts.appendChild(element("span", "", " " + c.encounter + " \u00b7 " + candidateFacts(c) +
-        (aligned ? " \u00b7 probe aligned on the candidate" : " \u00b7 probe | candidate")));
+      facts.appendChild(
+        element(
+          "span",
+          "",
+          " " +
+            c.encounter +
+            " \u00b7 " +
+            candidateFacts(c) +
+            (aligned ? " \u00b7 probe aligned on the candidate" : " \u00b7 probe | candidate"),
+        ),
+      );
     }
-    document.getElementById("decide-match").lastChild.textContent =
-      c ? " Match: " + c.individual : " Match";
+    document.getElementById("decide-match").lastChild.textContent = c
+      ? " Match: " + c.individual
+      : " Match";
     document.getElementById("decide-match").disabled = !c;
   }
 
@@ -138,7 +151,8 @@
     const probe = probes[probeIndex];
     const d = state.decisions[probe.probe];
     const shown = document.getElementById("decision");
-    shown.textContent = d ? "Decided: " + labels[d.decision] + (d.individual ? " " + d.individual : "")
+    shown.textContent = d
+      ? "Decided: " + labels[d.decision] + (d.individual ? " " + d.individual : "")
       : "Not decided yet";
     shown.dataset.decision = d ? d.decision : "";
     document.querySelectorAll("#decide button").forEach((b) => {
@@ -213,15 +227,21 @@
   document.addEventListener("keydown", (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
     const actions = {
-      "1": () => decide("match"),
-      "2": () => decide("new"),
-      "3": () => decide("unsure"),
+      1: () => decide("match"),
+      2: () => decide("new"),
+      3: () => decide("unsure"),
       ArrowLeft: () => showProbe(probeIndex - 1),
       ArrowRight: () => showProbe(probeIndex + 1),
       ArrowUp: () => showCandidate(candidateIndex - 1),
       ArrowDown: () => showCandidate(candidateIndex + 1),
-      a: () => { aligned = !aligned; showCandidate(candidateIndex); },
-      A: () => { aligned = !aligned; showCandidate(candidateIndex); },
+      a: () => {
+        aligned = !aligned;
+        showCandidate(candidateIndex);
+      },
+      A: () => {
+        aligned = !aligned;
+        showCandidate(candidateIndex);
+      },
     };
     const action = actions[event.key];
     if (action) {

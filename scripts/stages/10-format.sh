@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Every tracked C++ file laid out as .clang-format says: each place that differs is printed and
-# fails the stage. `clang-format -i FILE` lays a file out.
+# Every tracked C++, JavaScript and Python file laid out by its formatter: clang-format as
+# .clang-format says, prettier (pinned by tools/format/package-lock.json) as .prettierrc.json
+# says, black as pyproject.toml says. Each file that differs is printed and fails the stage.
+# To lay files out: `clang-format -i FILE`, `tools/format/node_modules/.bin/prettier --write
+# FILE`, `black FILE`.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-bash scripts/install-deps.sh clang-format
+bash scripts/install-deps.sh clang-format black
+# node and npm as the machine has them (a node of its own carries its npm); Debian's otherwise.
+command -v npm >/dev/null || bash scripts/install-deps.sh nodejs npm
+npm ci --prefix tools/format --no-audit --no-fund --loglevel=error >/dev/null
 
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
-clang-format --dry-run --Werror "${files[@]}"
-echo "format: the ${#files[@]} C++ files are laid out as .clang-format says ($(clang-format --version))"
+mapfile -t cpp < <(git ls-files -- '*.cpp' '*.h')
+clang-format --dry-run --Werror "${cpp[@]}"
+echo "format: the ${#cpp[@]} C++ files are laid out as .clang-format says ($(clang-format --version))"
+
+prettier=tools/format/node_modules/.bin/prettier
+mapfile -t js < <(git ls-files -- '*.js')
+"${prettier}" --check --log-level=warn "${js[@]}"
+echo "format: the ${#js[@]} JavaScript files are laid out as .prettierrc.json says (prettier $("${prettier}" --version))"
+
+mapfile -t py < <(git ls-files -- '*.py')
+black --check --quiet "${py[@]}"
+echo "format: the ${#py[@]} Python files are laid out as pyproject.toml says ($(black --version | head -n 1))"

@@ -7,7 +7,7 @@ candidate is shown, that the decision keys decide, that decisions survive a relo
 exported decisions.csv says what was decided. Leaves a screenshot of the page at 1280 by 800 in
 the work folder.
 
-    review_page_test.py --tool build/ci/tool/trel-compare --work build/ci/tests/review-page
+    review_page_test.py --tool build/ci/tool/trel-compare --work build/ci/tests/review/review-page
 
 Chromium and ChromeDriver are looked for in TREL_CHROMIUM and TREL_CHROMEDRIVER, then on PATH.
 Where a browser cannot be had or started, prints one line starting with SKIPPED and exits 77.
@@ -75,11 +75,34 @@ def make_site(tool, work):
     run([tool, "catalogue", "import", os.path.join(cat, "references"), "-o", sqlite])
     results = os.path.join(work, "results.csv")
     with open(results, "w") as out:
-        out.write(run([tool, "identify", os.path.join(cat, "probes"), sqlite,
-                       "--format", "csv", "--top", "3"]))
+        out.write(
+            run(
+                [
+                    tool,
+                    "identify",
+                    os.path.join(cat, "probes"),
+                    sqlite,
+                    "--format",
+                    "csv",
+                    "--top",
+                    "3",
+                ]
+            )
+        )
     site = os.path.join(work, "site")
-    run([tool, "review", results, "-o", site, "--catalogue", sqlite,
-         "--images", os.path.join(cat, "references")])
+    run(
+        [
+            tool,
+            "review",
+            results,
+            "-o",
+            site,
+            "--catalogue",
+            sqlite,
+            "--images",
+            os.path.join(cat, "references"),
+        ]
+    )
     with open(results, newline="") as f:
         rows = list(csv.DictReader(f))
     return site, rows
@@ -106,29 +129,41 @@ def start_browser(downloads, profile):
     options.binary_location = chromium
     # No network: the page needs none, and the browser's own background traffic has nowhere
     # to go.
-    for flag in ["--headless=new", "--disable-gpu", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--disable-quic", "--user-data-dir=" + profile,
-                 "--window-size=1280,800"]:
+    for flag in [
+        "--headless=new",
+        "--disable-gpu",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-quic",
+        "--user-data-dir=" + profile,
+        "--window-size=1280,800",
+    ]:
         options.add_argument(flag)
     # Chromium will not start as root with its sandbox; the project's users are not root.
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    options.add_experimental_option("prefs", {
-        "download.default_directory": downloads,
-        "download.prompt_for_download": False,
-    })
+    options.add_experimental_option(
+        "prefs",
+        {
+            "download.default_directory": downloads,
+            "download.prompt_for_download": False,
+        },
+    )
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     try:
         driver = webdriver.Chrome(service=Service(driver_path), options=options)
     except WebDriverException as e:
         skip("Chromium did not start: " + (e.msg or str(e)).strip().splitlines()[0])
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                           {"behavior": "allow", "downloadPath": downloads})
+    driver.execute_cdp_cmd(
+        "Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads}
+    )
     # The page as a 1280 by 800 screen shows it.
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": 1280, "height": 800, "deviceScaleFactor": 1,
-                            "mobile": False})
+    driver.execute_cdp_cmd(
+        "Emulation.setDeviceMetricsOverride",
+        {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False},
+    )
     return driver
 
 
@@ -182,42 +217,65 @@ def main():
             # Every probe, each with every candidate, in the results' order.
             for i, (probe, candidates) in enumerate(probes):
                 check.equal(text(driver, "#probe-name"), probe, "probe %d's name" % i)
-                check.equal(text(driver, "#position"), "Probe %d of %d" % (i + 1, len(probes)),
-                            "probe %d's position" % i)
+                check.equal(
+                    text(driver, "#position"),
+                    "Probe %d of %d" % (i + 1, len(probes)),
+                    "probe %d's position" % i,
+                )
                 cards = driver.find_elements(By.CSS_SELECTOR, ".candidate")
-                check.equal([(c.get_attribute("data-rank"), c.get_attribute("data-individual"))
-                             for c in cards],
-                            [(r["rank"], r["individual"]) for r in candidates],
-                            "probe %d's candidates" % i)
+                check.equal(
+                    [
+                        (c.get_attribute("data-rank"), c.get_attribute("data-individual"))
+                        for c in cards
+                    ],
+                    [(r["rank"], r["individual"]) for r in candidates],
+                    "probe %d's candidates" % i,
+                )
                 for k, card in enumerate(cards):
                     thumbnail = card.find_elements(By.CSS_SELECTOR, "object.thumbnail")
-                    check.true(thumbnail and os.path.isfile(local_path(
-                        thumbnail[0].get_attribute("data"))),
-                        "probe %d candidate %d has its picture" % (i, k))
+                    check.true(
+                        thumbnail
+                        and os.path.isfile(local_path(thumbnail[0].get_attribute("data"))),
+                        "probe %d candidate %d has its picture" % (i, k),
+                    )
                 # Each candidate in turn, drawn large with its facts.
                 for k, row in enumerate(candidates):
-                    check.true("#%s %s" % (row["rank"], row["individual"])
-                               in text(driver, "#facts"),
-                               "probe %d candidate %d's facts" % (i, k))
-                    check.true(os.path.isfile(local_path(
-                        driver.find_element(By.ID, "picture").get_attribute("data"))),
-                        "probe %d candidate %d drawn large" % (i, k))
+                    check.true(
+                        "#%s %s" % (row["rank"], row["individual"]) in text(driver, "#facts"),
+                        "probe %d candidate %d's facts" % (i, k),
+                    )
+                    check.true(
+                        os.path.isfile(
+                            local_path(driver.find_element(By.ID, "picture").get_attribute("data"))
+                        ),
+                        "probe %d candidate %d drawn large" % (i, k),
+                    )
                     press(driver, Keys.ARROW_DOWN)
                 for _ in candidates:
                     press(driver, Keys.ARROW_UP)
                 check.true("#1 " in text(driver, "#facts"), "arrow up back to the best")
                 press(driver, Keys.ARROW_RIGHT)
-            check.equal(text(driver, "#position"), "Probe %d of %d" % (len(probes), len(probes)),
-                        "arrow right stops at the last probe")
+            check.equal(
+                text(driver, "#position"),
+                "Probe %d of %d" % (len(probes), len(probes)),
+                "arrow right stops at the last probe",
+            )
             for _ in probes:
                 press(driver, Keys.ARROW_LEFT)
-            check.equal(text(driver, "#position"), "Probe 1 of %d" % len(probes),
-                        "arrow left goes back to the first probe")
+            check.equal(
+                text(driver, "#position"),
+                "Probe 1 of %d" % len(probes),
+                "arrow left goes back to the first probe",
+            )
 
             # Aligned and back.
             press(driver, "a")
-            check.true(driver.find_element(By.ID, "picture").get_attribute("data")
-                       .endswith("-aligned.svg"), "A shows the probe aligned on the candidate")
+            check.true(
+                driver.find_element(By.ID, "picture")
+                .get_attribute("data")
+                .endswith("-aligned.svg"),
+                "A shows the probe aligned on the candidate",
+            )
             press(driver, "a")
 
             # Decide: match the first probe with its best candidate, unsure of the second's
@@ -225,15 +283,21 @@ def main():
             expected = {}
             press(driver, "1")
             expected[probes[0][0]] = ("match", probes[0][1][0]["individual"])
-            check.equal(text(driver, "#position"), "Probe 2 of %d" % len(probes),
-                        "a decision moves to the next probe")
+            check.equal(
+                text(driver, "#position"),
+                "Probe 2 of %d" % len(probes),
+                "a decision moves to the next probe",
+            )
             press(driver, Keys.ARROW_DOWN)
             press(driver, "3")
             expected[probes[1][0]] = ("unsure", probes[1][1][1]["individual"])
             press(driver, "2")
             expected[probes[2][0]] = ("new", "")
-            check.equal(text(driver, "#decision"), "Decided: new individual",
-                        "the last probe's decision is shown")
+            check.equal(
+                text(driver, "#decision"),
+                "Decided: new individual",
+                "the last probe's decision is shown",
+            )
             check.equal(text(driver, "#progress"), "3 of 3 decided", "progress")
 
             # Kept across a reload.
@@ -241,13 +305,17 @@ def main():
             wait_for(lambda: driver.execute_script("return document.body.dataset.probeIndex"))
             check.equal(text(driver, "#progress"), "3 of 3 decided", "progress after a reload")
             chips = driver.find_elements(By.CSS_SELECTOR, "#probes .chip")
-            check.equal([c.get_attribute("class").split()[-1] for c in chips],
-                        ["decided-match", "decided-unsure", "decided-new"],
-                        "each probe's decision after a reload")
+            check.equal(
+                [c.get_attribute("class").split()[-1] for c in chips],
+                ["decided-match", "decided-unsure", "decided-new"],
+                "each probe's decision after a reload",
+            )
             chips[0].click()
-            check.equal(text(driver, "#decision"),
-                        "Decided: match " + probes[0][1][0]["individual"],
-                        "the first probe's decision after a reload")
+            check.equal(
+                text(driver, "#decision"),
+                "Decided: match " + probes[0][1][0]["individual"],
+                "the first probe's decision after a reload",
+            )
 
             driver.save_screenshot(os.path.join(work, "review-page.png"))
 
@@ -265,8 +333,11 @@ def main():
                 check.equal(decided, expected, "decisions.csv rows")
 
             # The page asked for nothing it could not have.
-            problems = [entry["message"] for entry in driver.get_log("browser")
-                        if entry["level"] == "SEVERE"]
+            problems = [
+                entry["message"]
+                for entry in driver.get_log("browser")
+                if entry["level"] == "SEVERE"
+            ]
             check.equal(problems, [], "errors in the browser's console")
         finally:
             driver.quit()

@@ -24,14 +24,18 @@ def run(*args):
 
 synth = os.path.join(scratch, "synth")
 run("synth", "-o", synth, "--individuals", "4", "--probes", "3", "--seed", "5")
-names = ['Ana 07', 'Bob, "the big one"', "Cé, ünïcode", "dee'x"]
+names = ["Ana 07", 'Bob, "the big one"', "Cé, ünïcode", "dee'x"]
 source = os.path.join(scratch, "source")
 for index, name in enumerate(names):
     os.makedirs(os.path.join(source, name))
-    shutil.copy(os.path.join(synth, "references", f"ind-{index:03d}.json"),
-                os.path.join(source, name, "enc, 0.json"))
-truth = {os.path.basename(t["probe"]): names[int(t["individual"][-8:-5])]
-         for t in json.load(open(os.path.join(synth, "truth.json")))}
+    shutil.copy(
+        os.path.join(synth, "references", f"ind-{index:03d}.json"),
+        os.path.join(source, name, "enc, 0.json"),
+    )
+truth = {
+    os.path.basename(t["probe"]): names[int(t["individual"][-8:-5])]
+    for t in json.load(open(os.path.join(synth, "truth.json")))
+}
 probes = []
 for index, probe in enumerate(sorted(truth)):
     renamed = os.path.join(scratch, f'probe "{index}", left.json')
@@ -42,8 +46,10 @@ catalogue = os.path.join(scratch, "cat.sqlite")
 run("catalogue", "import", source, "-o", catalogue)
 header = ["probe", "rank", "individual", "encounter", "score", "pairs", "margin"]
 for fmt, delimiter in (("csv", ","), ("tsv", "\t")):
-    for target, encounter in ((catalogue, lambda n: f"{n}/enc, 0.json"),
-                              (source, lambda n: os.path.join(source, n, "enc, 0.json"))):
+    for target, encounter in (
+        (catalogue, lambda n: f"{n}/enc, 0.json"),
+        (source, lambda n: os.path.join(source, n, "enc, 0.json")),
+    ):
         out = run("identify", *[p for p, _ in probes], target, "--format", fmt, "--top", "0")
         rows = list(csv.reader(io.StringIO(out, newline=""), delimiter=delimiter))
         assert rows[0] == header, rows[0]
@@ -54,7 +60,7 @@ for fmt, delimiter in (("csv", ","), ("tsv", "\t")):
             assert row[3] == encounter(row[2]), row
             float(row[4]), int(row[5])
         for index, (probe, individual) in enumerate(probes):
-            block = rows[1 + index * len(names):1 + (index + 1) * len(names)]
+            block = rows[1 + index * len(names) : 1 + (index + 1) * len(names)]
             assert [r[0] for r in block] == [probe] * len(names), block
             assert [r[1] for r in block] == [str(k + 1) for k in range(len(names))], block
             assert block[0][2] == individual, (block[0], individual)

@@ -15,11 +15,17 @@ tool, scratch = sys.argv[1], sys.argv[2]
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
 synth = os.path.join(scratch, "synth")
-subprocess.run([tool, "synth", "-o", synth, "--individuals", "3000", "--probes", "40"],
-               check=True, capture_output=True)
+subprocess.run(
+    [tool, "synth", "-o", synth, "--individuals", "3000", "--probes", "40"],
+    check=True,
+    capture_output=True,
+)
 catalogue = os.path.join(scratch, "cat.sqlite")
-subprocess.run([tool, "catalogue", "import", os.path.join(synth, "references"), "-o", catalogue],
-               check=True, capture_output=True)
+subprocess.run(
+    [tool, "catalogue", "import", os.path.join(synth, "references"), "-o", catalogue],
+    check=True,
+    capture_output=True,
+)
 probes = os.path.join(synth, "probes")
 top = 5
 
@@ -27,8 +33,11 @@ top = 5
 def interrupted(fmt, lines_before_signal):
     """Runs the batch on one thread, sends SIGINT once some output has come, returns it."""
     process = subprocess.Popen(
-        [tool, "identify", probes, catalogue, "--format", fmt, "--top", str(top),
-         "--threads", "1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        [tool, "identify", probes, catalogue, "--format", fmt, "--top", str(top), "--threads", "1"],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    )
     head = "".join(process.stdout.readline() for _ in range(lines_before_signal))
     process.send_signal(signal.SIGINT)
     # Read on through the same buffered stream (communicate() would pass its buffer by);
@@ -49,7 +58,7 @@ body = rows[1:]
 assert all(len(row) == 7 for row in body), body
 assert len(body) % top == 0 and 0 < len(body) < 40 * top, len(body)
 for start in range(0, len(body), top):
-    block = body[start:start + top]
+    block = body[start : start + top]
     assert len({r[0] for r in block}) == 1, block
     assert [r[1] for r in block] == [str(k + 1) for k in range(top)], block
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "model/Print.h"
+
 namespace trel::test {
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -21,6 +23,12 @@ template <class T>
 bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Returns true iff both prints hold the same anchors and records, bit for bit.
+inline bool sameBits(const Print& a, const Print& b) {
+    return std::memcmp(a.anchors.data(), b.anchors.data(), sizeof a.anchors) == 0 &&
+           sameBits(a.records, b.records);
 }
 
 }  // namespace trel::test

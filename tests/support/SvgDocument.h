@@ -7,10 +7,24 @@
 #include <libxml/xpathInternals.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trel::test {
+
+// The points of an SVG "points" attribute: "x,y" pairs apart by spaces.
+inline std::vector<std::pair<double, double>> parsePoints(const std::string& text) {
+    std::vector<std::pair<double, double>> out;
+    std::istringstream in(text);
+    std::string pair;
+    while (in >> pair) {
+        const std::size_t comma = pair.find(',');
+        out.emplace_back(std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1)));
+    }
+    return out;
+}
 
 class SvgDocument {
 public:

@@ -1,0 +1,251 @@
+// The duplicate search and its shards: the split is disjoint, complete and balanced by cost;
+// the search finds what comparing every pair directly finds, planted duplicates included, never
+// a pair of one individual; the shards' pairs together are the whole run's, for several counts;
+// rows sort and merge into the one same order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "evaluate/DuplicateRows.h"
+#include "evaluate/Duplicates.h"
+#include "evaluate/Shards.h"
+#include "identify/Identify.h"
+#include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
+#include "tests/support/Prints.h"
+
+namespace trel::evaluate {
+namespace {
+
+using test::kInf;
+using test::kNaN;
+
+// ---- Shards ---------------------------------------------------------------------------------
+
+TEST(Shards, ParsesOneBasedIndexOverCount) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<std::size_t, std::size_t>> expected;  // 0-based index, count
+    };
+    const std::vector<Case> cases{{"1/1", std::pair{0, 1}},
+                                  {"3/16", std::pair{2, 16}},
+                                  {"16/16", std::pair{15, 16}},
+                                  {"0/4", {}},
+                                  {"5/4", {}},
+                                  {"1/0", {}},
+                                  {"1", {}},
+                                  {"/4", {}},
+                                  {"2/", {}},
+                                  {" 1/4", {}},
+                                  {"1/4 ", {}},
+                                  {"-1/4", {}},
+                                  {"1/4/2", {}},
+                                  {"a/b", {}},
+                                  {"+1/4", {}}};
+    for (const Case& c : cases) {
+        const std::optional<Shard> shard = parseShard(c.text);
+        ASSERT_EQ(shard.has_value(), c.expected.has_value()) << c.text;
+        if (shard) {
+            EXPECT_EQ(shard->index, c.expected->first) << c.text;
+            EXPECT_EQ(shard->count, c.expected->second) << c.text;
+        }
+    }
+}
+
+TEST(Shards, RowCostIsElementsTimesTheOtherIndividualsElements) {
+    // Encounters of 2, 5, 1 and 7 elements; the first two show one individual.
+    const std::vector<std::int32_t> elements{2, 5, 1, 7};
+    const std::vector<std::size_t> individualOf{0, 0, 1, 2};
+    const std::vector<std::uint64_t> expected{5 * (4 + 10), 8 * (4 + 10), 4 * (5 + 8 + 10),
+                                              10 * (5 + 8 + 4)};
+    EXPECT_EQ(rowCosts(elements, individualOf), expected);
+}
+
+TEST(Shards, EveryRowInOneShardAndTheCostsBalanced) {
+    std::vector<std::uint64_t> costs;
+    for (std::uint64_t i = 0; i < 500; ++i) costs.push_back(1 + (i * 7919) % 1000 * (i % 3 + 1));
+    const std::uint64_t costliest = *std::max_element(costs.begin(), costs.end());
+    const std::uint64_t sum = std::accumulate(costs.begin(), costs.end(), std::uint64_t{0});
+    for (std::size_t n : {1u, 2u, 3u, 7u, 16u, 499u, 500u, 600u}) {
+        const std::vector<std::size_t> shardOf = assignShards(costs, n);
+        ASSERT_EQ(shardOf.size(), costs.size());
+        std::vector<std::uint64_t> load(n, 0);
+        for (std::size_t row = 0; row < costs.size(); ++row) {
+            ASSERT_LT(shardOf[row], n);
+            load[shardOf[row]] += costs[row];
+        }
+        for (std::uint64_t l : load) EXPECT_LE(l, sum / n + costliest) << n << " shards";
+        EXPECT_EQ(assignShards(costs, n), shardOf) << "the same split every time";
+    }
+    // By cost, not by count: one costly row is a shard of its own.
+    EXPECT_EQ(assignShards(std::vector<std::uint64_t>{1, 1, 100, 1, 1, 1}, 2),
+              (std::vector<std::size_t>{1, 1, 0, 1, 1, 1}));
+}
+
+// ---- The search -----------------------------------------------------------------------------
+
+// 30 individuals and 10 encounters more: 6 probes entered as individuals of their own (planted
+// duplicates) and 4 as second encounters of their true individual.
+struct Catalogue {
+    SyntheticCatalogue synth;
+    Gallery gallery;
+    std::set<std::pair<std::size_t, std::size_t>> planted;  // gallery positions, lower first
+
+    Catalogue() {
+        SynthOptions options;
+        options.seed = 11;
+        options.individuals = 70;  // with the probes more than one block of comparisons a row
+        options.probes = 10;
+        synth = synthesize(options);
+        for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
+            gallery.prints.push_back(synth.individuals[i].view());
+            gallery.individualOf.push_back(i);
+        }
+        std::size_t next = synth.individuals.size();
+        for (std::size_t p = 0; p < synth.probes.size(); ++p) {
+            const std::size_t at = gallery.prints.size();
+            gallery.prints.push_back(synth.probes[p].view());
+            if (p < 6) {
+                gallery.individualOf.push_back(next++);
+                planted.insert({synth.truth[p], at});
+            } else {
+                gallery.individualOf.push_back(synth.truth[p]);
+            }
+        }
+        gallery.individualCount = next;
+    }
+};
+
+double directScore(PrintView probe, PrintView reference) {
+    return identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
+        .ranking.at(0)
+        .score;
+}
+
+using PairKey = std::tuple<std::size_t, std::size_t, double, double>;
+
+std::vector<PairKey> keys(const std::vector<DuplicatePair>& pairs) {
+    std::vector<PairKey> out;
+    for (const DuplicatePair& p : pairs) out.emplace_back(p.a, p.b, p.scoreAB, p.scoreBA);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(Duplicates, FindsWhatComparingEveryPairFinds) {
+    const Catalogue c;
+    const double below = 60;
+    std::vector<PairKey> expected;
+    const std::size_t n = c.gallery.prints.size();
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = a + 1; b < n; ++b) {
+            if (c.gallery.individualOf[a] == c.gallery.individualOf[b]) continue;
+            const double ab = directScore(c.gallery.prints[a], c.gallery.prints[b]);
+            const double ba = directScore(c.gallery.prints[b], c.gallery.prints[a]);
+            if (ab < below || ba < below) expected.emplace_back(a, b, ab, ba);
+        }
+    }
+    Identifier identifier(4);
+    DuplicateOptions options;
+    options.below = below;
+    const DuplicateSearch found = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+    EXPECT_EQ(keys(found.pairs), expected);  // exactly the same bits
+    EXPECT_FALSE(found.stopped());
+
+    std::set<std::pair<std::size_t, std::size_t>> pairs;
+    for (const DuplicatePair& p : found.pairs) {
+        EXPECT_LT(p.a, p.b);
+        EXPECT_NE(c.gallery.individualOf[p.a], c.gallery.individualOf[p.b]);
+        EXPECT_TRUE(pairs.insert({p.a, p.b}).second) << "each pair once";
+    }
+    for (const auto& planted : c.planted) EXPECT_TRUE(pairs.count(planted)) << planted.first;
+}
+
+TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
+    const Catalogue c;
+    Identifier identifier(3);
+    DuplicateOptions options;
+    options.below = 150;  // many pairs, some below in one direction only
+    const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+    ASSERT_GT(whole.pairs.size(), c.planted.size());
+    for (std::size_t n : {2u, 3u, 5u, 16u, 45u}) {
+        std::vector<DuplicatePair> merged;
+        std::size_t rows = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            options.shard = {i, n};
+            const DuplicateSearch part =
+                findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+            rows += part.rows;
+            merged.insert(merged.end(), part.pairs.begin(), part.pairs.end());
+        }
+        EXPECT_EQ(rows, c.gallery.prints.size()) << n;
+        EXPECT_EQ(keys(merged), keys(whole.pairs)) << n << " shards";  // disjoint: no pair twice
+    }
+}
+
+TEST(Duplicates, StoppedRunReportsTheRowsDone) {
+    const Catalogue c;
+    Identifier identifier(2);
+    std::stop_source stop;
+    DuplicateOptions options;
+    options.below = 60;
+    options.stop = stop.get_token();
+    options.progress = [&](std::size_t done, std::size_t) {
+        if (done >= 200) stop.request_stop();
+    };
+    const DuplicateSearch part = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+    EXPECT_TRUE(part.stopped());
+    EXPECT_LT(part.rowsDone, part.rows);
+
+    // What the rows done found, the whole run finds too.
+    options.stop = {};
+    options.progress = nullptr;
+    const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+    std::vector<PairKey> all = keys(whole.pairs);
+    for (const PairKey& pair : keys(part.pairs)) {
+        EXPECT_TRUE(std::binary_search(all.begin(), all.end(), pair)) << std::get<0>(pair);
+    }
+}
+
+// ---- Rows -----------------------------------------------------------------------------------
+
+DuplicateRow row(std::string a, std::string b, double ab, double ba) {
+    return {std::move(a), "ia", std::move(b), "ib", ab, ba};
+}
+
+TEST(DuplicateRows, BestScoreFirstThenTheOtherThenTheNames) {
+    std::vector<DuplicateRow> rows{row("e", "f", kNaN, 5),   row("a", "b", 9, 3),
+                                   row("c", "d", 3, 4),      row("a", "c", 3, kNaN),
+                                   row("b", "c", kInf, 1),   row("a", "d", 3, 4),
+                                   row("x", "y", kNaN, kNaN)};
+    sortRows(rows);
+    std::vector<std::string> order;
+    for (const DuplicateRow& r : rows) order.push_back(r.encounterA + r.encounterB);
+    EXPECT_EQ(order, (std::vector<std::string>{"bc", "ad", "cd", "ab", "ac", "ef", "xy"}));
+}
+
+TEST(DuplicateRows, MergeSortsTheUnionAndRefusesAPairTwice) {
+    const NamedPart one{"part-1.csv", {row("a", "b", 9, 3), row("c", "d", 1, 4)}};
+    const NamedPart two{"part-2.csv", {row("a", "c", 2, 8)}};
+    const MergedRows merged = mergeParts({one, two});
+    ASSERT_TRUE(merged.rows) << merged.error;
+    ASSERT_EQ(merged.rows->size(), 3u);
+    EXPECT_EQ((*merged.rows)[0].encounterB, "d");
+    EXPECT_EQ((*merged.rows)[1].encounterB, "c");
+
+    const MergedRows twice = mergeParts({one, two, one});
+    EXPECT_FALSE(twice.rows);
+    EXPECT_EQ(twice.error,
+              "part-1.csv: the pair a, b is also in part-1.csv (a part given twice, or parts of "
+              "different runs)");
+}
+
+}  // namespace
+}  // namespace trel::evaluate

@@ -1,0 +1,400 @@
+// Evaluation on labelled data: top-k rates and the cumulative match characteristic against a
+// direct count, the suggested threshold against every other threshold, the outcome of a
+// ranking, and whole evaluations of synthetic probes and of leave-one-out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "evaluate/Accuracy.h"
+#include "evaluate/Evaluation.h"
+#include "evaluate/ProbeOutcome.h"
+#include "evaluate/Summary.h"
+#include "evaluate/Threshold.h"
+#include "evaluate/Truth.h"
+#include "identify/Identify.h"
+#include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
+#include "tests/support/Prints.h"
+#include "tests/support/Random.h"
+
+namespace trel::evaluate {
+namespace {
+
+using test::kInf;
+using test::kNaN;
+
+// ---- Accuracy -------------------------------------------------------------------------------
+
+TEST(Accuracy, RatesAreTheShareOfRanksWithinK) {
+    const std::vector<std::size_t> ranks{1, 1, 2, 5, 7, 1, 30, 10};
+    for (std::size_t k : {1u, 2u, 4u, 5u, 9u, 10u, 29u, 30u, 100u}) {
+        std::size_t within = 0;
+        for (std::size_t r : ranks) within += r <= k ? 1 : 0;
+        EXPECT_DOUBLE_EQ(topKRate(ranks, k), static_cast<double>(within) / 8) << k;
+    }
+    const std::vector<CmcPoint> cmc = cumulativeMatch(ranks, 40);
+    ASSERT_EQ(cmc.size(), 40u);
+    for (const CmcPoint& p : cmc) {
+        EXPECT_EQ(p.rate, topKRate(ranks, p.k)) << p.k;  // the same division, the same bits
+    }
+    EXPECT_EQ(cmc[0].k, 1u);
+    EXPECT_EQ(cmc.back().rate, 1.0);
+}
+
+TEST(Accuracy, NoProbesGiveUnknownRatesAndNoCurve) {
+    EXPECT_TRUE(std::isnan(topKRate({}, 1)));
+    EXPECT_TRUE(cumulativeMatch({}, 10).empty());
+}
+
+// ---- Threshold ------------------------------------------------------------------------------
+
+TEST(Threshold, SeparableScoresGiveNoErrorAndTheLogMiddle) {
+    const std::vector<double> trueScores{0.3, 2.0, 0.5, 1.1};
+    const std::vector<double> wrongScores{300, 40, 100, 41};
+    const std::optional<ThresholdChoice> t = suggestThreshold(trueScores, wrongScores);
+    ASSERT_TRUE(t);
+    EXPECT_DOUBLE_EQ(t->threshold, std::sqrt(2.0 * 40.0));
+    EXPECT_EQ(t->falseAcceptance, 0.0);
+    EXPECT_EQ(t->falseRejection, 0.0);
+}
+
+TEST(Threshold, RatesCountAcceptanceAtMostTheThreshold) {
+    const std::vector<double> scores{1, 2, 2, 3, kInf, kNaN};
+    EXPECT_DOUBLE_EQ(falseAcceptanceRate(scores, 2), 3.0 / 6);
+    EXPECT_DOUBLE_EQ(falseRejectionRate(scores, 2), 3.0 / 6);  // 3, +inf and NaN are rejected
+    EXPECT_DOUBLE_EQ(falseRejectionRate(scores, 1e308), 2.0 / 6);
+    EXPECT_TRUE(std::isnan(falseAcceptanceRate({}, 2)));
+    EXPECT_TRUE(std::isnan(falseRejectionRate({}, 2)));
+}
+
+// The total error at `t`, the empty kind counting nothing.
+double totalError(const std::vector<double>& trueScores, const std::vector<double>& wrongScores,
+                  double t) {
+    double e = 0;
+    if (!trueScores.empty()) e += falseRejectionRate(trueScores, t);
+    if (!wrongScores.empty()) e += falseAcceptanceRate(wrongScores, t);
+    return e;
+}
+
+TEST(Threshold, NoOtherThresholdMakesFewerErrorsOnOverlappingScores) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        test::Random random(seed);
+        // Scores spread over orders of magnitude, the wrong ones mostly above the true ones.
+        const auto trueDraw = [&random] { return std::exp(random.uniform(-3, 3)); };
+        const auto wrongDraw = [&random] { return std::exp(random.uniform(-0.5, 3.5)); };
+        std::vector<double> trueScores, wrongScores;
+        for (int i = 0; i < 1 + static_cast<int>(seed % 13); ++i)
+            trueScores.push_back(std::round(trueDraw() * 4) / 4);  // ties too
+        for (int i = 0; i < 1 + static_cast<int>(seed % 7); ++i)
+            wrongScores.push_back(std::round(wrongDraw() * 4) / 4);
+        if (seed % 5 == 0) trueScores.push_back(kInf);
+        if (seed % 6 == 0) wrongScores.push_back(0.0);
+        const std::optional<ThresholdChoice> chosen = suggestThreshold(trueScores, wrongScores);
+        ASSERT_TRUE(chosen) << seed;
+        EXPECT_EQ(chosen->falseAcceptance, falseAcceptanceRate(wrongScores, chosen->threshold));
+        EXPECT_EQ(chosen->falseRejection, falseRejectionRate(trueScores, chosen->threshold));
+        const double best = chosen->falseAcceptance + chosen->falseRejection;
+        // Every threshold that matters: each score, and just below and above it.
+        std::vector<double> candidates{-1.0};
+        for (const auto* scores : {&trueScores, &wrongScores}) {
+            for (double s : *scores) {
+                candidates.insert(candidates.end(),
+                                  {s, std::nextafter(s, -kInf), std::nextafter(s, kInf)});
+            }
+        }
+        for (double c : candidates) {
+            if (std::isnan(c)) continue;
+            EXPECT_LE(best, totalError(trueScores, wrongScores, c) + 1e-12)
+                << "seed " << seed << " threshold " << c;
+        }
+    }
+}
+
+struct ThresholdCase {
+    std::string name;
+    std::vector<double> trueScores, wrongScores;
+    double threshold;  // expected
+};
+
+class ThresholdEdges : public testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(ThresholdEdges, PicksTheDocumentedValue) {
+    const ThresholdCase& c = GetParam();
+    const std::optional<ThresholdChoice> t = suggestThreshold(c.trueScores, c.wrongScores);
+    ASSERT_TRUE(t);
+    EXPECT_DOUBLE_EQ(t->threshold, c.threshold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThresholdEdges,
+    testing::Values(
+        // Without wrong scores every true one is accepted: twice the largest.
+        ThresholdCase{"OnlyTrueScores", {1, 4}, {}, 8},
+        // Without true scores (all probes new) every wrong one is rejected: half the smallest.
+        ThresholdCase{"OnlyWrongScores", {}, {10, 50}, 5},
+        ThresholdCase{"PerfectTrueFitBelowWrong", {0, 0}, {30}, 15},
+        ThresholdCase{"WrongScoreOfZeroNeedsANegativeThreshold", {kInf}, {0}, -1},
+        // Of two equally good gaps the wider on a log scale: (2, 20) before (30, 40).
+        ThresholdCase{"WidestOfEqualGaps", {1, 2, 30, 80}, {20, 40, 100}, std::sqrt(40.0)}),
+    test::CaseName{});
+
+TEST(Threshold, NothingFiniteGivesNoThreshold) {
+    EXPECT_FALSE(suggestThreshold(std::vector<double>{kInf, kNaN}, std::vector<double>{kInf}));
+    EXPECT_FALSE(suggestThreshold({}, {}));
+}
+
+// ---- Outcome of one ranking -----------------------------------------------------------------
+
+TEST(ProbeOutcome, RanksIndividualsByTheirBestEncounter) {
+    // References 0..5 show individuals 0 0 1 2 2 3; the ranking is best first.
+    const std::vector<std::size_t> individualOf{0, 0, 1, 2, 2, 3};
+    const std::vector<RankEntry> ranking{{4, 1.0, 0, {}}, {3, 2.0, 0, {}}, {0, 3.0, 0, {}},
+                                         {2, 4.0, 0, {}}, {5, 5.0, 0, {}}, {1, 6.0, 0, {}}};
+    struct Case {
+        std::optional<std::size_t> individual, rank;
+        std::optional<double> trueScore, bestWrong;
+        std::optional<std::size_t> bestWrongIndividual;
+    };
+    const std::vector<Case> cases{
+        {2, 1, 1.0, 3.0, 0},
+        {0, 2, 3.0, 1.0, 2},  // individual 2 twice before it counts once
+        {1, 3, 4.0, 1.0, 2},
+        {3, 4, 5.0, 1.0, 2},
+        {std::nullopt, std::nullopt, std::nullopt, 1.0, 2},
+    };
+    for (const Case& c : cases) {
+        const ProbeOutcome o = outcomeOf(ranking, individualOf, c.individual);
+        EXPECT_EQ(o.rank, c.rank);
+        EXPECT_EQ(o.trueScore, c.trueScore);
+        EXPECT_EQ(o.bestWrongScore, c.bestWrong);
+        EXPECT_EQ(o.bestWrongIndividual, c.bestWrongIndividual);
+    }
+    EXPECT_FALSE(outcomeOf({ranking.data(), 2}, individualOf, 2).bestWrongScore);
+}
+
+// ---- Whole evaluations ----------------------------------------------------------------------
+
+// A synthetic catalogue of `individuals` individuals; with `probeEncounters`, their probes are
+// further encounters of the same individuals.
+struct Fixture {
+    SyntheticCatalogue synth;
+    Gallery gallery;
+
+    Fixture(int individuals, int probes, std::uint64_t seed, bool probeEncounters) {
+        SynthOptions options;
+        options.seed = seed;
+        options.individuals = individuals;
+        options.probes = probes;
+        options.jitter = 5.0;  // some probes hard, for ranks past 1, 5 and 10
+        options.missing = 0.5;
+        options.extra = 1.0;
+        synth = synthesize(options);
+        for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
+            gallery.prints.push_back(synth.individuals[i].view());
+            gallery.individualOf.push_back(i);
+        }
+        if (probeEncounters) {
+            for (std::size_t p = 0; p < synth.probes.size(); ++p) {
+                gallery.prints.push_back(synth.probes[p].view());
+                gallery.individualOf.push_back(synth.truth[p]);
+            }
+        }
+        gallery.individualCount = synth.individuals.size();
+    }
+};
+
+double directScore(PrintView probe, PrintView reference) {
+    return identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
+        .ranking.at(0)
+        .score;
+}
+
+// The rank of `individual` counted directly: 1 + the other individuals with an encounter
+// that ranks before every encounter of it.
+std::size_t directRank(const std::vector<double>& scores, const std::vector<std::size_t>& of,
+                       std::size_t individual) {
+    std::map<std::size_t, std::pair<double, std::size_t>> best;  // individual: score, position
+    for (std::size_t r = 0; r < scores.size(); ++r) {
+        const RankEntry e{r, scores[r], 0, {}};
+        auto [at, added] = best.try_emplace(of[r], scores[r], r);
+        if (!added && ranksBefore(e, {at->second.second, at->second.first, 0, {}}))
+            at->second = {scores[r], r};
+    }
+    const auto& [trueScore, truePosition] = best.at(individual);
+    std::size_t rank = 1;
+    for (const auto& [other, entry] : best) {
+        if (other != individual &&
+            ranksBefore({entry.second, entry.first, 0, {}}, {truePosition, trueScore, 0, {}}))
+            ++rank;
+    }
+    return rank;
+}
+
+TEST(Evaluation, RatesEqualADirectCountOfTheRanks) {
+    Fixture f(40, 30, 7, false);
+    std::vector<LabelledProbe> probes;
+    for (std::size_t p = 0; p < f.synth.probes.size(); ++p)
+        probes.push_back({f.synth.probes[p].view(), f.synth.truth[p]});
+    // Two new animals: individuals of another catalogue.
+    Fixture other(2, 0, 99, false);
+    for (const Print& print : other.synth.individuals) probes.push_back({print.view(), {}});
+
+    Identifier identifier(3);
+    const std::vector<ProbeOutcome> outcomes =
+        evaluateProbes(identifier, MatchSettings{}, f.gallery, probes);
+    ASSERT_EQ(outcomes.size(), probes.size());
+    std::vector<std::size_t> ranks;
+    for (std::size_t p = 0; p < probes.size(); ++p) {
+        std::vector<double> scores;
+        for (PrintView reference : f.gallery.prints)
+            scores.push_back(directScore(probes[p].print, reference));
+        if (!probes[p].individual) {
+            EXPECT_FALSE(outcomes[p].rank);
+            continue;
+        }
+        ranks.push_back(directRank(scores, f.gallery.individualOf, *probes[p].individual));
+        EXPECT_EQ(outcomes[p].rank, ranks.back()) << "probe " << p;
+        EXPECT_EQ(outcomes[p].trueScore, scores[*probes[p].individual]);
+    }
+    const Summary s = summarize(outcomes, f.gallery.individualCount);
+    EXPECT_EQ(s.probes, 32u);
+    EXPECT_EQ(s.newProbes, 2u);
+    std::size_t top1 = 0, top5 = 0, top10 = 0;
+    for (std::size_t r : ranks) {
+        top1 += r <= 1;
+        top5 += r <= 5;
+        top10 += r <= 10;
+    }
+    EXPECT_DOUBLE_EQ(s.top1, static_cast<double>(top1) / 30.0);
+    EXPECT_DOUBLE_EQ(s.top5, static_cast<double>(top5) / 30.0);
+    EXPECT_DOUBLE_EQ(s.top10, static_cast<double>(top10) / 30.0);
+    EXPECT_LT(s.top10, 1.0) << "the set should hold hard probes";
+    EXPECT_EQ(s.cmc.size(), 40u);
+    EXPECT_EQ(s.wrongScores.size(), 32u);  // new probes give best-wrong scores too
+}
+
+TEST(Evaluation, SyntheticProbesAreSeparatedByTheThreshold) {
+    // The default noise of synth: every probe plainly its individual.
+    SynthOptions options;
+    options.individuals = 60;
+    options.probes = 20;
+    const SyntheticCatalogue synth = synthesize(options);
+    Gallery gallery;
+    for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
+        gallery.prints.push_back(synth.individuals[i].view());
+        gallery.individualOf.push_back(i);
+    }
+    gallery.individualCount = synth.individuals.size();
+    std::vector<LabelledProbe> probes;
+    for (std::size_t p = 0; p < synth.probes.size(); ++p)
+        probes.push_back({synth.probes[p].view(), synth.truth[p]});
+    Identifier identifier(2);
+    const Summary s = summarize(evaluateProbes(identifier, MatchSettings{}, gallery, probes), 60);
+    ASSERT_TRUE(s.threshold);
+    EXPECT_EQ(s.top1, 1.0);
+    EXPECT_EQ(s.threshold->falseAcceptance, 0.0);
+    EXPECT_EQ(s.threshold->falseRejection, 0.0);
+    for (double t : s.trueScores) EXPECT_LT(t, s.threshold->threshold);
+    for (double w : s.wrongScores) EXPECT_GT(w, s.threshold->threshold);
+}
+
+TEST(Evaluation, LeaveOneOutNeverComparesAnEncounterWithItself) {
+    // 12 individuals; the 8 probes are second (or third) encounters of some of them.
+    Fixture f(12, 8, 5, true);
+    std::size_t total = 0;
+    EvaluateOptions options;
+    options.progress = [&](std::size_t, std::size_t t) { total = t; };
+    Identifier identifier(2);
+    const LeaveOneOut loo = evaluateLeaveOneOut(identifier, MatchSettings{}, f.gallery, options);
+
+    std::map<std::size_t, std::size_t> encounters;
+    for (std::size_t individual : f.gallery.individualOf) ++encounters[individual];
+    std::vector<std::size_t> expectedProbes;
+    for (std::size_t e = 0; e < f.gallery.prints.size(); ++e) {
+        if (encounters[f.gallery.individualOf[e]] >= 2) expectedProbes.push_back(e);
+    }
+    ASSERT_FALSE(expectedProbes.empty());
+    EXPECT_EQ(loo.probes, expectedProbes);
+    ASSERT_EQ(loo.outcomes.size(), expectedProbes.size());
+    // Each probe made one comparison with every other encounter and none with itself.
+    EXPECT_EQ(total, expectedProbes.size() * (f.gallery.prints.size() - 1));
+    for (std::size_t i = 0; i < loo.probes.size(); ++i) {
+        const std::size_t e = loo.probes[i];
+        const PrintView probe = f.gallery.prints[e];
+        // The true score is the best of the other encounters of its individual, never the
+        // self-comparison (which would fit perfectly).
+        double best = kInf;
+        for (std::size_t r = 0; r < f.gallery.prints.size(); ++r) {
+            if (r != e && f.gallery.individualOf[r] == f.gallery.individualOf[e])
+                best = std::min(best, directScore(probe, f.gallery.prints[r]));
+        }
+        EXPECT_EQ(loo.outcomes[i].trueScore, best) << "encounter " << e;
+        EXPECT_NE(loo.outcomes[i].trueScore, directScore(probe, probe));
+    }
+}
+
+}  // namespace
+}  // namespace trel::evaluate
+
+namespace trel::evaluate {
+namespace {
+
+// ---- Truth files ----------------------------------------------------------------------------
+
+TEST(Truth, ReadsTheListAndTheMapForm) {
+    const Truth list = parseTruth(
+        R"([{"probe":"probes/p0.json","individual":"references/ind-1.json"},
+            {"probe":"probes/p1.json","individual":null}])");
+    ASSERT_TRUE(list.entries) << list.error;
+    ASSERT_EQ(list.entries->size(), 2u);
+    EXPECT_EQ((*list.entries)[0].probe, "probes/p0.json");
+    EXPECT_EQ((*list.entries)[0].individual, "references/ind-1.json");
+    EXPECT_FALSE((*list.entries)[1].individual);
+
+    const Truth map = parseTruth(R"({"a.json": "Ana 07", "b.json": null})");
+    ASSERT_TRUE(map.entries) << map.error;
+    ASSERT_EQ(map.entries->size(), 2u);
+    EXPECT_EQ((*map.entries)[0].individual, "Ana 07");
+    EXPECT_FALSE((*map.entries)[1].individual);
+}
+
+TEST(Truth, RefusesWhatIsNotATruthFile) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"[", "not valid JSON"},
+        {"3",
+         "must be a list of {\"probe\", \"individual\"} entries or a map of probe to "
+         "individual"},
+        {R"([{"probe":"a.json"}])",
+         "entry 0: must be {\"probe\": path, \"individual\": name or null}"},
+        {R"([{"probe":"a.json","individual":null},{"probe":1,"individual":"x"}])",
+         "entry 1: must be {\"probe\": path, \"individual\": name or null}"},
+        {R"({"a.json": 7})", "probe \"a.json\": the individual must be a name or null"},
+        {R"([{"probe":"a.json","individual":"x"},{"probe":"a.json","individual":"y"}])",
+         "probe \"a.json\" is named twice"},
+    };
+    for (const auto& [text, error] : cases) {
+        const Truth t = parseTruth(text);
+        EXPECT_FALSE(t.entries) << text;
+        EXPECT_EQ(t.error, error) << text;
+    }
+}
+
+TEST(Truth, NamesAnIndividualByItsNameOrByAPrintFileOfThatStem) {
+    const std::vector<std::string> individuals{"Ana 07", "ind-113", "ind-113.json"};
+    EXPECT_EQ(individualNamed("ind-113", individuals), 1u);
+    EXPECT_EQ(individualNamed("references/ind-113.json", individuals), 1u);
+    EXPECT_EQ(individualNamed("ind-113.json", individuals), 2u);  // the name itself first
+    EXPECT_EQ(individualNamed("Ana 07", individuals), 0u);
+    EXPECT_FALSE(individualNamed("ind-114", individuals));
+    EXPECT_FALSE(individualNamed("references/ind-114.json", individuals));
+    EXPECT_FALSE(individualNamed("", individuals));
+}
+
+}  // namespace
+}  // namespace trel::evaluate

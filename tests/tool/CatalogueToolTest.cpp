@@ -1,0 +1,456 @@
+// trel-compare catalogue and batch identify, run in-process: import of both folder layouts
+// and of a manifest, refused imports that leave the file as it was, an exact export/import
+// round trip, identify from a catalogue file equal to identify from the folder and to a
+// direct compare, ranking by individual, the new-individual decision and the probe warnings.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Csv.h"
+#include "match/ComparePrints.h"
+#include "synth/SyntheticCatalogue.h"
+#include "tests/support/Bits.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
+#include "tool/PrintFile.h"
+
+namespace trel::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using catalogue::CsvRow;
+using catalogue::Encounter;
+using test::lines;
+using test::runWith;
+using test::sameBits;
+using test::ToolRun;
+
+const fs::path kExamples = TREL_EXAMPLES_DIR;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writePrint(const fs::path& path, const Print& print) {
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(writePrintFile(path.string(), print), std::nullopt);
+}
+
+Print readPrint(const fs::path& path) {
+    PrintReadResult read = readPrintFile(path.string());
+    EXPECT_TRUE(read.print) << read.error;
+    return read.print ? *read.print : Print{};
+}
+
+std::vector<CsvRow> csvRows(const std::string& text) {
+    catalogue::Result<std::vector<CsvRow>> rows = catalogue::parseCsv(text, "stdout");
+    EXPECT_TRUE(rows.value) << rows.error;
+    return rows.value.value_or(std::vector<CsvRow>{});
+}
+
+double parsedDouble(const std::string& text) {
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(result.ec, std::errc()) << text;
+    EXPECT_EQ(result.ptr, text.data() + text.size()) << text;
+    return value;
+}
+
+std::vector<Encounter> encountersOf(const std::string& file) {
+    catalogue::Result<catalogue::Catalogue> opened =
+        catalogue::Catalogue::open(file, catalogue::OpenMode::ReadOnly);
+    EXPECT_TRUE(opened.value) << opened.error;
+    if (!opened.value) return {};
+    return opened.value->encounters().value.value_or(std::vector<Encounter>{});
+}
+
+void expectSameEncounters(const std::vector<Encounter>& a, const std::vector<Encounter>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i].path);
+        EXPECT_EQ(a[i].path, b[i].path);
+        EXPECT_EQ(a[i].individual, b[i].individual);
+        EXPECT_EQ(a[i].image, b[i].image);
+        EXPECT_EQ(a[i].metadata, b[i].metadata);
+        EXPECT_TRUE(sameBits(a[i].print, b[i].print));
+    }
+}
+
+// A photo-identification catalogue on disk, one subfolder per individual, with names that a
+// spreadsheet and a shell both find awkward; and probes of those individuals seen again.
+class CatalogueTool : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = scratch_.path();
+        SynthOptions options;
+        options.individuals = 5;
+        options.probes = 15;
+        options.seed = 7;
+        const SyntheticCatalogue synthetic = synthesize(options);
+        for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
+            writePrint(source() / names_[i] / "enc-0.json", synthetic.individuals[i]);
+            encounterCount_[names_[i]] = 1;
+        }
+        // Ten probes become further encounters of their individuals; five stay probes.
+        std::map<std::size_t, int> next;
+        for (std::size_t p = 0; p < synthetic.probes.size(); ++p) {
+            const std::size_t who = synthetic.truth[p];
+            if (p < 10) {
+                ++encounterCount_[names_[who]];
+                const std::string name = "enc-" + std::to_string(++next[who]) + ".json";
+                writePrint(source() / names_[who] / name, synthetic.probes[p]);
+            } else {
+                const fs::path probe = root_ / "probes" / ("probe " + std::to_string(p) + ".json");
+                writePrint(probe, synthetic.probes[p]);
+                probes_.push_back(probe.string());
+                truth_.push_back(names_[who]);
+            }
+        }
+    }
+
+    fs::path source() const { return root_ / "source"; }
+    std::string file(const std::string& name) const { return (root_ / name).string(); }
+
+    std::string importInto(const std::string& catalogueFile) {
+        const ToolRun run =
+            runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return catalogueFile;
+    }
+
+    ToolRun identify(const std::string& catalogue, std::vector<std::string> options) {
+        std::vector<std::string> args = {"identify"};
+        args.insert(args.end(), probes_.begin(), probes_.end());
+        args.push_back(catalogue);
+        args.insert(args.end(), options.begin(), options.end());
+        return runWith(args);
+    }
+
+    const test::ScratchFolder scratch_;
+    fs::path root_;
+    const std::vector<std::string> names_ = {"Ana 07", "Bob, \"the big one\"", "cara", "Dee;x",
+                                             "eve"};
+    std::vector<std::string> probes_, truth_;
+    std::map<std::string, std::size_t> encounterCount_;
+};
+
+TEST_F(CatalogueTool, ImportsTheFolderLayoutsAndLists) {
+    writePrint(source() / "loner.json", readPrint(source() / "cara" / "enc-0.json"));
+    fs::create_directories(source() / "eve" / "older");
+    const std::string catalogueFile = file("cat.sqlite");
+    const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "imported 16 encounters into " + catalogueFile + "\n");
+    EXPECT_EQ(run.err, (source() / "eve" / "older").string() +
+                           ": passed over: an individual's encounters sit directly in its "
+                           "folder\n");
+
+    const ToolRun list = runWith({"catalogue", "list", catalogueFile, "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const nlohmann::json individuals = nlohmann::json::parse(list.out);
+    ASSERT_EQ(individuals.size(), 6u);
+    std::size_t total = 0;
+    for (const nlohmann::json& i : individuals) total += i.at("encounters").get<std::size_t>();
+    EXPECT_EQ(total, 16u);
+    // By name in byte order; a flat file is an individual named by its stem.
+    EXPECT_EQ(individuals[0].at("individual"), "Ana 07");
+    EXPECT_EQ(individuals[1].at("individual"), "Bob, \"the big one\"");
+    EXPECT_EQ(individuals[5].at("individual"), "loner");
+    EXPECT_EQ(individuals[5].at("encounters"), 1);
+
+    const std::vector<Encounter> encounters = encountersOf(catalogueFile);
+    EXPECT_EQ(encounters[0].path, "Ana 07/enc-0.json");
+    EXPECT_EQ(encounters[0].individual, "Ana 07");
+    EXPECT_TRUE(sameBits(encounters[0].print, readPrint(source() / "Ana 07" / "enc-0.json")));
+
+    const ToolRun table = runWith({"catalogue", "list", catalogueFile});
+    EXPECT_EQ(lines(table.out).at(0), "individual          encounters");
+    EXPECT_EQ(table.err, "6 individuals, 16 encounters\n");
+}
+
+TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
+    std::ofstream(file("manifest.csv"))
+        << "\xEF\xBB\xBFpath,individual,side,image,date\r\n"
+        << "Ana 07/enc-0.json,\"Ana, renamed\",left,photos/a 0.jpg,2024-05-01\r\n"
+        << "cara/enc-0.json,cara,\"right, mostly\",,\r\n";
+    const std::string catalogueFile = file("cat.sqlite");
+    const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile,
+                                 "--manifest", file("manifest.csv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "imported 2 encounters into " + catalogueFile + "\n");
+    EXPECT_EQ(run.err,
+              source().string() + ": 13 print files are not in the manifest and are left out\n");
+
+    const std::vector<Encounter> encounters = encountersOf(catalogueFile);
+    ASSERT_EQ(encounters.size(), 2u);
+    EXPECT_EQ(encounters[0].individual, "Ana, renamed");
+    EXPECT_EQ(encounters[0].image, "photos/a 0.jpg");
+    EXPECT_EQ(encounters[0].metadata,
+              (catalogue::Metadata{{"side", "left"}, {"date", "2024-05-01"}}));
+    EXPECT_EQ(encounters[1].individual, "cara");
+    EXPECT_EQ(encounters[1].image, std::nullopt);
+    EXPECT_EQ(encounters[1].metadata, (catalogue::Metadata{{"side", "right, mostly"}}));
+}
+
+TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    const std::string before = readBytes(catalogueFile);
+
+    // Again: every path is already there.
+    ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, catalogueFile +
+                           ": encounter \"Ana 07/enc-0.json\" is already in the "
+                           "catalogue\n");
+    EXPECT_EQ(readBytes(catalogueFile), before);
+
+    // A new folder whose last print is broken: nothing of it goes in.
+    const fs::path more = root_ / "more";
+    writePrint(more / "new-animal" / "enc-0.json", readPrint(source() / "cara" / "enc-0.json"));
+    fs::create_directories(more / "zed");
+    std::ofstream(more / "zed" / "enc-0.json")
+        << "{\"anchors\": [[0, 0], [1, 0]], \"elements\": []}";
+    const std::string fault =
+        (more / "zed" / "enc-0.json").string() + ": anchors must be a list of three points [x, y]";
+    run = runWith({"catalogue", "import", more.string(), "-o", catalogueFile});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, fault + "\n");
+    EXPECT_EQ(readBytes(catalogueFile), before);
+
+    // Nor is a catalogue file left behind where there was none.
+    run = runWith({"catalogue", "import", more.string(), "-o", file("new.sqlite")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(fs::exists(file("new.sqlite")));
+
+    // --skip-bad reports it, counts it and imports the rest.
+    run = runWith({"catalogue", "import", more.string(), "-o", catalogueFile, "--skip-bad"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, fault + "\n");
+    EXPECT_EQ(run.out,
+              "imported 1 encounters into " + catalogueFile + "; skipped 1 unusable print files\n");
+    EXPECT_EQ(encountersOf(catalogueFile).size(), 16u);
+}
+
+TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    ASSERT_EQ(
+        runWith({"catalogue", "add", catalogueFile, (source() / "eve" / "enc-0.json").string(),
+                 "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta", "side=left",
+                 "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
+            .status,
+        0);
+    const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "exported 16 encounters to " + file("out") + "\n");
+
+    // The folder layout alone, and with the manifest that also keeps names and metadata.
+    const ToolRun plain = runWith({"catalogue", "import", file("out"), "-o", file("plain.sqlite")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<Encounter> plainEncounters = encountersOf(file("plain.sqlite"));
+    ASSERT_EQ(plainEncounters.size(), 16u);
+    EXPECT_EQ(plainEncounters.back().path, "extra/eve as ana.json");
+    EXPECT_EQ(plainEncounters.back().individual, "extra");  // the folder names it here
+    const ToolRun again = runWith({"catalogue", "import", file("out"), "-o", file("again.sqlite"),
+                                   "--manifest", file("out") + "/manifest.csv"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    expectSameEncounters(encountersOf(file("again.sqlite")), encountersOf(catalogueFile));
+
+    // Nothing is overwritten.
+    const ToolRun onto = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
+    EXPECT_EQ(onto.status, 2);
+    EXPECT_EQ(onto.err,
+              file("out") + ": must be a new or empty folder; an export overwrites nothing\n");
+}
+
+TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
+    Print withPhoto = *readPrintFile((source() / "cara" / "enc-0.json").string()).print;
+    ASSERT_EQ(
+        writePrintFile((source() / "cara" / "enc-0.json").string(), withPhoto, "photos/c 0.jpg"),
+        std::nullopt);
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    const std::vector<Encounter> encounters = encountersOf(catalogueFile);
+    const auto cara = std::find_if(encounters.begin(), encounters.end(),
+                                   [](const Encounter& e) { return e.path == "cara/enc-0.json"; });
+    ASSERT_NE(cara, encounters.end());
+    EXPECT_EQ(cara->image, "cara/photos/c 0.jpg");  // relative to the import's folder
+
+    // Written back relative to the print file, as it was.
+    ASSERT_EQ(runWith({"catalogue", "export", catalogueFile, "-o", file("out")}).status, 0);
+    const std::string exported = readBytes(root_ / "out" / "cara" / "enc-0.json");
+    EXPECT_EQ(parsePrint(exported, "exported").image, "photos/c 0.jpg");
+    EXPECT_EQ(exported, readBytes(source() / "cara" / "enc-0.json"));
+}
+
+TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    const ToolRun fromFile =
+        identify(catalogueFile, {"--format", "csv", "--top", "0", "--mode", "3"});
+    const ToolRun fromFolder =
+        identify(source().string(), {"--format", "csv", "--top", "0", "--mode", "3"});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
+    const std::vector<CsvRow> a = csvRows(fromFile.out), b = csvRows(fromFolder.out);
+    ASSERT_EQ(a.size(), 1 + probes_.size() * 15);
+    ASSERT_EQ(a.size(), b.size());
+
+    MatchSettings settings;
+    settings.mode = 3;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i][0] + " " + a[i][3]);
+        // The same row, but for the encounter: relative to the import, or the file's path.
+        CsvRow expected = a[i];
+        expected[3] = (source() / a[i][3]).string();
+        EXPECT_EQ(b[i], expected);
+
+        const Comparison direct = comparePrints(settings, readPrint(source() / a[i][3]).view(),
+                                                readPrint(a[i][0]).view());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(parsedDouble(a[i][4])),
+                  std::bit_cast<std::uint64_t>(direct.score));
+        EXPECT_EQ(a[i][5], std::to_string(direct.pairs.size()));
+    }
+    // Each probe's true individual comes first.
+    for (std::size_t p = 0; p < probes_.size(); ++p) {
+        EXPECT_EQ(a[1 + p * 15][2], truth_[p]);
+    }
+}
+
+TEST_F(CatalogueTool, ByIndividualRanksEachIndividualByItsBestEncounter) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    const std::vector<CsvRow> all =
+        csvRows(identify(catalogueFile, {"--format", "csv", "--top", "0"}).out);
+    const ToolRun run =
+        identify(catalogueFile, {"--format", "csv", "--top", "0", "--by", "individual"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<CsvRow> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 1 + probes_.size() * names_.size());
+
+    for (std::size_t p = 0; p < probes_.size(); ++p) {
+        // An individual's row is its first in the ranking of all encounters.
+        std::vector<CsvRow> expected;
+        std::set<std::string> seen;
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            if (all[i][0] == probes_[p] && seen.insert(all[i][2]).second)
+                expected.push_back(all[i]);
+        }
+        ASSERT_EQ(expected.size(), names_.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const CsvRow& row = rows[1 + p * names_.size() + k];
+            SCOPED_TRACE(row[0] + " " + row[1]);
+            EXPECT_EQ(row[1], std::to_string(k + 1));
+            EXPECT_EQ(row[2], expected[k][2]);
+            EXPECT_EQ(row[3], expected[k][3]);
+            EXPECT_EQ(row[4], expected[k][4]);
+            EXPECT_EQ(row[5], expected[k][5]);
+        }
+        // The margin is the runner-up individual's best over the best.
+        const CsvRow& first = rows[1 + p * names_.size()];
+        const CsvRow& second = rows[2 + p * names_.size()];
+        EXPECT_EQ(parsedDouble(first[6]), parsedDouble(second[4]) / parsedDouble(first[4]));
+        EXPECT_EQ(second[6], "");
+    }
+}
+
+TEST_F(CatalogueTool, NewAboveDecidesBetweenAMatchAndANewIndividual) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    probes_.push_back((kExamples / "unrelated.json").string());  // no animal of the catalogue
+    const ToolRun run =
+        identify(catalogueFile, {"--format", "tsv", "--top", "2", "--new-above", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> out = lines(run.out);
+    EXPECT_EQ(out[0], "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision");
+    ASSERT_EQ(out.size(), 1 + 2 * probes_.size());
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const bool unrelated = i > 2 * (probes_.size() - 1);
+        const std::string decision = out[i].substr(out[i].rfind('\t') + 1);
+        EXPECT_EQ(decision, unrelated ? "new" : "match") << out[i];
+    }
+}
+
+TEST_F(CatalogueTool, WarnsOfAProbeWithoutElementsOrWithCollinearAnchorsAndRanksIt) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    Print empty = readPrint(probes_[0]);
+    empty.records.clear();
+    writePrint(root_ / "empty.json", empty);
+    Print flat = readPrint(probes_[0]);
+    flat.anchors = {0, 0, 400, 0, 200, 3};  // height 3 on a side of 400: 0.75 %
+    writePrint(root_ / "flat.json", flat);
+    const ToolRun run = runWith({"identify", file("empty.json"), file("flat.json"), catalogueFile,
+                                 "--format", "csv", "--top", "1"});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> err = lines(run.err);
+    ASSERT_EQ(err.size(), 3u) << run.err;
+    EXPECT_EQ(err[0], file("empty.json") +
+                          ": warning: the probe has no elements: only its "
+                          "anchors can pair");
+    EXPECT_EQ(err[1], file("flat.json") +
+                          ": warning: the anchors are nearly collinear (the "
+                          "triangle's height is 0.75% of its longest side): "
+                          "the alignment is unreliable");
+    EXPECT_EQ(csvRows(run.out).size(), 3u) << run.out;
+}
+
+TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    const std::string print = (source() / "cara" / "enc-0.json").string();
+    EXPECT_EQ(runWith({"catalogue", "add", catalogueFile, print, "--individual", "new one"}).out,
+              "added new one/enc-0.json to new one\n");
+    const ToolRun twice =
+        runWith({"catalogue", "add", catalogueFile, print, "--individual", "new one"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.err,
+              catalogueFile + ": encounter \"new one/enc-0.json\" is already in the catalogue\n");
+    const ToolRun badMeta =
+        runWith({"catalogue", "add", catalogueFile, print, "--individual", "x", "--meta", "side"});
+    EXPECT_EQ(badMeta.status, 2);
+    EXPECT_EQ(badMeta.err, "catalogue add: --meta side: must be key=value\n");
+
+    const std::size_t ana = encounterCount_["Ana 07"];
+    EXPECT_EQ(runWith({"catalogue", "remove", catalogueFile, "--individual", "Ana 07"}).out,
+              "removed " + std::to_string(ana) + (ana == 1 ? " encounter\n" : " encounters\n"));
+    EXPECT_EQ(runWith({"catalogue", "remove", catalogueFile, "--encounter", "cara/enc-0.json"}).out,
+              "removed 1 encounter\n");
+    const ToolRun gone = runWith({"catalogue", "remove", catalogueFile, "--individual", "Ana 07"});
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_EQ(gone.err, catalogueFile + ": no individual \"Ana 07\"\n");
+    EXPECT_EQ(encountersOf(catalogueFile).size(), 16 - ana - 1);
+
+    // Neither of the two, or both: refused.
+    const ToolRun neither = runWith({"catalogue", "remove", catalogueFile});
+    EXPECT_EQ(neither.status, 2);
+    EXPECT_EQ(neither.err, "catalogue remove: give --encounter PATH or --individual NAME\n");
+    EXPECT_EQ(runWith({"catalogue", "remove", catalogueFile, "--individual", "eve", "--encounter",
+                       "eve/enc-0.json"})
+                  .status,
+              2);
+    // A file that is not a catalogue, in one line.
+    const ToolRun notOne = runWith({"catalogue", "list", print});
+    EXPECT_EQ(notOne.status, 2);
+    EXPECT_EQ(notOne.err, print + ": not a catalogue (file is not a database)\n");
+}
+
+TEST(ShippedCatalogue, IsTheImportOfTheShippedReferences) {
+    const test::ScratchFolder folder;
+    const fs::path scratch = folder.path() / "catalogue.sqlite";
+    const ToolRun run =
+        runWith({"catalogue", "import", (kExamples / "catalogue" / "references").string(), "-o",
+                 scratch.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectSameEncounters(encountersOf((kExamples / "catalogue" / "catalogue.sqlite").string()),
+                         encountersOf(scratch.string()));
+}
+
+}  // namespace
+}  // namespace trel::tool
