@@ -139,7 +139,7 @@ struct AlignedElement {
     }
 
     // Makes the windows of area and axis ratio, for the many tests of a search.
-    void frame(const MatchSettings& s, const WindowSettings& w) {
+    [[gnu::always_inline]] void frame(const MatchSettings& s, const WindowSettings& w) {
         areaWindow =
             w.area ? RatioWindow::around(area, s.minAreaRatio, w.inverseArea) : RatioWindow{};
         axisRatioWindow = w.axisRatio
@@ -231,9 +231,11 @@ inline constexpr std::int32_t kAnyMode = -1;
 
 // isCompatible(probe, ref, s). Without kWindows the ratio tests divide whether or not the
 // windows are made, with the same answers: for a single test, which no search has framed the
-// element for. With kMode, s.mode is taken to be of that kind.
+// element for. With kMode, s.mode is taken to be of that kind. Inlined by force: the searches'
+// inner loops call it, where a call costs as much as the test.
 template <bool kWindows = true, std::int32_t kMode = kAnyMode>
-inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r, const MatchSettings& s) {
+[[gnu::always_inline]] inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r,
+                                              const MatchSettings& s) {
     const bool framed = kWindows && p.framed;
     const std::int32_t mode = kMode == kAnyMode ? s.mode : kMode;
     if (mode == 0) return true;

@@ -44,17 +44,18 @@ public:
     Compatible(const MatchSettings& settings, const WindowSettings& windows)
         : settings_(settings), windows_(windows) {}
     void of(AlignedElement& probe) { probe_ = &probe; }
-    bool operator()(const ReferenceIndex::Entry& e) const {
+    // Inlined by force, as they were before the scan made a second caller of them.
+    [[gnu::always_inline]] bool operator()(const ReferenceIndex::Entry& e) const {
         return compatible<true, kMode>(*probe_, e, settings_);
     }
-    bool single(const ReferenceIndex::Entry& e) const {
+    [[gnu::always_inline]] bool single(const ReferenceIndex::Entry& e) const {
         return compatible<false, kMode>(*probe_, e, settings_);
     }
-    bool mayMatch(const ElementRange& range) const {
+    [[gnu::always_inline]] bool mayMatch(const ElementRange& range) const {
         return mayBeCompatible(*probe_, range, settings_);
     }
     // A search of many elements follows: the windows spare its divisions.
-    void beforeSearch() const {
+    [[gnu::always_inline]] void beforeSearch() const {
         if (!probe_->framed) probe_->frame(settings_, windows_);
     }
 

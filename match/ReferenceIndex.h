@@ -168,9 +168,10 @@ private:
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
     // The same decision by a scan of every element (scans_).
+    // Out of line, as the grid's search is: see Searches::search.
     template <class Compatible>
-    std::int32_t scan(const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
-                      double* nearestDistance) const;
+    [[gnu::noinline]] std::int32_t scan(const Point& p, double limit, double ratioTestFactor,
+                                        Compatible& compatible, double* nearestDistance) const;
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
     std::size_t cellAt(std::int32_t column, std::int32_t row) const {
@@ -517,21 +518,28 @@ std::int32_t ReferenceIndex::scan(const Point& p, double limit, double ratioTest
     // Every distance at once; only those within reach, where a best must lie, are offered, the
     // nearest first, whose cut then spares most of the others their compatibility tests. The
     // offers are the grid's, so the decision is too; only their order differs, which never
-    // changes it.
+    // changes it. A centre p that is not finite is at an infinite or NaN distance from every
+    // entry, below no reach.
+    // The band of the ratio test ends at the cut, which is at most ratioTestFactor x best (for
+    // a factor of 0 or more; otherwise the band is empty) and so, best lying below the reach,
+    // at most ratioTestFactor x reach: what lies beyond that, or beyond kUnpaired, is never in
+    // it.
     double d[kMaxScanned];
     const double reach = std::min(limit, kUnpaired);
-    const std::uint64_t within =
-        squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, d);
-    if (within == 0) return -1;
-    std::int32_t nearest = std::countr_zero(within);
-    for (std::uint64_t rest = within & (within - 1); rest != 0; rest &= rest - 1) {
+    const double ratioReach = ratioTestFactor * reach;
+    const double band = ratioReach <= kUnpaired ? ratioReach : kUnpaired;
+    const ScanMasks within =
+        squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, band, d);
+    if (within.near == 0) return -1;
+    std::int32_t nearest = std::countr_zero(within.near);
+    for (std::uint64_t rest = within.near & (within.near - 1); rest != 0; rest &= rest - 1) {
         const std::int32_t k = std::countr_zero(rest);
         if (d[k] < d[nearest]) nearest = k;
     }
     Search<Compatible> search(reach, ratioTestFactor, compatible);
     const Entry* const entries = entries_.data();
     search.offer(d[nearest], entries[nearest]);
-    for (std::uint64_t rest = within & ~(std::uint64_t{1} << nearest); rest != 0;
+    for (std::uint64_t rest = within.near & ~(std::uint64_t{1} << nearest); rest != 0;
          rest &= rest - 1) {
         const std::int32_t k = std::countr_zero(rest);
         search.offer(d[k], entries[k]);
@@ -540,8 +548,10 @@ std::int32_t ReferenceIndex::scan(const Point& p, double limit, double ratioTest
     // Then, for the ratio test, the band from the limit to the cut, if there is one.
     if (limit < kUnpaired && search.cut() > limit) {
         search.widen(limit, std::min(search.cut(), kUnpaired));
-        const std::int32_t n = size();
-        for (std::int32_t k = 0; k < n; ++k) search.offer(d[k], entries[k]);
+        for (std::uint64_t rest = within.far & ~within.near; rest != 0; rest &= rest - 1) {
+            const std::int32_t k = std::countr_zero(rest);
+            search.offer(d[k], entries[k]);
+        }
     }
     const Found& f = search.found();
     if (!(ratioTestFactor * f.best <= f.second)) return -1;
@@ -585,6 +595,7 @@ private:
     // A hint at d < settledReach_ (and within its settled radius) is settled; 0 where the
     // factor x d of the ratio test could reach kUnpaired below reach_, see find.
     double settledReach_;
+    bool scans_;  // searchable, and the index scans
 };
 
 inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double limit,
@@ -601,7 +612,8 @@ inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double li
       settledReach_(lists_ != nullptr && std::isfinite(ratioTestFactor) &&
                             ratioTestFactor * reach_ <= kUnpaired
                         ? reach_
-                        : 0.0) {}
+                        : 0.0),
+      scans_(searchable_ && index.scans_) {}
 
 template <class Compatible>
 std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatible,
@@ -627,6 +639,9 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
             hintTested = true;
         }
     }
+    // A small reference unsettled at the hint is scanned straight away: the scan costs less
+    // than a search among the hint's neighbours.
+    if (scans_) return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
     return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
 }
 

@@ -70,8 +70,8 @@ TEST(ReferenceIndex, LaneBoundsAreTheScalarOnes) {
     }
 }
 
-// The scan's distances and mask in every lane width this processor runs against the scalar
-// code: the same bits for NaN, infinite and huge coordinates, reaches at a distance exactly,
+// The scan's distances and masks in every lane width this processor runs against the scalar
+// code: the same bits for NaN, infinite and huge coordinates, reaches exactly at a distance,
 // and NaN padding that is below nothing.
 TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
     test::Random random(7);
@@ -88,28 +88,31 @@ TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
         }
         const Point p{coordinate(), coordinate()};
         std::vector<double> scalar(count);
-        double reach = random.uniform(0.0, 200.0);
-        if (random.chance(0.1)) reach = random.chance(0.5) ? test::kNaN : test::kInf;
-        const std::uint64_t expected = squaredDistancesBelow(xs.data(), ys.data(), count, p, reach,
-                                                             scalar.data(), LaneWidth::one);
-        for (LaneWidth width : {LaneWidth::two, LaneWidth::four, LaneWidth::widest}) {
+        squaredDistancesBelow(xs.data(), ys.data(), count, p, 0.0, 0.0, scalar.data(),
+                              LaneWidth::one);
+        // Reaches anywhere, special, or exactly at one of the distances (then not below it).
+        auto reachOf = [&] {
+            if (random.chance(0.1)) return random.chance(0.5) ? test::kNaN : test::kInf;
+            if (random.chance(0.3)) return scalar[random.below(count)];
+            return random.uniform(0.0, 200.0);
+        };
+        const double nearReach = reachOf(), farReach = reachOf();
+        ScanMasks expected;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (scalar[k] < nearReach) expected.near |= std::uint64_t{1} << k;
+            if (scalar[k] < farReach) expected.far |= std::uint64_t{1} << k;
+        }
+        for (LaneWidth width :
+             {LaneWidth::one, LaneWidth::two, LaneWidth::four, LaneWidth::widest}) {
             if (!available(width)) continue;
             std::vector<double> lanes(count);
-            EXPECT_EQ(
-                squaredDistancesBelow(xs.data(), ys.data(), count, p, reach, lanes.data(), width),
-                expected)
-                << "case " << n;
+            const ScanMasks got = squaredDistancesBelow(xs.data(), ys.data(), count, p, nearReach,
+                                                        farReach, lanes.data(), width);
+            EXPECT_EQ(got.near, expected.near) << "case " << n;
+            EXPECT_EQ(got.far, expected.far) << "case " << n;
             for (std::size_t k = 0; k < count; ++k) {
                 ASSERT_TRUE(test::sameBits(lanes[k], scalar[k])) << "case " << n << ", " << k;
             }
-        }
-        // A reach exactly at one of the distances, which is then not below it.
-        const double at = scalar[random.below(count)];
-        std::vector<double> again(count);
-        const std::uint64_t atMask =
-            squaredDistancesBelow(xs.data(), ys.data(), count, p, at, again.data());
-        for (std::size_t k = 0; k < count; ++k) {
-            ASSERT_EQ((atMask >> k) & 1, scalar[k] < at ? 1u : 0u) << "case " << n << ", " << k;
         }
     }
 }
