@@ -167,11 +167,27 @@ private:
     template <class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
-    // The same decision by a scan of every element (scans_).
-    // Out of line, as the grid's search is: see Searches::search.
+    // The same decision by a scan of every element (scans_), in four lanes where the processor
+    // has them.
     template <class Compatible>
-    [[gnu::noinline]] std::int32_t scan(const Point& p, double limit, double ratioTestFactor,
-                                        Compatible& compatible, double* nearestDistance) const;
+    std::int32_t scan(const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
+                      double* nearestDistance) const;
+    // scan with its distances `kWidth` at a time; inlined into the two below, each compiled for
+    // its lanes. Out of line, as the grid's search is: see Searches::search.
+    template <LaneWidth kWidth, class Compatible>
+    [[gnu::always_inline]] std::int32_t scanBy(const Point& p, double limit, double ratioTestFactor,
+                                               Compatible& compatible,
+                                               double* nearestDistance) const;
+    template <class Compatible>
+    [[gnu::noinline]] std::int32_t scanByTwo(const Point& p, double limit, double ratioTestFactor,
+                                             Compatible& compatible, double* nearestDistance) const;
+#if TREL_AVX_LANES
+    template <class Compatible>
+    [[gnu::noinline, gnu::target("avx")]] std::int32_t scanByFour(const Point& p, double limit,
+                                                                  double ratioTestFactor,
+                                                                  Compatible& compatible,
+                                                                  double* nearestDistance) const;
+#endif
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
     std::size_t cellAt(std::int32_t column, std::int32_t row) const {
@@ -515,6 +531,29 @@ std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double rat
 template <class Compatible>
 std::int32_t ReferenceIndex::scan(const Point& p, double limit, double ratioTestFactor,
                                   Compatible& compatible, double* nearestDistance) const {
+#if TREL_AVX_LANES
+    if (avxLanes()) return scanByFour(p, limit, ratioTestFactor, compatible, nearestDistance);
+#endif
+    return scanByTwo(p, limit, ratioTestFactor, compatible, nearestDistance);
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::scanByTwo(const Point& p, double limit, double ratioTestFactor,
+                                       Compatible& compatible, double* nearestDistance) const {
+    return scanBy<LaneWidth::two>(p, limit, ratioTestFactor, compatible, nearestDistance);
+}
+
+#if TREL_AVX_LANES
+template <class Compatible>
+std::int32_t ReferenceIndex::scanByFour(const Point& p, double limit, double ratioTestFactor,
+                                        Compatible& compatible, double* nearestDistance) const {
+    return scanBy<LaneWidth::four>(p, limit, ratioTestFactor, compatible, nearestDistance);
+}
+#endif
+
+template <LaneWidth kWidth, class Compatible>
+inline std::int32_t ReferenceIndex::scanBy(const Point& p, double limit, double ratioTestFactor,
+                                           Compatible& compatible, double* nearestDistance) const {
     // Every distance at once; only those within reach, where a best must lie, are offered, the
     // nearest first, whose cut then spares most of the others their compatibility tests. The
     // offers are the grid's, so the decision is too; only their order differs, which never
@@ -528,8 +567,17 @@ std::int32_t ReferenceIndex::scan(const Point& p, double limit, double ratioTest
     const double reach = std::min(limit, kUnpaired);
     const double ratioReach = ratioTestFactor * reach;
     const double band = ratioReach <= kUnpaired ? ratioReach : kUnpaired;
-    const ScanMasks within =
-        squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, band, d);
+    ScanMasks within;
+#if TREL_AVX_LANES
+    if constexpr (kWidth == LaneWidth::four) {
+        within =
+            detail::squaredDistancesFours(xs_.data(), ys_.data(), xs_.size(), p, reach, band, d);
+    } else
+#endif
+    {
+        within =
+            squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, band, d, kWidth);
+    }
     if (within.near == 0) return -1;
     std::int32_t nearest = std::countr_zero(within.near);
     for (std::uint64_t rest = within.near & (within.near - 1); rest != 0; rest &= rest - 1) {
@@ -657,7 +705,6 @@ std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compat
         std::int32_t found = -1;
         if (searchNear(hint, d, hintTested, p, compatible, nearestDistance, &found)) return found;
     }
-    if (index_.scans_) return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
     compatible.beforeSearch();
     return index_.searchGrid(p, limit_, ratioTestFactor_, compatible, nearestDistance);
 }
