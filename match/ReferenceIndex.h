@@ -559,47 +559,38 @@ inline std::int32_t ReferenceIndex::scanBy(const Point& p, double limit, double 
     // offers are the grid's, so the decision is too; only their order differs, which never
     // changes it. A centre p that is not finite is at an infinite or NaN distance from every
     // entry, below no reach.
-    // The band of the ratio test ends at the cut, which is at most ratioTestFactor x best (for
-    // a factor of 0 or more; otherwise the band is empty) and so, best lying below the reach,
-    // at most ratioTestFactor x reach: what lies beyond that, or beyond kUnpaired, is never in
-    // it.
     double d[kMaxScanned];
     const double reach = std::min(limit, kUnpaired);
-    const double ratioReach = ratioTestFactor * reach;
-    const double band = ratioReach <= kUnpaired ? ratioReach : kUnpaired;
-    ScanMasks within;
+    std::uint64_t within;
 #if TREL_AVX_LANES
     if constexpr (kWidth == LaneWidth::four) {
-        within =
-            detail::squaredDistancesFours(xs_.data(), ys_.data(), xs_.size(), p, reach, band, d);
+        within = detail::squaredDistancesFours(xs_.data(), ys_.data(), xs_.size(), p, reach, d);
     } else
 #endif
     {
-        within =
-            squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, band, d, kWidth);
+        within = squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, d, kWidth);
     }
-    if (within.near == 0) return -1;
-    std::int32_t nearest = std::countr_zero(within.near);
-    for (std::uint64_t rest = within.near & (within.near - 1); rest != 0; rest &= rest - 1) {
+    if (within == 0) return -1;
+    std::int32_t nearest = std::countr_zero(within);
+    for (std::uint64_t rest = within & (within - 1); rest != 0; rest &= rest - 1) {
         const std::int32_t k = std::countr_zero(rest);
         if (d[k] < d[nearest]) nearest = k;
     }
     Search<Compatible> search(reach, ratioTestFactor, compatible);
     const Entry* const entries = entries_.data();
     search.offer(d[nearest], entries[nearest]);
-    for (std::uint64_t rest = within.near & ~(std::uint64_t{1} << nearest); rest != 0;
+    for (std::uint64_t rest = within & ~(std::uint64_t{1} << nearest); rest != 0;
          rest &= rest - 1) {
         const std::int32_t k = std::countr_zero(rest);
         search.offer(d[k], entries[k]);
     }
     if (search.found().bestEntry == nullptr) return -1;
-    // Then, for the ratio test, the band from the limit to the cut, if there is one.
+    // Then, for the ratio test, the band from the limit to the cut, if there is one: the
+    // offers skip what lies below the limit, which was offered, and beyond the cut.
     if (limit < kUnpaired && search.cut() > limit) {
         search.widen(limit, std::min(search.cut(), kUnpaired));
-        for (std::uint64_t rest = within.far & ~within.near; rest != 0; rest &= rest - 1) {
-            const std::int32_t k = std::countr_zero(rest);
-            search.offer(d[k], entries[k]);
-        }
+        const std::int32_t n = size();
+        for (std::int32_t k = 0; k < n; ++k) search.offer(d[k], entries[k]);
     }
     const Found& f = search.found();
     if (!(ratioTestFactor * f.best <= f.second)) return -1;

@@ -1,7 +1,7 @@
 // The squared distances from one point to a short run of centres kept coordinate by coordinate,
 // for the scan that pairs against a small reference without a grid: (x - p.x)^2 + (y - p.y)^2,
 // the scoring's operations in its order, two centres at a time in SSE2 lanes or four in AVX
-// lanes (match/Lanes.h), and which of them lie below each of two reaches, as masks.
+// lanes (match/Lanes.h), and which of them lie below a reach, as a mask.
 #pragma once
 
 #include <cstddef>
@@ -12,91 +12,73 @@
 
 namespace trel {
 
-// The most centres a scan takes: one bit of a mask each.
+// The most centres a scan takes: one bit of the mask each.
 inline constexpr std::size_t kMaxScanned = 64;
-
-// Bit k of `near` is set iff distance k is below the near reach, of `far` iff below the far one.
-struct ScanMasks {
-    std::uint64_t near = 0, far = 0;
-};
 
 namespace detail {
 
 #if TREL_AVX_LANES
-[[gnu::target("avx")]] inline ScanMasks squaredDistancesFours(const double* xs, const double* ys,
-                                                              std::size_t n, const Point& p,
-                                                              double nearReach, double farReach,
-                                                              double* d) {
+[[gnu::target("avx")]] inline std::uint64_t squaredDistancesFours(const double* xs,
+                                                                  const double* ys, std::size_t n,
+                                                                  const Point& p, double reach,
+                                                                  double* d) {
     const __m256d px = _mm256_set1_pd(p.x), py = _mm256_set1_pd(p.y);
-    const __m256d nearBound = _mm256_set1_pd(nearReach), farBound = _mm256_set1_pd(farReach);
-    ScanMasks masks;
+    const __m256d below = _mm256_set1_pd(reach);
+    std::uint64_t mask = 0;
     for (std::size_t k = 0; k < n; k += 4) {
         const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(xs + k), px);
         const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(ys + k), py);
         const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
         _mm256_storeu_pd(d + k, squared);
-        const auto nearBits = static_cast<std::uint64_t>(
-            _mm256_movemask_pd(_mm256_cmp_pd(squared, nearBound, _CMP_LT_OQ)));
-        const auto farBits = static_cast<std::uint64_t>(
-            _mm256_movemask_pd(_mm256_cmp_pd(squared, farBound, _CMP_LT_OQ)));
-        masks.near |= nearBits << k;
-        masks.far |= farBits << k;
+        const auto bits = static_cast<std::uint64_t>(
+            _mm256_movemask_pd(_mm256_cmp_pd(squared, below, _CMP_LT_OQ)));
+        mask |= bits << k;
     }
-    return masks;
+    return mask;
 }
 #endif
 
 #if TREL_ALIGN_LANES
-inline ScanMasks squaredDistancesTwos(const double* xs, const double* ys, std::size_t n,
-                                      const Point& p, double nearReach, double farReach,
-                                      double* d) {
+inline std::uint64_t squaredDistancesTwos(const double* xs, const double* ys, std::size_t n,
+                                          const Point& p, double reach, double* d) {
     const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y);
-    const __m128d nearBound = _mm_set1_pd(nearReach), farBound = _mm_set1_pd(farReach);
-    ScanMasks masks;
+    const __m128d below = _mm_set1_pd(reach);
+    std::uint64_t mask = 0;
     for (std::size_t k = 0; k < n; k += 2) {
         const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + k), px);
         const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + k), py);
         const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
         _mm_storeu_pd(d + k, squared);
-        const auto nearBits =
-            static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(squared, nearBound)));
-        const auto farBits =
-            static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(squared, farBound)));
-        masks.near |= nearBits << k;
-        masks.far |= farBits << k;
+        const auto bits = static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(squared, below)));
+        mask |= bits << k;
     }
-    return masks;
+    return mask;
 }
 #endif
 
 }  // namespace detail
 
-// d[k] = (xs[k] - p.x)^2 + (ys[k] - p.y)^2 for k < n; returns the masks of those below
-// nearReach and of those below farReach (never a NaN distance, nor any under a NaN reach).
+// d[k] = (xs[k] - p.x)^2 + (ys[k] - p.y)^2 for k < n; returns the mask whose bit k is set iff
+// d[k] < reach (so never for a NaN distance or under a NaN reach).
 // REQUIRES: n <= kMaxScanned and a multiple of 4 (pad the centres with NaN, which are below
 // nothing); xs, ys and d hold n doubles.
-inline ScanMasks squaredDistancesBelow(const double* xs, const double* ys, std::size_t n,
-                                       const Point& p, double nearReach, double farReach, double* d,
-                                       LaneWidth width = LaneWidth::widest) {
+inline std::uint64_t squaredDistancesBelow(const double* xs, const double* ys, std::size_t n,
+                                           const Point& p, double reach, double* d,
+                                           LaneWidth width = LaneWidth::widest) {
 #if TREL_AVX_LANES
-    if (takesFour(width)) {
-        return detail::squaredDistancesFours(xs, ys, n, p, nearReach, farReach, d);
-    }
+    if (takesFour(width)) return detail::squaredDistancesFours(xs, ys, n, p, reach, d);
 #endif
 #if TREL_ALIGN_LANES
-    if (width != LaneWidth::one) {
-        return detail::squaredDistancesTwos(xs, ys, n, p, nearReach, farReach, d);
-    }
+    if (width != LaneWidth::one) return detail::squaredDistancesTwos(xs, ys, n, p, reach, d);
 #endif
-    ScanMasks masks;
+    std::uint64_t mask = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const double dx = xs[k] - p.x;
         const double dy = ys[k] - p.y;
         d[k] = dx * dx + dy * dy;
-        if (d[k] < nearReach) masks.near |= std::uint64_t{1} << k;
-        if (d[k] < farReach) masks.far |= std::uint64_t{1} << k;
+        if (d[k] < reach) mask |= std::uint64_t{1} << k;
     }
-    return masks;
+    return mask;
 }
 
 }  // namespace trel

@@ -70,7 +70,7 @@ TEST(ReferenceIndex, LaneBoundsAreTheScalarOnes) {
     }
 }
 
-// The scan's distances and masks in every lane width this processor runs against the scalar
+// The scan's distances and mask in every lane width this processor runs against the scalar
 // code: the same bits for NaN, infinite and huge coordinates, reaches exactly at a distance,
 // and NaN padding that is below nothing.
 TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
@@ -88,28 +88,23 @@ TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
         }
         const Point p{coordinate(), coordinate()};
         std::vector<double> scalar(count);
-        squaredDistancesBelow(xs.data(), ys.data(), count, p, 0.0, 0.0, scalar.data(),
-                              LaneWidth::one);
-        // Reaches anywhere, special, or exactly at one of the distances (then not below it).
-        auto reachOf = [&] {
-            if (random.chance(0.1)) return random.chance(0.5) ? test::kNaN : test::kInf;
-            if (random.chance(0.3)) return scalar[random.below(count)];
-            return random.uniform(0.0, 200.0);
-        };
-        const double nearReach = reachOf(), farReach = reachOf();
-        ScanMasks expected;
+        squaredDistancesBelow(xs.data(), ys.data(), count, p, 0.0, scalar.data(), LaneWidth::one);
+        // A reach anywhere, special, or exactly at one of the distances (then not below it).
+        double reach = random.uniform(0.0, 200.0);
+        if (random.chance(0.1)) reach = random.chance(0.5) ? test::kNaN : test::kInf;
+        if (random.chance(0.3)) reach = scalar[random.below(count)];
+        std::uint64_t expected = 0;
         for (std::size_t k = 0; k < count; ++k) {
-            if (scalar[k] < nearReach) expected.near |= std::uint64_t{1} << k;
-            if (scalar[k] < farReach) expected.far |= std::uint64_t{1} << k;
+            if (scalar[k] < reach) expected |= std::uint64_t{1} << k;
         }
         for (LaneWidth width :
              {LaneWidth::one, LaneWidth::two, LaneWidth::four, LaneWidth::widest}) {
             if (!available(width)) continue;
             std::vector<double> lanes(count);
-            const ScanMasks got = squaredDistancesBelow(xs.data(), ys.data(), count, p, nearReach,
-                                                        farReach, lanes.data(), width);
-            EXPECT_EQ(got.near, expected.near) << "case " << n;
-            EXPECT_EQ(got.far, expected.far) << "case " << n;
+            EXPECT_EQ(
+                squaredDistancesBelow(xs.data(), ys.data(), count, p, reach, lanes.data(), width),
+                expected)
+                << "case " << n;
             for (std::size_t k = 0; k < count; ++k) {
                 ASSERT_TRUE(test::sameBits(lanes[k], scalar[k])) << "case " << n << ", " << k;
             }
