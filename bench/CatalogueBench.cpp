@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("trel-catalogue-bench-" + std::to_string(::getpid()));
     fs::remove_all(root);
 
-    trel::SynthOptions options;
+    trel::synth::SynthOptions options;
     options.individuals = references;
     options.probes = probes;
-    const trel::SyntheticCatalogue synthetic = trel::synthesize(options);
+    const trel::synth::SyntheticCatalogue synthetic = trel::synth::synthesize(options);
     writeAll(root / "references", synthetic.individuals, "ind");
     writeAll(root / "probes", synthetic.probes, "probe");
     const std::string folder = (root / "references").string();
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     // The matching alone: the same identifications on references already in memory.
     const trel::catalogue::References loaded = load(file);
     const std::vector<trel::PrintView> views = loaded.views();
-    trel::Identifier identifier;
+    trel::identify::Identifier identifier;
     const auto runMatching = [&] {
         for (const trel::Print& probe : synthetic.probes) {
             identifier.identify(trel::MatchSettings{}, probe.view(), views);

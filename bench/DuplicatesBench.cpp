@@ -25,14 +25,14 @@
 #include <tuple>
 #include <vector>
 
-#include "evaluate/Duplicates.h"
+#include "duplicates/Duplicates.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 
 namespace {
 
 using namespace trel;
-using namespace trel::evaluate;
+using namespace trel::duplicates;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kPlanted = 10;
@@ -66,10 +66,10 @@ Pairs pairsOf(const DuplicateSearch& s) {
 class Fixture {
 public:
     explicit Fixture(std::int32_t encounters) : identifier_(allThreads()) {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.individuals = encounters - kPlanted;
         options.probes = kPlanted;
-        synthetic_ = synthesize(options);
+        synthetic_ = synth::synthesize(options);
         for (std::size_t i = 0; i < synthetic_.individuals.size(); ++i) {
             gallery_.prints.push_back(synthetic_.individuals[i].view());
             gallery_.individualOf.push_back(i);
@@ -111,9 +111,9 @@ public:
     }
 
 private:
-    Identifier identifier_;
-    SyntheticCatalogue synthetic_;
-    Gallery gallery_;
+    identify::Identifier identifier_;
+    synth::SyntheticCatalogue synthetic_;
+    identify::Gallery gallery_;
 };
 
 }  // namespace

@@ -19,20 +19,20 @@ namespace {
 constexpr std::int32_t kReferences = 1000;
 
 struct Fixture {
-    Identifier identifier;  // one worker per hardware thread
-    SyntheticCatalogue synthetic;
+    identify::Identifier identifier;  // one worker per hardware thread
+    synth::SyntheticCatalogue synthetic;
     std::vector<PrintView> catalogue;
-    Identification oneThread;
+    identify::Identification oneThread;
 
     Fixture() {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.individuals = kReferences;
         options.probes = 1;
-        synthetic = synthesize(options);
+        synthetic = synth::synthesize(options);
         for (const Print& p : synthetic.individuals) catalogue.push_back(p.view());
-        IdentifyOptions one;
+        identify::IdentifyOptions one;
         one.threads = 1;
-        oneThread = identify(MatchSettings{}, synthetic.probes[0].view(), catalogue, one);
+        oneThread = identify::identify(MatchSettings{}, synthetic.probes[0].view(), catalogue, one);
         if (oneThread.ranking.front().referenceIndex != synthetic.truth[0]) {
             std::fprintf(stderr, "the probe's individual does not rank first\n");
             std::abort();
@@ -45,10 +45,10 @@ Fixture& fixture() {
     return f;
 }
 
-bool sameRanking(const Identification& a, const Identification& b) {
+bool sameRanking(const identify::Identification& a, const identify::Identification& b) {
     if (a.ranking.size() != b.ranking.size()) return false;
     for (std::size_t i = 0; i < a.ranking.size(); ++i) {
-        const RankEntry &x = a.ranking[i], &y = b.ranking[i];
+        const identify::RankEntry &x = a.ranking[i], &y = b.ranking[i];
         if (x.referenceIndex != y.referenceIndex || x.pairCodes != y.pairCodes ||
             !(x.score == y.score || (x.score != x.score && y.score != y.score))) {
             return false;
@@ -59,16 +59,17 @@ bool sameRanking(const Identification& a, const Identification& b) {
 
 void BM_Identify(benchmark::State& state) {
     Fixture& f = fixture();
-    IdentifyOptions options;
+    identify::IdentifyOptions options;
     options.threads = static_cast<unsigned>(state.range(0));
-    Identifier& pool = f.identifier;
+    identify::Identifier& pool = f.identifier;
     const PrintView probe = f.synthetic.probes[0].view();
     if (!sameRanking(pool.identify(MatchSettings{}, probe, f.catalogue, options), f.oneThread)) {
         state.SkipWithError("the ranking differs from that of one thread");
         return;
     }
     for (auto _ : state) {
-        Identification result = pool.identify(MatchSettings{}, probe, f.catalogue, options);
+        identify::Identification result =
+            pool.identify(MatchSettings{}, probe, f.catalogue, options);
         benchmark::DoNotOptimize(result);
     }
     state.counters["threads"] = static_cast<double>(options.threads);

@@ -23,30 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Everything named *.json but a folder, so that a dangling link, a link loop or a FIFO is
-// reported when it is read rather than passed over.
-bool isPrintFile(const fs::directory_entry& entry) {
-    std::error_code ec;
-    return entry.path().extension() == ".json" && !entry.is_directory(ec);
-}
-
-bool isFolder(const fs::directory_entry& entry) {
-    std::error_code ec;
-    return entry.is_directory(ec);
-}
-
-// The entries of `folder`, or the line saying why it cannot be listed.
-Result<std::vector<fs::directory_entry>> entriesOf(const fs::path& folder) {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        entries.push_back(*it);
-    }
-    if (ec) {
-        return {std::nullopt,
-                tool::quotedPath(folder.string()) + ": cannot list the folder: " + ec.message()};
-    }
-    return {std::move(entries), {}};
+// The line for a folder that cannot be listed.
+std::string cannotList(const std::string& folder, const std::error_code& ec) {
+    return tool::quotedPath(folder) + ": cannot list the folder: " + ec.message();
 }
 
 void sortByPath(std::vector<SourceFile>& files) {
@@ -65,32 +44,48 @@ SourceFile sourceFile(const fs::path& file, std::string individual, std::string 
 
 }  // namespace
 
+FolderEntries listEntries(const std::string& folder) {
+    FolderEntries entries;
+    for (fs::directory_iterator it(folder, entries.error), end; !entries.error && it != end;
+         it.increment(entries.error)) {
+        std::error_code typeError;
+        const bool isFolder = it->is_directory(typeError);
+        const std::string name = it->path().filename().string();
+        if (!isFolder && it->path().extension() == ".json") {
+            entries.files.push_back(it->path().string());
+        } else if (isFolder && name.front() != '.') {
+            entries.folders.push_back(it->path().string());
+        }
+    }
+    std::sort(entries.files.begin(), entries.files.end());
+    std::sort(entries.folders.begin(), entries.folders.end());
+    return entries;
+}
+
 Result<SourceListing> listFolder(const std::string& root) {
     std::error_code ec;
     if (!fs::is_directory(root, ec))
         return {std::nullopt, tool::quotedPath(root) + ": no such folder"};
-    Result<std::vector<fs::directory_entry>> top = entriesOf(root);
-    if (!top.value) return {std::nullopt, top.error};
+    const FolderEntries top = listEntries(root);
+    if (top.error) return {std::nullopt, cannotList(root, top.error)};
 
     SourceListing listing;
-    for (const fs::directory_entry& entry : *top.value) {
-        const std::string name = entry.path().filename().string();
-        if (isPrintFile(entry)) {
-            listing.files.push_back(sourceFile(entry.path(), entry.path().stem().string(), name));
-            continue;
+    for (const std::string& file : top.files) {
+        const fs::path path(file);
+        listing.files.push_back(sourceFile(path, path.stem().string(), path.filename().string()));
+    }
+    for (const std::string& folder : top.folders) {
+        const std::string name = fs::path(folder).filename().string();
+        const FolderEntries inner = listEntries(folder);
+        if (inner.error) return {std::nullopt, cannotList(folder, inner.error)};
+        for (const std::string& file : inner.files) {
+            listing.files.push_back(
+                sourceFile(file, name, name + "/" + fs::path(file).filename().string()));
         }
-        if (!isFolder(entry) || name.front() == '.') continue;
-        Result<std::vector<fs::directory_entry>> inner = entriesOf(entry.path());
-        if (!inner.value) return {std::nullopt, inner.error};
-        for (const fs::directory_entry& file : *inner.value) {
-            const std::string fileName = file.path().filename().string();
-            if (isPrintFile(file)) {
-                listing.files.push_back(sourceFile(file.path(), name, name + "/" + fileName));
-            } else if (isFolder(file) && fileName.front() != '.') {
-                listing.notes.push_back(tool::quotedPath(file.path().string()) +
-                                        ": passed over: an individual's encounters sit "
-                                        "directly in its folder");
-            }
+        for (const std::string& nested : inner.folders) {
+            listing.notes.push_back(tool::quotedPath(nested) +
+                                    ": passed over: an individual's encounters sit "
+                                    "directly in its folder");
         }
     }
     sortByPath(listing.files);

@@ -17,11 +17,24 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "catalogue/Catalogue.h"
 
 namespace trel::catalogue {
+
+struct FolderEntries {
+    std::vector<std::string> files;    // the print files, as the folder joined with the name
+    std::vector<std::string> folders;  // the subfolders whose names do not start with '.'
+    std::error_code error;             // set iff the folder could not be listed
+};
+
+// One look into `folder`, not below it: its print files (entries ending in ".json" that are
+// not folders, so that a link to nowhere or a FIFO is reported when it is read rather than
+// passed over) and its subfolders, each in byte order of the names. Every folder of print
+// files is listed through this: a catalogue's, its individuals', a batch's probes.
+FolderEntries listEntries(const std::string& folder);
 
 struct SourceFile {
     std::string file;     // as opened

@@ -6,14 +6,15 @@ namespace {
 // Runs one probe of the evaluation and reports progress on the whole of it.
 class Runner {
 public:
-    Runner(Identifier& identifier, const MatchSettings& settings, const EvaluateOptions& options,
-           std::size_t total)
+    Runner(identify::Identifier& identifier, const MatchSettings& settings,
+           const EvaluateOptions& options, std::size_t total)
         : identifier_(identifier), settings_(settings), options_(options), total_(total) {}
 
     // The probe's ranking against `catalogue`; none if a stop request cut it short.
-    std::optional<Identification> identify(PrintView probe, std::span<const PrintView> catalogue) {
+    std::optional<identify::Identification> identify(PrintView probe,
+                                                     std::span<const PrintView> catalogue) {
         if (options_.stop.stop_requested()) return std::nullopt;
-        IdentifyOptions identifyOptions;
+        identify::IdentifyOptions identifyOptions;
         identifyOptions.threads = options_.threads;
         identifyOptions.stop = options_.stop;
         if (options_.progress) {
@@ -21,14 +22,15 @@ public:
                 options_.progress(before_ + done, total_);
             };
         }
-        Identification result = identifier_.identify(settings_, probe, catalogue, identifyOptions);
+        identify::Identification result =
+            identifier_.identify(settings_, probe, catalogue, identifyOptions);
         before_ += catalogue.size();
         if (result.stopped) return std::nullopt;
         return result;
     }
 
 private:
-    Identifier& identifier_;
+    identify::Identifier& identifier_;
     const MatchSettings& settings_;
     const EvaluateOptions& options_;
     const std::size_t total_;
@@ -37,23 +39,25 @@ private:
 
 }  // namespace
 
-std::vector<ProbeOutcome> evaluateProbes(Identifier& identifier, const MatchSettings& settings,
-                                         const Gallery& gallery,
+std::vector<ProbeOutcome> evaluateProbes(identify::Identifier& identifier,
+                                         const MatchSettings& settings,
+                                         const identify::Gallery& gallery,
                                          std::span<const LabelledProbe> probes,
                                          const EvaluateOptions& options) {
     Runner runner(identifier, settings, options, probes.size() * gallery.prints.size());
     std::vector<ProbeOutcome> outcomes;
     outcomes.reserve(probes.size());
     for (const LabelledProbe& probe : probes) {
-        const std::optional<Identification> result = runner.identify(probe.print, gallery.prints);
+        const std::optional<identify::Identification> result =
+            runner.identify(probe.print, gallery.prints);
         if (!result) break;
         outcomes.push_back(outcomeOf(result->ranking, gallery.individualOf, probe.individual));
     }
     return outcomes;
 }
 
-LeaveOneOut evaluateLeaveOneOut(Identifier& identifier, const MatchSettings& settings,
-                                const Gallery& gallery, const EvaluateOptions& options) {
+LeaveOneOut evaluateLeaveOneOut(identify::Identifier& identifier, const MatchSettings& settings,
+                                const identify::Gallery& gallery, const EvaluateOptions& options) {
     const std::size_t n = gallery.prints.size();
     std::vector<std::size_t> encounters(gallery.individualCount, 0);
     for (std::size_t individual : gallery.individualOf) ++encounters[individual];
@@ -77,7 +81,8 @@ LeaveOneOut evaluateLeaveOneOut(Identifier& identifier, const MatchSettings& set
             others.push_back(gallery.prints[r]);
             othersIndividual.push_back(gallery.individualOf[r]);
         }
-        const std::optional<Identification> ranked = runner.identify(gallery.prints[e], others);
+        const std::optional<identify::Identification> ranked =
+            runner.identify(gallery.prints[e], others);
         if (!ranked) break;
         result.outcomes.push_back(
             outcomeOf(ranked->ranking, othersIndividual, gallery.individualOf[e]));

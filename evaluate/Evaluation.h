@@ -12,8 +12,8 @@
 #include <stop_token>
 #include <vector>
 
-#include "evaluate/Gallery.h"
 #include "evaluate/ProbeOutcome.h"
+#include "identify/Gallery.h"
 #include "identify/Identify.h"
 #include "model/MatchSettings.h"
 #include "model/Print.h"
@@ -37,8 +37,9 @@ struct EvaluateOptions {
 
 // REQUIRES: every probe's individual (when set) is below gallery.individualCount; the views
 // are as large as they state. Returns one outcome per probe in probe order, fewer iff stopped.
-std::vector<ProbeOutcome> evaluateProbes(Identifier& identifier, const MatchSettings& settings,
-                                         const Gallery& gallery,
+std::vector<ProbeOutcome> evaluateProbes(identify::Identifier& identifier,
+                                         const MatchSettings& settings,
+                                         const identify::Gallery& gallery,
                                          std::span<const LabelledProbe> probes,
                                          const EvaluateOptions& options = {});
 
@@ -50,7 +51,8 @@ struct LeaveOneOut {
 // Every encounter of an individual with at least two encounters, identified against every
 // other encounter of the gallery (never against itself). Encounters of individuals seen once
 // stay in the catalogue for the others to be compared with.
-LeaveOneOut evaluateLeaveOneOut(Identifier& identifier, const MatchSettings& settings,
-                                const Gallery& gallery, const EvaluateOptions& options = {});
+LeaveOneOut evaluateLeaveOneOut(identify::Identifier& identifier, const MatchSettings& settings,
+                                const identify::Gallery& gallery,
+                                const EvaluateOptions& options = {});
 
 }  // namespace trel::evaluate

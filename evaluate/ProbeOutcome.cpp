@@ -4,14 +4,14 @@
 
 namespace trel::evaluate {
 
-ProbeOutcome outcomeOf(std::span<const RankEntry> ranking,
+ProbeOutcome outcomeOf(std::span<const identify::RankEntry> ranking,
                        std::span<const std::size_t> individualOf,
                        std::optional<std::size_t> trueIndividual) {
     ProbeOutcome outcome;
     // An individual's place is that of its first, best, encounter in the ranking; the true
     // one's rank is one more than the distinct other individuals before it.
     std::unordered_set<std::size_t> others;
-    for (const RankEntry& entry : ranking) {
+    for (const identify::RankEntry& entry : ranking) {
         const std::size_t individual = individualOf[entry.referenceIndex];
         if (individual == trueIndividual) {
             if (!outcome.rank) {

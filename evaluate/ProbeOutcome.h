@@ -23,7 +23,7 @@ struct ProbeOutcome {
 // The outcome of a probe of individual `trueIndividual` (none: a new animal) from `ranking`,
 // best first as identify gives it, where reference r shows individual individualOf[r].
 // REQUIRES: ranking is sorted by ranksBefore; every referenceIndex < individualOf.size().
-ProbeOutcome outcomeOf(std::span<const RankEntry> ranking,
+ProbeOutcome outcomeOf(std::span<const identify::RankEntry> ranking,
                        std::span<const std::size_t> individualOf,
                        std::optional<std::size_t> trueIndividual);
 

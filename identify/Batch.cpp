@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace trel {
+namespace trel::identify {
 
 ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> individualOf,
                  const RowOptions& options) {
@@ -43,4 +43,29 @@ std::optional<ProbeRows> BatchIdentifier::rank(const MatchSettings& settings, Pr
     return rowsOf(std::move(result.ranking), individualOf_, rows);
 }
 
-}  // namespace trel
+BatchIdentifier::BatchRun BatchIdentifier::rankAll(
+    const MatchSettings& settings, std::span<const PrintView> probes, const RowOptions& rows,
+    const IdentifyOptions& run,
+    const std::function<void(std::size_t probe, const ProbeRows&)>& onProbe) {
+    BatchRun batch;
+    const std::size_t perProbe = catalogue_.size();
+    const std::size_t total = perProbe * probes.size();
+    for (const PrintView& probe : probes) {
+        if (run.stop.stop_requested()) break;
+        IdentifyOptions one = run;
+        const std::size_t before = batch.ranked * perProbe;
+        if (run.progress) {
+            one.progress = [&](std::size_t done, std::size_t) {
+                run.progress(before + done, total);
+            };
+        }
+        const std::optional<ProbeRows> ranked = rank(settings, probe, rows, one);
+        if (!ranked) break;
+        onProbe(batch.ranked, *ranked);
+        batch.timedOut += ranked->timedOut.size();
+        ++batch.ranked;
+    }
+    return batch;
+}
+
+}  // namespace trel::identify

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::identify {
 
 struct RowOptions {
     std::size_t top = 10;       // rows per probe; 0 keeps them all
@@ -59,10 +60,24 @@ public:
     std::optional<ProbeRows> rank(const MatchSettings& settings, PrintView probe,
                                   const RowOptions& rows, const IdentifyOptions& run = {});
 
+    struct BatchRun {
+        std::size_t ranked = 0;    // probes ranked whole, from the first on
+        std::size_t timedOut = 0;  // comparisons timed out over those probes
+    };
+
+    // Ranks the probes in turn, handing each ranking to `onProbe` (the probe's position, its
+    // rows) before the next probe starts, so that a long batch is written as it goes. `run`
+    // applies to each probe, but its progress counts the comparisons of the whole batch. A stop
+    // request ends the batch before the next probe, and a probe that it cuts short is left out
+    // whole: the rankings handed on are those of probes 0 to ranked - 1.
+    BatchRun rankAll(const MatchSettings& settings, std::span<const PrintView> probes,
+                     const RowOptions& rows, const IdentifyOptions& run,
+                     const std::function<void(std::size_t probe, const ProbeRows&)>& onProbe);
+
 private:
     std::span<const PrintView> catalogue_;
     std::span<const std::size_t> individualOf_;
     Identifier identifier_;
 };
 
-}  // namespace trel
+}  // namespace trel::identify

@@ -14,7 +14,7 @@
 #include "match/Comparer.h"
 #include "model/PairCode.h"
 
-namespace trel {
+namespace trel::identify {
 namespace {
 
 // The entry of one comparison by `comparer` of the probe it holds, or nothing when a stop
@@ -186,4 +186,4 @@ Identification identify(const MatchSettings& settings, PrintView probe,
     return Identifier(std::max(threads, 1u)).identify(settings, probe, catalogue, options);
 }
 
-}  // namespace trel
+}  // namespace trel::identify

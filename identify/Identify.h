@@ -21,7 +21,7 @@
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::identify {
 
 class Comparer;
 class WorkerPool;
@@ -115,4 +115,4 @@ private:
     std::vector<std::unique_ptr<Comparer>> comparers_;  // one per worker
 };
 
-}  // namespace trel
+}  // namespace trel::identify

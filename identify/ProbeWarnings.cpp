@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace trel {
+namespace trel::identify {
 
 double anchorFlatness(PrintView print) {
     const double* a = print.anchors;
@@ -33,4 +33,4 @@ std::vector<std::string> probeWarnings(PrintView probe) {
     return warnings;
 }
 
-}  // namespace trel
+}  // namespace trel::identify

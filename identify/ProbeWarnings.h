@@ -8,7 +8,7 @@
 
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::identify {
 
 // Below this height of the anchor triangle, as a share of its longest side, the alignment
 // is called unreliable: at 2 % of a 400-unit triangle, half a unit of error in its apex
@@ -24,4 +24,4 @@ double anchorFlatness(PrintView print);
 // anchors can pair".
 std::vector<std::string> probeWarnings(PrintView probe);
 
-}  // namespace trel
+}  // namespace trel::identify

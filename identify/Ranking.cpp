@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace trel {
+namespace trel::identify {
 namespace {
 
 // 0 for numbers below +inf, 1 for +inf (no pair found), 2 for not-a-number (no defined score),
@@ -27,4 +27,4 @@ void sortRanking(std::vector<RankEntry>& entries) {
     std::sort(entries.begin(), entries.end(), ranksBefore);
 }
 
-}  // namespace trel
+}  // namespace trel::identify

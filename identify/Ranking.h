@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace trel {
+namespace trel::identify {
 
 struct RankEntry {
     std::size_t referenceIndex;           // position in the catalogue
@@ -28,4 +28,4 @@ bool ranksBefore(const RankEntry& a, const RankEntry& b);
 // Sorts `entries` by ranksBefore.
 void sortRanking(std::vector<RankEntry>& entries);
 
-}  // namespace trel
+}  // namespace trel::identify

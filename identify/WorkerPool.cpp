@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace trel {
+namespace trel::identify {
 
 std::jthread WorkerPool::startThread(std::function<void()> work) {
     return std::jthread(std::move(work));
@@ -59,4 +59,4 @@ void WorkerPool::serve(unsigned index) {
     }
 }
 
-}  // namespace trel
+}  // namespace trel::identify

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace trel {
+namespace trel::identify {
 
 class WorkerPool {
 public:
@@ -48,4 +48,4 @@ private:
     std::vector<std::jthread> workers_;  // last, so that it is joined first
 };
 
-}  // namespace trel
+}  // namespace trel::identify

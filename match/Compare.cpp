@@ -11,7 +11,8 @@ namespace {
 
 constexpr char kParameterErrorCaption[] = "Parameter error in Compare::compareTwo";
 
-// The two references as signed 32-bit numbers, as the message has always shown them.
+// The two references as the warning shows them: the low 32 bits of each address, as a signed
+// number.
 std::int32_t asNumber(const void* p) {
     return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(p));
 }

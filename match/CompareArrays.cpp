@@ -9,8 +9,8 @@ namespace trel {
 
 CompareResult compareArrays(const MatchSettings& settings, PrintArrays reference, PrintArrays probe,
                             std::int32_t* pairCodes, std::int32_t codeCapacity) {
-    // The calling thread's block holds the settings of its last compare, as Java callers
-    // have always found it.
+    // The calling thread's block holds the settings of its last compare, which Java callers
+    // read back after the call.
     MatchSettings::current() = settings;
     const Comparison comparison =
         comparePrints(settings, {reference.anchors, reference.count, reference.elements},

@@ -3,7 +3,7 @@
 // compare, so calls on different threads never disturb each other.
 //
 // There is also one block per thread (MatchSettings::current()): compareArrays, the call of the
-// JNI export, stores each call's settings there, where Java callers have always found them;
+// JNI export, stores each call's settings there, where Java callers read them back after a call;
 // nothing in the library reads it. The block is trivially destructible, which keeps it safe
 // under the emulated TLS of mingw.
 //

@@ -98,7 +98,7 @@ std::string toSvg(const Chart& chart) {
         << ' ' << number(chart.height) << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text class=\"title\" x=\"" << number(chart.width / 2)
-        << "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" << xmlEscaped(chart.title)
+        << "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" << render::xmlEscaped(chart.title)
         << "</text>\n";
 
     // Grid and ticks.
@@ -128,12 +128,12 @@ std::string toSvg(const Chart& chart) {
             << tickLabel(t) << "</text>\n";
     }
     svg << "<text class=\"axis-label\" x=\"" << number(f.left + f.width / 2) << "\" y=\""
-        << number(frameBottom + 36) << "\" text-anchor=\"middle\">" << xmlEscaped(chart.x.label)
-        << "</text>\n";
+        << number(frameBottom + 36) << "\" text-anchor=\"middle\">"
+        << render::xmlEscaped(chart.x.label) << "</text>\n";
     const double yMiddle = f.top + f.height / 2;
     svg << "<text class=\"axis-label\" x=\"18\" y=\"" << number(yMiddle)
         << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " << number(yMiddle) << ")\">"
-        << xmlEscaped(chart.y.label) << "</text>\n</g>\n";
+        << render::xmlEscaped(chart.y.label) << "</text>\n</g>\n";
 
     // The data, clipped to the frame.
     svg << "<clipPath id=\"frame\"><rect x=\"" << number(f.left) << "\" y=\"" << number(f.top)
@@ -152,10 +152,11 @@ std::string toSvg(const Chart& chart) {
             area.push_back({line.back().first, frameBottom});
             area.push_back({line.front().first, frameBottom});
             svg << "<polygon class=\"area\" points=\"" << points(area) << "\" fill=\""
-                << xmlEscaped(s.colour) << "\" fill-opacity=\"0.18\" stroke=\"none\"/>\n";
+                << render::xmlEscaped(s.colour) << "\" fill-opacity=\"0.18\" stroke=\"none\"/>\n";
         }
-        svg << "<polyline class=\"series\" data-name=\"" << xmlEscaped(s.name) << "\" points=\""
-            << points(line) << "\" fill=\"none\" stroke=\"" << xmlEscaped(s.colour)
+        svg << "<polyline class=\"series\" data-name=\"" << render::xmlEscaped(s.name)
+            << "\" points=\"" << points(line) << "\" fill=\"none\" stroke=\""
+            << render::xmlEscaped(s.colour)
             << "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
     }
     svg << "</g>\n";
@@ -166,10 +167,11 @@ std::string toSvg(const Chart& chart) {
         const bool left = x > f.left + f.width / 2;
         svg << "<g class=\"rule\"><line x1=\"" << number(x) << "\" y1=\"" << number(f.top)
             << "\" x2=\"" << number(x) << "\" y2=\"" << number(frameBottom) << "\" stroke=\""
-            << xmlEscaped(r.colour) << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>"
+            << render::xmlEscaped(r.colour) << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>"
             << "<text x=\"" << number(left ? x - 4 : x + 4) << "\" y=\"" << number(f.top + 14)
             << "\" text-anchor=\"" << (left ? "end" : "start") << "\" fill=\""
-            << xmlEscaped(r.colour) << "\">" << xmlEscaped(r.label) << "</text></g>\n";
+            << render::xmlEscaped(r.colour) << "\">" << render::xmlEscaped(r.label)
+            << "</text></g>\n";
     }
     // Each label below its dot (above it near the frame's bottom), moved on down past the
     // labels already placed that it would overlap (their width guessed from their length).
@@ -193,8 +195,9 @@ std::string toSvg(const Chart& chart) {
         }
         placed.push_back({x + 6, x + 6 + width, labelY});
         svg << "<g class=\"marker\"><circle cx=\"" << number(x) << "\" cy=\"" << number(y)
-            << "\" r=\"4\" fill=\"" << xmlEscaped(m.colour) << "\"/><text x=\"" << number(x + 6)
-            << "\" y=\"" << number(labelY) << "\">" << xmlEscaped(m.label) << "</text></g>\n";
+            << "\" r=\"4\" fill=\"" << render::xmlEscaped(m.colour) << "\"/><text x=\""
+            << number(x + 6) << "\" y=\"" << number(labelY) << "\">" << render::xmlEscaped(m.label)
+            << "</text></g>\n";
     }
 
     // The legend: one row above the frame.
@@ -203,8 +206,8 @@ std::string toSvg(const Chart& chart) {
     for (const Series& s : chart.series) {
         if (s.name.empty()) continue;
         svg << "<line x1=\"" << number(x) << "\" y1=\"44\" x2=\"" << number(x + 22)
-            << "\" y2=\"44\" stroke=\"" << xmlEscaped(s.colour) << "\" stroke-width=\"3\"/>"
-            << "<text x=\"" << number(x + 28) << "\" y=\"48\">" << xmlEscaped(s.name)
+            << "\" y2=\"44\" stroke=\"" << render::xmlEscaped(s.colour) << "\" stroke-width=\"3\"/>"
+            << "<text x=\"" << number(x + 28) << "\" y=\"48\">" << render::xmlEscaped(s.name)
             << "</text>\n";
         x += 28 + 7.0 * static_cast<double>(s.name.size()) + 24;
     }
@@ -212,7 +215,8 @@ std::string toSvg(const Chart& chart) {
     for (std::size_t i = 0; i < chart.notes.size(); ++i) {
         svg << "<text class=\"note\" x=\"" << number(f.left) << "\" y=\""
             << number(frameBottom + 36 + kNoteLine * static_cast<double>(i + 1))
-            << "\" font-size=\"11\" fill=\"#555\">" << xmlEscaped(chart.notes[i]) << "</text>\n";
+            << "\" font-size=\"11\" fill=\"#555\">" << render::xmlEscaped(chart.notes[i])
+            << "</text>\n";
     }
     svg << "</svg>\n";
     return svg.str();

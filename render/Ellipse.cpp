@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace trel {
+namespace trel::render {
 
 Ellipse ellipseFromAxes(const double* e) {
     // Half axes u and v as the columns of M: the ellipse is M applied to the unit circle, so
@@ -18,4 +18,4 @@ Ellipse ellipseFromAxes(const double* e) {
             std::sqrt(std::max(mean - spread, 0.0)), degrees};
 }
 
-}  // namespace trel
+}  // namespace trel::render

@@ -3,7 +3,7 @@
 // axes that an affine transform has sheared still give the transformed ellipse. Pure.
 #pragma once
 
-namespace trel {
+namespace trel::render {
 
 struct Ellipse {
     double cx, cy;   // centre: the midpoint of the first axis
@@ -14,4 +14,4 @@ struct Ellipse {
 // REQUIRES: axisEnds holds the four ends x, y each: the first axis, then the second.
 Ellipse ellipseFromAxes(const double* axisEnds);
 
-}  // namespace trel
+}  // namespace trel::render

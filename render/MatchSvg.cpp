@@ -13,7 +13,7 @@
 #include "render/Ellipse.h"
 #include "render/XmlText.h"
 
-namespace trel {
+namespace trel::render {
 namespace {
 
 constexpr const char* kReferenceColour = "#1f5fbf";
@@ -411,4 +411,4 @@ std::string sideBySideSvg(const Comparison& match, PrintView probe, const Pictur
     return svg.str();
 }
 
-}  // namespace trel
+}  // namespace trel::render

@@ -25,7 +25,7 @@
 #include "match/ComparePrints.h"
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::render {
 
 // A photograph under a print. The print's coordinates are its pixels.
 struct Photo {
@@ -62,4 +62,4 @@ inline std::string matchSvg(const Comparison& match, std::string_view title) {
 // REQUIRES: match.probe holds writeBackSize(probe.count) doubles.
 std::string sideBySideSvg(const Comparison& match, PrintView probe, const PictureOptions& options);
 
-}  // namespace trel
+}  // namespace trel::render

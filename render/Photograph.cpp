@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 
-namespace trel {
+namespace trel::render {
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,4 +88,4 @@ PhotographRead embeddedPhotograph(const std::string& path) {
             {}};
 }
 
-}  // namespace trel
+}  // namespace trel::render

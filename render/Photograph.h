@@ -8,7 +8,7 @@
 
 #include "render/MatchSvg.h"
 
-namespace trel {
+namespace trel::render {
 
 struct PhotographRead {
     std::optional<Photo> photo;  // set iff the image could be read
@@ -26,4 +26,4 @@ PhotographRead embeddedPhotograph(const std::string& path);
 // folder.
 std::string relativeUrl(const std::string& path, const std::string& fromFolder);
 
-}  // namespace trel
+}  // namespace trel::render

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-namespace trel {
+namespace trel::render {
 namespace {
 
 struct ObjectDeleter {
@@ -68,4 +68,4 @@ std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::stri
     return std::nullopt;
 }
 
-}  // namespace trel
+}  // namespace trel::render

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace trel {
+namespace trel::render {
 
 // The largest picture drawn, in pixels along either side: room for two large photographs side
 // by side, far below cairo's own limit of 32767.
@@ -16,4 +16,4 @@ inline constexpr int kMaxPicturePixels = 16384;
 // else what went wrong, in one line without the path.
 std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::string& path);
 
-}  // namespace trel
+}  // namespace trel::render

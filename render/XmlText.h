@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace trel {
+namespace trel::render {
 
 // `text` with the characters that XML gives a meaning written as entities.
 inline std::string xmlEscaped(std::string_view text) {
@@ -31,4 +31,4 @@ inline std::string xmlEscaped(std::string_view text) {
     return out;
 }
 
-}  // namespace trel
+}  // namespace trel::render

@@ -92,15 +92,15 @@ public:
 
     // The photograph at `image` as a picture in pictures/ links it, copied on first use; none
     // ("" or one that cannot be shown, with a warning naming `whose`) is no photograph.
-    Photo photo(const std::string& image, const std::string& whose,
-                std::vector<std::string>& warnings) {
-        if (image.empty()) return Photo{};
+    render::Photo photo(const std::string& image, const std::string& whose,
+                        std::vector<std::string>& warnings) {
+        if (image.empty()) return render::Photo{};
         std::error_code ec;
         const std::string key = fs::weakly_canonical(image, ec).string();
         if (const auto known = shelved_.find(key); known != shelved_.end()) return known->second;
 
-        PhotographRead read = linkedPhotograph(image, ".");
-        std::optional<Photo> shown;
+        render::PhotographRead read = render::linkedPhotograph(image, ".");
+        std::optional<render::Photo> shown;
         if (!read.photo) {
             warnings.push_back(quotedPath(image) + ": " + read.error + " (the photograph of " +
                                whose + "); drawn without it");
@@ -116,12 +116,12 @@ public:
                                    ": cannot copy it into the site: " + ec.message() +
                                    " (the photograph of " + whose + "); drawn without it");
             } else {
-                read.photo->href = "../photos/" + relativeUrl(name, "");
+                read.photo->href = "../photos/" + render::relativeUrl(name, "");
                 shown = *read.photo;
             }
         }
-        shelved_.emplace(key, shown.value_or(Photo{}));
-        return shown.value_or(Photo{});
+        shelved_.emplace(key, shown.value_or(render::Photo{}));
+        return shown.value_or(render::Photo{});
     }
 
 private:
@@ -137,7 +137,7 @@ private:
     }
 
     fs::path folder_;
-    std::map<std::string, Photo> shelved_;
+    std::map<std::string, render::Photo> shelved_;
 };
 
 }  // namespace
@@ -190,8 +190,9 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
     for (std::size_t p = 0; p < batch.size(); ++p) {
         const ProbeReview& probe = batch[p];
         const std::string probeName = quotedPath(probe.probe);
-        const Photo probePhoto =
-            probe.print ? shelf.photo(probe.print->image, probeName, report.warnings) : Photo{};
+        const render::Photo probePhoto =
+            probe.print ? shelf.photo(probe.print->image, probeName, report.warnings)
+                        : render::Photo{};
 
         ordered_json candidates = ordered_json::array();
         for (std::size_t c = 0; c < probe.candidates.size(); ++c) {
@@ -210,7 +211,7 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             if (problem.empty()) {
                 const std::string whose =
                     probeName + "'s candidate " + quotedPath(candidate.encounter);
-                const Photo referencePhoto = shelf.photo(
+                const render::Photo referencePhoto = shelf.photo(
                     candidate.reference->image, quotedPath(candidate.encounter), report.warnings);
                 const Comparison match = comparePrints(settings, candidate.reference->print.view(),
                                                        probe.print->print.view());
@@ -220,7 +221,7 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                         ", the results say " + scoreText(candidate.score) +
                         " (were other settings used, or has a print changed?)");
                 }
-                PictureOptions picture;
+                render::PictureOptions picture;
                 picture.title = "probe " + probeName + " | #" + std::to_string(candidate.rank) +
                                 " " + quotedPath(candidate.individual) + " (" +
                                 quotedPath(candidate.encounter) + ")";
@@ -230,10 +231,11 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                 const std::string stem = pictureStem(p, c);
                 const std::string side = "pictures/" + stem + ".svg";
                 const std::string aligned = "pictures/" + stem + "-aligned.svg";
-                if ((report.error =
-                         writeFile(folder / side,
-                                   sideBySideSvg(match, probe.print->print.view(), picture))) ||
-                    (report.error = writeFile(folder / aligned, matchSvg(match, picture)))) {
+                if ((report.error = writeFile(
+                         folder / side,
+                         render::sideBySideSvg(match, probe.print->print.view(), picture))) ||
+                    (report.error =
+                         writeFile(folder / aligned, render::matchSvg(match, picture)))) {
                     return report;
                 }
                 entry["picture"] = side;

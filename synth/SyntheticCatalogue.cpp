@@ -6,7 +6,7 @@
 #include <random>
 #include <utility>
 
-namespace trel {
+namespace trel::synth {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -168,4 +168,4 @@ SyntheticCatalogue synthesize(const SynthOptions& options) {
     return catalogue;
 }
 
-}  // namespace trel
+}  // namespace trel::synth

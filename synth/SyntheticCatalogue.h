@@ -11,7 +11,7 @@
 
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::synth {
 
 struct SynthOptions {
     std::uint64_t seed = 1;
@@ -53,4 +53,4 @@ struct SyntheticCatalogue {
 // 0 < minAxis <= maxAxis; the probabilities in [0, 1].
 SyntheticCatalogue synthesize(const SynthOptions& options);
 
-}  // namespace trel
+}  // namespace trel::synth

@@ -10,7 +10,7 @@
 
 #include "render/Ellipse.h"
 
-namespace trel {
+namespace trel::synth {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -110,7 +110,7 @@ bool finitePoints(const double* values, int count) {
 }
 
 // A dark blotch filling the element's ellipse, solid inside and fading out just past its rim.
-void drawBlotch(cairo_t* cr, const Ellipse& e, double darkness) {
+void drawBlotch(cairo_t* cr, const render::Ellipse& e, double darkness) {
     // Below half a pixel an element has no area to draw; cairo refuses a singular scale.
     const double rx = std::max(e.rx, 0.5), ry = std::max(e.ry, 0.5);
     cairo_save(cr);
@@ -188,7 +188,7 @@ std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Pr
         if (!finitePoints(record, 8)) continue;
         // Some blotches a little fainter than others, as real markings are.
         const double darkness = 0.78 + 0.17 * hashed(seed + 3, static_cast<std::int64_t>(r), 0);
-        drawBlotch(cr.get(), ellipseFromAxes(record), darkness);
+        drawBlotch(cr.get(), render::ellipseFromAxes(record), darkness);
     }
     for (std::size_t i = 0; i < kAnchorCount; ++i) {
         if (finitePoints(&print.anchors[2 * i], 2)) {
@@ -203,4 +203,4 @@ std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Pr
     return std::nullopt;
 }
 
-}  // namespace trel
+}  // namespace trel::synth

@@ -11,7 +11,7 @@
 
 #include "model/Print.h"
 
-namespace trel {
+namespace trel::synth {
 
 // Where a print sits in its photograph: the whole-pixel shift that keeps every point of the
 // print at least `margin` pixels inside the image's top and left edges, and the image size
@@ -34,4 +34,4 @@ Print shifted(const Print& print, double dx, double dy);
 std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Print& print,
                                                int width, int height, std::uint64_t seed);
 
-}  // namespace trel
+}  // namespace trel::synth

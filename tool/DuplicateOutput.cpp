@@ -1,31 +1,20 @@
 #include "tool/DuplicateOutput.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Csv.h"
+#include "duplicates/Parts.h"
 #include "tool/NumberText.h"
 #include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
 
-const std::vector<std::string> kHeader{"encounter_a",  "individual_a", "encounter_b",
-                                       "individual_b", "score_ab",     "score_ba"};
-
-std::optional<double> parseScore(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
-    return value;
-}
-
-std::vector<std::string> fieldsOf(const evaluate::DuplicateRow& row) {
+std::vector<std::string> fieldsOf(const duplicates::DuplicateRow& row) {
     return {row.encounterA,  row.individualA,           row.encounterB,
             row.individualB, shortestText(row.scoreAB), shortestText(row.scoreBA)};
 }
@@ -34,14 +23,14 @@ nlohmann::ordered_json jsonNumber(double value) {
     return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json();
 }
 
-void writeTable(std::ostream& out, const std::vector<evaluate::DuplicateRow>& rows) {
-    std::vector<std::vector<std::string>> cells{kHeader};
-    for (const evaluate::DuplicateRow& r : rows) {
+void writeTable(std::ostream& out, const std::vector<duplicates::DuplicateRow>& rows) {
+    std::vector<std::vector<std::string>> cells{duplicates::duplicateColumns()};
+    for (const duplicates::DuplicateRow& r : rows) {
         cells.push_back({quotedPath(r.encounterA), quotedPath(r.individualA),
                          quotedPath(r.encounterB), quotedPath(r.individualB),
                          fixedText(r.scoreAB, 4), fixedText(r.scoreBA, 4)});
     }
-    std::vector<std::size_t> width(kHeader.size(), 0);
+    std::vector<std::size_t> width(duplicates::duplicateColumns().size(), 0);
     for (const auto& row : cells) {
         for (std::size_t c = 0; c < row.size(); ++c)
             width[c] = std::max(width[c], displayWidth(row[c]));
@@ -69,7 +58,7 @@ std::optional<DuplicateFormat> duplicateFormatNamed(const std::string& name) {
 }
 
 void writeDuplicates(std::ostream& out, DuplicateFormat format,
-                     const std::vector<evaluate::DuplicateRow>& rows) {
+                     const std::vector<duplicates::DuplicateRow>& rows) {
     switch (format) {
         case DuplicateFormat::Table:
             writeTable(out, rows);
@@ -77,13 +66,13 @@ void writeDuplicates(std::ostream& out, DuplicateFormat format,
         case DuplicateFormat::Csv:
         case DuplicateFormat::Tsv: {
             const char separator = format == DuplicateFormat::Csv ? ',' : '\t';
-            out << catalogue::csvRecord(kHeader, separator);
-            for (const evaluate::DuplicateRow& r : rows)
+            out << catalogue::csvRecord(duplicates::duplicateColumns(), separator);
+            for (const duplicates::DuplicateRow& r : rows)
                 out << catalogue::csvRecord(fieldsOf(r), separator);
             return;
         }
         case DuplicateFormat::Jsonl:
-            for (const evaluate::DuplicateRow& r : rows) {
+            for (const duplicates::DuplicateRow& r : rows) {
                 const nlohmann::ordered_json j = {
                     {"encounter_a", r.encounterA},       {"individual_a", r.individualA},
                     {"encounter_b", r.encounterB},       {"individual_b", r.individualB},
@@ -92,30 +81,6 @@ void writeDuplicates(std::ostream& out, DuplicateFormat format,
             }
             return;
     }
-}
-
-DuplicateCsv parseDuplicateCsv(std::string_view text, std::string_view fileName) {
-    const std::string name = quotedPath(fileName);
-    const catalogue::Result<std::vector<catalogue::CsvRow>> records =
-        catalogue::parseCsv(text, fileName);
-    if (!records.value) return {std::nullopt, records.error};
-    if (records.value->empty() || records.value->front() != kHeader) {
-        return {std::nullopt, name +
-                                  ": not a part of a duplicate search: the header must be "
-                                  "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
-                                  "score_ba"};
-    }
-    std::vector<evaluate::DuplicateRow> rows;
-    for (std::size_t i = 1; i < records.value->size(); ++i) {
-        const catalogue::CsvRow& f = (*records.value)[i];
-        const std::string where = name + ": row " + std::to_string(i) + ": ";
-        if (f.size() != kHeader.size())
-            return {std::nullopt, where + "must have 6 fields, not " + std::to_string(f.size())};
-        const std::optional<double> ab = parseScore(f[4]), ba = parseScore(f[5]);
-        if (!ab || !ba) return {std::nullopt, where + "the scores must be numbers, inf or nan"};
-        rows.push_back({f[0], f[1], f[2], f[3], *ab, *ba});
-    }
-    return {std::move(rows), {}};
 }
 
 }  // namespace trel::tool

@@ -1,5 +1,5 @@
-// The pairs of a duplicate search written in the formats of identify, and read back from CSV
-// for the merge of a search's shards:
+// The pairs of a duplicate search written in the formats of identify (duplicates/Parts.h
+// reads the CSV back for the merge of a search's shards):
 //   table  aligned columns for a terminal (the default)
 //   csv    RFC 4180, header encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba
 //   tsv    the same columns, tab-separated, quoted the same way
@@ -11,10 +11,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "evaluate/DuplicateRows.h"
+#include "duplicates/DuplicateRows.h"
 
 namespace trel::tool {
 
@@ -24,15 +23,6 @@ enum class DuplicateFormat { Table, Csv, Tsv, Jsonl };
 std::optional<DuplicateFormat> duplicateFormatNamed(const std::string& name);
 
 void writeDuplicates(std::ostream& out, DuplicateFormat format,
-                     const std::vector<evaluate::DuplicateRow>& rows);
-
-struct DuplicateCsv {
-    std::optional<std::vector<evaluate::DuplicateRow>> rows;  // set iff `text` is such a file
-    std::string error;  // otherwise one line naming the file and the fault
-};
-
-// Reads what writeDuplicates wrote as CSV: the exact header, then rows of six fields whose
-// scores are numbers, "inf" or "nan".
-DuplicateCsv parseDuplicateCsv(std::string_view text, std::string_view fileName);
+                     const std::vector<duplicates::DuplicateRow>& rows);
 
 }  // namespace trel::tool

@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "catalogue/References.h"
-#include "evaluate/DuplicateRows.h"
-#include "evaluate/Duplicates.h"
-#include "evaluate/Shards.h"
+#include "duplicates/CatalogueSearch.h"
+#include "duplicates/Parts.h"
+#include "duplicates/Shards.h"
 #include "identify/Identify.h"
 #include "tool/DuplicateOutput.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -24,9 +22,6 @@ namespace {
 
 // Some catalogue files were unusable and left out; the rest was searched.
 constexpr int kExitSkipped = 1;
-
-// A part of a large catalogue's search may well pass the print files' limit.
-constexpr std::size_t kMaxPartBytes = std::size_t{1} << 30;
 
 struct DuplicatesCommandOptions {
     std::string catalogue;
@@ -50,9 +45,9 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         err << "duplicates: give the catalogue and --below X (or: duplicates merge PART.csv...)\n";
         return kExitBadInput;
     }
-    evaluate::Shard shard;
+    duplicates::Shard shard;
     if (!options.shard.empty()) {
-        const std::optional<evaluate::Shard> parsed = evaluate::parseShard(options.shard);
+        const std::optional<duplicates::Shard> parsed = duplicates::parseShard(options.shard);
         if (!parsed) {
             err << "duplicates: --shard must be I/N with 1 <= I <= N, such as 3/16\n";
             return kExitBadInput;
@@ -69,40 +64,30 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     if (!loaded) return status;
     const catalogue::References& references = loaded->references;
 
-    const evaluate::Gallery gallery{references.views(), references.individualOf,
-                                    references.individuals.size()};
-    Identifier identifier(options.threads);
-    evaluate::DuplicateOptions search;
+    identify::Identifier identifier(options.threads);
+    duplicates::DuplicateOptions search;
     search.below = options.below;
     search.shard = shard;
     search.threads = options.threads;
     search.progress = watch.progress();
     search.stop = watch.token();
-    evaluate::DuplicateSearch found;
+    duplicates::CatalogueSearch result;
     watch.startStage("comparing");
     try {
-        found = evaluate::findDuplicates(identifier, options.settings, gallery, search);
+        result = duplicates::searchCatalogue(identifier, options.settings, references, search);
     } catch (const std::exception& e) {
         watch.finishStage();
         err << "duplicates: " << e.what() << '\n';
         return kExitBadInput;
     }
     watch.finishStage();
+    const duplicates::DuplicateSearch& found = result.found;
     if (found.stopped()) {
-        // The rows not searched own pairs of their own: what was found is not the answer.
         err << "interrupted after " << found.rowsDone << " of " << found.rows
             << " encounters; nothing written\n";
         return kExitInterrupted;
     }
-
-    std::vector<evaluate::DuplicateRow> rows;
-    rows.reserve(found.pairs.size());
-    for (const evaluate::DuplicatePair& p : found.pairs) {
-        rows.push_back({references.encounters[p.a].path, references.encounters[p.a].individual,
-                        references.encounters[p.b].path, references.encounters[p.b].individual,
-                        p.scoreAB, p.scoreBA});
-    }
-    evaluate::sortRows(rows);
+    const std::vector<duplicates::DuplicateRow>& rows = result.rows;
     writeDuplicates(out, *format, rows);
 
     const double seconds =
@@ -111,8 +96,8 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     std::snprintf(line, sizeof line,
                   "%zu pairs below %g; %zu of %zu encounters searched (shard %zu/%zu), %zu "
                   "comparisons in %.2f s (%.0f per second)",
-                  rows.size(), options.below, found.rows, gallery.prints.size(), shard.index + 1,
-                  shard.count, found.comparisons, seconds,
+                  rows.size(), options.below, found.rows, references.encounters.size(),
+                  shard.index + 1, shard.count, found.comparisons, seconds,
                   seconds > 0 ? static_cast<double>(found.comparisons) / seconds : 0.0);
     err << line;
     if (!references.skipped.empty())
@@ -127,27 +112,13 @@ int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::os
         err << "duplicates merge: --format must be table, csv, tsv or jsonl\n";
         return kExitBadInput;
     }
-    std::vector<evaluate::NamedPart> parts;
-    for (const std::string& path : options.parts) {
-        const FileText text = readRegularFile(path, kMaxPartBytes);
-        if (!text.text) {
-            err << quotedPath(path) << ": " << text.error << '\n';
-            return kExitBadInput;
-        }
-        DuplicateCsv part = parseDuplicateCsv(*text.text, path);
-        if (!part.rows) {
-            err << part.error << '\n';
-            return kExitBadInput;
-        }
-        parts.push_back({quotedPath(path), std::move(*part.rows)});
-    }
-    const evaluate::MergedRows merged = evaluate::mergeParts(parts);
+    const duplicates::MergedRows merged = duplicates::mergePartFiles(options.parts);
     if (!merged.rows) {
         err << merged.error << '\n';
         return kExitBadInput;
     }
     writeDuplicates(out, *format, *merged.rows);
-    err << "merged " << parts.size() << " parts: " << merged.rows->size() << " pairs\n";
+    err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs\n";
     return kExitSuccess;
 }
 

@@ -1,10 +1,8 @@
 #include "tool/EvaluateCommand.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -12,17 +10,16 @@
 #include <vector>
 
 #include "catalogue/References.h"
+#include "evaluate/CatalogueEvaluation.h"
 #include "evaluate/Evaluation.h"
+#include "evaluate/LabelledProbes.h"
 #include "evaluate/Plots.h"
 #include "evaluate/Report.h"
 #include "evaluate/Summary.h"
-#include "evaluate/Truth.h"
 #include "identify/Identify.h"
-#include "model/PairCode.h"
 #include "plot/Chart.h"
 #include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
 #include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
@@ -45,106 +42,6 @@ struct EvaluateCommandOptions {
     MatchSettings settings;
 };
 
-// A print as the print-file reader gives it.
-using ReadPrint = decltype(PrintReadResult::print)::value_type;
-
-struct LabelledFiles {
-    std::vector<std::string> names;  // the probe files, in name order
-    std::vector<ReadPrint> prints;
-    std::vector<std::optional<std::size_t>> individuals;
-};
-
-// The path as the file system has it, for telling whether two spellings name one file.
-fs::path identity(const fs::path& path) {
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path.lexically_normal() : resolved;
-}
-
-// The probes of the folder with their true individuals, or one line on `err` and nothing.
-std::optional<LabelledFiles> readLabelledProbes(const EvaluateCommandOptions& options,
-                                                const catalogue::References& references,
-                                                std::ostream& err) {
-    const std::vector<std::string>& individuals = references.individuals;
-    const std::vector<catalogue::Encounter>& encounters = references.encounters;
-    const FileText truthText = readRegularFile(options.truth);
-    if (!truthText.text) {
-        err << quotedPath(options.truth) << ": " << truthText.error << '\n';
-        return std::nullopt;
-    }
-    const evaluate::Truth truth = evaluate::parseTruth(*truthText.text);
-    if (!truth.entries) {
-        err << quotedPath(options.truth) << ": " << truth.error << '\n';
-        return std::nullopt;
-    }
-    // Probe paths are relative to the truth file's folder.
-    const fs::path base = fs::path(options.truth).parent_path();
-    std::map<fs::path, const evaluate::TruthEntry*> entryOf;
-    for (const evaluate::TruthEntry& entry : *truth.entries) {
-        entryOf[identity(base / entry.probe)] = &entry;
-    }
-
-    std::error_code ec;
-    std::vector<std::string> files;
-    for (fs::directory_iterator it(options.probes, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->path().extension() == ".json" && it->is_regular_file(typeError))
-            files.push_back((fs::path(options.probes) / it->path().filename()).string());
-    }
-    if (ec) {
-        err << quotedPath(options.probes) << ": cannot list the probes: " << ec.message() << '\n';
-        return std::nullopt;
-    }
-    if (files.empty()) {
-        err << quotedPath(options.probes) << ": no probe files (*.json) in the folder\n";
-        return std::nullopt;
-    }
-    std::sort(files.begin(), files.end());
-
-    LabelledFiles labelled;
-    for (const std::string& file : files) {
-        const auto entry = entryOf.find(identity(file));
-        if (entry == entryOf.end()) {
-            err << quotedPath(file) << ": not in " << quotedPath(options.truth)
-                << "; every probe needs its true individual (null for a new animal)\n";
-            return std::nullopt;
-        }
-        std::optional<std::size_t> individual;
-        if (const std::optional<std::string>& written = entry->second->individual) {
-            individual = evaluate::individualNamed(*written, individuals);
-            if (!individual) {
-                err << quotedPath(options.truth) << ": probe " << quotedPath(entry->second->probe)
-                    << ": individual " << quotedPath(*written)
-                    << " is not in the catalogue (null marks a new animal)\n";
-                return std::nullopt;
-            }
-        }
-        PrintReadResult read = readPrintFile(file);
-        if (!read.print) {
-            err << read.error << '\n';
-            return std::nullopt;
-        }
-        if (read.print->count() > kMaxProbeElements) {
-            err << quotedPath(file) << ": a probe holds at most " << kMaxProbeElements
-                << " elements, so that pair codes can name them\n";
-            return std::nullopt;
-        }
-        // A probe that is itself in the catalogue finds itself: the evaluation says nothing.
-        for (const catalogue::Encounter& encounter : encounters) {
-            if (encounter.print.anchors == read.print->anchors &&
-                encounter.print.records == read.print->records) {
-                err << quotedPath(file) << ": warning: the same print as encounter "
-                    << quotedPath(encounter.path) << " of the catalogue, which it will match\n";
-                break;
-            }
-        }
-        labelled.names.push_back(file);
-        labelled.prints.push_back(std::move(*read.print));
-        labelled.individuals.push_back(individual);
-    }
-    return labelled;
-}
-
 int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::ostream& err) {
     const bool withProbes = !options.probes.empty() || !options.truth.empty();
     if (withProbes == options.leaveOneOut ||
@@ -166,52 +63,38 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
 
-    evaluate::Gallery gallery{references.views(), references.individualOf,
-                              references.individuals.size()};
     evaluate::ReportContext context{options.catalogue, withProbes ? "probes" : "leave-one-out",
                                     references.encounters.size(), references.individuals};
-    std::optional<LabelledFiles> labelled;
+    std::optional<evaluate::LabelledFiles> labelled;
     if (withProbes) {
-        labelled = readLabelledProbes(options, references, err);
-        if (!labelled) return kExitBadInput;
+        evaluate::LabelledRead read =
+            evaluate::readLabelledProbes(options.probes, options.truth, references);
+        for (const std::string& line : read.warnings) err << line << '\n';
+        if (!read.files) {
+            err << read.error << '\n';
+            return kExitBadInput;
+        }
+        labelled = std::move(read.files);
     }
 
-    Identifier identifier(options.threads);
+    identify::Identifier identifier(options.threads);
     evaluate::EvaluateOptions run;
     run.threads = options.threads;
     run.progress = watch.progress();
     run.stop = watch.token();
-    std::vector<evaluate::ProbeResult> results;
-    std::size_t expected = 0;
+    evaluate::CatalogueEvaluation evaluation;
     watch.startStage("matching");
     try {
-        if (labelled) {
-            std::vector<evaluate::LabelledProbe> probes;
-            for (std::size_t p = 0; p < labelled->prints.size(); ++p)
-                probes.push_back({{labelled->prints[p].anchors.data(), labelled->prints[p].count(),
-                                   labelled->prints[p].records.data()},
-                                  labelled->individuals[p]});
-            expected = probes.size();
-            const std::vector<evaluate::ProbeOutcome> outcomes =
-                evaluate::evaluateProbes(identifier, options.settings, gallery, probes, run);
-            for (std::size_t p = 0; p < outcomes.size(); ++p)
-                results.push_back({labelled->names[p], outcomes[p], labelled->individuals[p]});
-        } else {
-            const evaluate::LeaveOneOut loo =
-                evaluate::evaluateLeaveOneOut(identifier, options.settings, gallery, run);
-            expected = loo.outcomes.size();
-            for (std::size_t i = 0; i < loo.outcomes.size(); ++i) {
-                const std::size_t e = loo.probes[i];
-                results.push_back(
-                    {references.encounters[e].path, loo.outcomes[i], gallery.individualOf[e]});
-            }
-        }
+        evaluation = evaluate::evaluateCatalogue(identifier, options.settings, references,
+                                                 labelled ? &*labelled : nullptr, run);
     } catch (const std::exception& e) {
         watch.finishStage();
         err << "evaluate: " << e.what() << '\n';
         return kExitBadInput;
     }
     watch.finishStage();
+    const std::vector<evaluate::ProbeResult>& results = evaluation.results;
+    const std::size_t expected = evaluation.expected;
     if (watch.stopRequested() && results.size() < expected) {
         err << "interrupted after " << results.size() << " of " << expected
             << " probes; nothing written\n";
@@ -225,7 +108,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
 
     std::vector<evaluate::ProbeOutcome> outcomes;
     for (const evaluate::ProbeResult& r : results) outcomes.push_back(r.outcome);
-    const evaluate::Summary summary = evaluate::summarize(outcomes, gallery.individualCount);
+    const evaluate::Summary summary = evaluate::summarize(outcomes, references.individuals.size());
 
     std::error_code ec;
     fs::create_directories(options.output, ec);
@@ -253,7 +136,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char line[160];
     std::snprintf(line, sizeof line, "evaluated %zu probes against %zu encounters in %.2f s",
-                  results.size(), gallery.prints.size(), seconds);
+                  results.size(), references.encounters.size(), seconds);
     err << line << "; wrote summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg to "
         << quotedPath(options.output) << '\n';
     return references.skipped.empty() ? kExitSuccess : kExitSkipped;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/References.h"
+#include "catalogue/Sources.h"
 #include "identify/Batch.h"
 #include "identify/ProbeWarnings.h"
 #include "model/PairCode.h"
@@ -51,7 +52,7 @@ struct Probe {
     Print print;
 };
 
-// The probe files named: a file as it is, a folder as its *.json files in name order.
+// The probe files named: a file as it is, a folder as its print files in name order.
 std::vector<std::string> probeFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> files;
     for (const std::string& path : paths) {
@@ -60,18 +61,14 @@ std::vector<std::string> probeFiles(const std::vector<std::string>& paths) {
             files.push_back(path);
             continue;
         }
-        std::vector<std::string> inFolder;
-        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            if (it->path().extension() == ".json" && it->is_regular_file(typeError)) {
-                inFolder.push_back((fs::path(path) / it->path().filename()).string());
-            }
-        }
-        std::sort(inFolder.begin(), inFolder.end());
+        const catalogue::FolderEntries inFolder = catalogue::listEntries(path);
         // A folder that cannot be listed or holds no probe reads as itself, and so fails
         // with its own line.
-        if (ec || inFolder.empty()) inFolder.push_back(path);
-        files.insert(files.end(), inFolder.begin(), inFolder.end());
+        if (inFolder.error || inFolder.files.empty()) {
+            files.push_back(path);
+        } else {
+            files.insert(files.end(), inFolder.files.begin(), inFolder.files.end());
+        }
     }
     return files;
 }
@@ -93,7 +90,7 @@ std::vector<Probe> readProbes(const std::vector<std::string>& files, std::ostrea
             continue;
         }
         Probe probe{file, std::move(*read.print)};
-        for (const std::string& warning : probeWarnings(probe.print.view())) {
+        for (const std::string& warning : identify::probeWarnings(probe.print.view())) {
             err << quotedPath(file) << ": warning: " << warning << '\n';
         }
         probes.push_back(std::move(probe));
@@ -127,15 +124,15 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::vector<PrintView> views = references.views();
     // A thread that cannot be started (a limit on processes or on memory) ends the run here,
     // before any output.
-    std::optional<BatchIdentifier> started;
+    std::optional<identify::BatchIdentifier> started;
     try {
         started.emplace(views, references.individualOf, options.threads);
     } catch (const std::system_error& e) {
         err << "identify: " << e.what() << '\n';
         return kExitBadInput;
     }
-    BatchIdentifier& identifier = *started;
-    RowOptions rowOptions;
+    identify::BatchIdentifier& identifier = *started;
+    identify::RowOptions rowOptions;
     rowOptions.top = options.top;
     rowOptions.byIndividual = options.by == "individual";
     RankingOutput output(out, *format,
@@ -144,42 +141,35 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
                              : std::nullopt);
     output.begin(cataloguePath, references);
 
+    std::vector<PrintView> probeViews;
+    for (const Probe& probe : probes) probeViews.push_back(probe.print.view());
+    identify::IdentifyOptions run;
+    run.threads = options.threads;
+    run.timeout = std::chrono::duration<double>(options.timeout);
+    run.stop = watch.token();
+    run.progress = watch.progress();
     watch.startStage("matching");
-    const auto report = watch.progress();
-    const std::size_t perProbe = views.size();
-    const std::size_t total = perProbe * probes.size();
-    std::size_t ranked = 0;
-    std::size_t timedOut = 0;
-    for (const Probe& probe : probes) {
-        if (watch.stopRequested()) break;
-        IdentifyOptions run;
-        run.threads = options.threads;
-        run.timeout = std::chrono::duration<double>(options.timeout);
-        run.stop = watch.token();
-        const std::size_t before = ranked * perProbe;
-        run.progress = [&](std::size_t done, std::size_t) { report(before + done, total); };
-        std::optional<ProbeRows> rows;
-        try {
-            rows = identifier.rank(
-                options.settings,
-                {probe.print.anchors.data(), probe.print.count(), probe.print.records.data()},
-                rowOptions, run);
-        } catch (const std::exception& e) {
-            watch.finishStage();
-            output.finish();
-            err << "identify: " << e.what() << '\n';
-            return kExitBadInput;
-        }
-        if (!rows) break;  // stopped part-way: this probe's ranking is left out whole
-        output.probe(probe.name, *rows, references);
-        for (const std::size_t r : rows->timedOut) {
-            err << quotedPath(probe.name) << " against "
-                << quotedPath(references.encounters[r].path) << ": timed out after "
-                << options.timeout << " s; ranked last\n";
-        }
-        timedOut += rows->timedOut.size();
-        ++ranked;
+    identify::BatchIdentifier::BatchRun batch;
+    try {
+        batch = identifier.rankAll(options.settings, probeViews, rowOptions, run,
+                                   [&](std::size_t p, const identify::ProbeRows& rows) {
+                                       output.probe(probes[p].name, rows, references);
+                                       for (const std::size_t r : rows.timedOut) {
+                                           err << quotedPath(probes[p].name) << " against "
+                                               << quotedPath(references.encounters[r].path)
+                                               << ": timed out after " << options.timeout
+                                               << " s; ranked last\n";
+                                       }
+                                   });
+    } catch (const std::exception& e) {
+        watch.finishStage();
+        output.finish();
+        err << "identify: " << e.what() << '\n';
+        return kExitBadInput;
     }
+    const std::size_t perProbe = views.size();
+    const std::size_t ranked = batch.ranked;
+    const std::size_t timedOut = batch.timedOut;
     watch.finishStage();
     output.finish();
     // No summary for rows that did not get out: runTool reports the failed output.

@@ -32,14 +32,14 @@ int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) 
         return kExitBadInput;
     }
     // The print's coordinates are the photograph's pixels: nothing may be moved to fit.
-    const PhotoFrame frame = photoFrame(*read.print, kMargin);
+    const synth::PhotoFrame frame = synth::photoFrame(*read.print, kMargin);
     if (frame.shiftX > 0 || frame.shiftY > 0) {
         err << print << ": a point lies less than " << kMargin
             << " pixels from the top or left edge of its picture; move the print first\n";
         return kExitBadInput;
     }
-    if (auto error =
-            writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height, options.seed)) {
+    if (auto error = synth::writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height,
+                                                options.seed)) {
         err << quotedPath(read.image) << ": " << *error << '\n';
         return kExitBadInput;
     }

@@ -94,12 +94,12 @@ std::string RankingOutput::jsonRow(const Row& row, bool withProbe) const {
     return object.dump();
 }
 
-void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
+void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& rows,
                           const catalogue::References& references) {
     std::optional<std::string> decision;
     if (newAbove_) {
         const double best = rows.rows.empty() ? std::nan("") : rows.rows.front().score;
-        decision = isNewIndividual(best, *newAbove_) ? "new" : "match";
+        decision = identify::isNewIndividual(best, *newAbove_) ? "new" : "match";
     }
     if (format_ == OutputFormat::Json) {
         out_ << (probesWritten_ == 0 ? "\n    " : ",\n    ")
@@ -108,7 +108,7 @@ void RankingOutput::probe(const std::string& probe, const ProbeRows& rows,
         out_ << ", \"ranking\": [";
     }
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-        const RankEntry& entry = rows.rows[i];
+        const identify::RankEntry& entry = rows.rows[i];
         const std::size_t r = entry.referenceIndex;
         const Row row{probe,
                       i + 1,

@@ -35,7 +35,7 @@ public:
     // What the json document says of the catalogue; call once, before the first probe.
     void begin(const std::string& catalogue, const catalogue::References& references);
     // Writes one probe's rows. REQUIRES: `references` is the catalogue the rows rank.
-    void probe(const std::string& probe, const ProbeRows& rows,
+    void probe(const std::string& probe, const identify::ProbeRows& rows,
                const catalogue::References& references);
     // Ends the output (prints the table, closes the json document).
     void finish();
@@ -46,7 +46,7 @@ private:
         std::size_t rank;
         const catalogue::Encounter* encounter;
         const std::string* individual;
-        const RankEntry* entry;
+        const identify::RankEntry* entry;
         std::optional<double> margin;
         std::optional<std::string> decision;
     };

@@ -40,12 +40,12 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 }
 
 // The photograph at `path` for the picture: embedded in a PNG's SVG, linked from an SVG file.
-std::optional<Photo> photoFor(const std::string& path, bool png, const std::string& outputPath,
-                              std::ostream& err) {
-    if (path.empty()) return Photo{};
-    const PhotographRead read =
-        png ? embeddedPhotograph(path)
-            : linkedPhotograph(path, fs::path(outputPath).parent_path().string());
+std::optional<render::Photo> photoFor(const std::string& path, bool png,
+                                      const std::string& outputPath, std::ostream& err) {
+    if (path.empty()) return render::Photo{};
+    const render::PhotographRead read =
+        png ? render::embeddedPhotograph(path)
+            : render::linkedPhotograph(path, fs::path(outputPath).parent_path().string());
     if (!read.photo) {
         err << quotedPath(path) << ": " << read.error << " (the print's photograph)\n";
         return std::nullopt;
@@ -68,22 +68,22 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const bool sideBySide = options.layout == Layout::SideBySide ||
                             (options.layout == Layout::Automatic && !prints->probeImage.empty() &&
                              !prints->referenceImage.empty());
-    PictureOptions picture;
+    render::PictureOptions picture;
     picture.title = "reference " + quotedPath(fs::path(options.referencePath).filename().string()) +
                     ", probe " + quotedPath(fs::path(options.probePath).filename().string());
     picture.width = options.width;
-    const std::optional<Photo> referencePhoto =
+    const std::optional<render::Photo> referencePhoto =
         photoFor(prints->referenceImage, png, options.outputPath, err);
-    const std::optional<Photo> probePhoto =
-        sideBySide ? photoFor(prints->probeImage, png, options.outputPath, err) : Photo{};
+    const std::optional<render::Photo> probePhoto =
+        sideBySide ? photoFor(prints->probeImage, png, options.outputPath, err) : render::Photo{};
     if (!referencePhoto || !probePhoto) return kExitBadInput;
     picture.referencePhoto = *referencePhoto;
     picture.probePhoto = *probePhoto;
-    const std::string svg =
-        sideBySide ? sideBySideSvg(match, probeView, picture) : matchSvg(match, picture);
+    const std::string svg = sideBySide ? render::sideBySideSvg(match, probeView, picture)
+                                       : render::matchSvg(match, picture);
 
-    const std::optional<std::string> error =
-        png ? writeSvgAsPng(svg, options.outputPath) : writeWholeFile(options.outputPath, svg);
+    const std::optional<std::string> error = png ? render::writeSvgAsPng(svg, options.outputPath)
+                                                 : writeWholeFile(options.outputPath, svg);
     if (error) {
         err << quotedPath(options.outputPath) << ": cannot write the picture: " << *error << '\n';
         return kExitBadInput;
@@ -118,7 +118,7 @@ Command addRenderCommand(CLI::App& parent) {
                     "width of the picture in pixels; default the photographs' own pixels, "
                     "or 800 without photographs")
         ->check(aNumber())
-        ->check(CLI::Range(16.0, static_cast<double>(kMaxPicturePixels)));
+        ->check(CLI::Range(16.0, static_cast<double>(render::kMaxPicturePixels)));
     app->add_option("--threads", options->threads,
                     "threads for the refinement of large prints (the result is the same); 0 uses "
                     "one per hardware thread")

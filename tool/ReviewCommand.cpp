@@ -1,21 +1,18 @@
 #include "tool/ReviewCommand.h"
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
-#include <tuple>
 #include <vector>
 
 #include "catalogue/References.h"
 #include "review/BatchResults.h"
+#include "review/PrintFinder.h"
 #include "review/ReviewSite.h"
 #include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
 #include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
@@ -35,84 +32,6 @@ struct ReviewOptions {
     std::string imagesDir;
     std::size_t top = 10;
     MatchSettings settings;
-};
-
-// Reads the print file a results row names: as written, from the current folder (where the
-// batch ran), else from the results file's folder. Keeps the line of the first attempt.
-review::ShownPrint readNamedPrint(const std::string& named, const fs::path& resultsFolder,
-                                  std::string& problem) {
-    PrintReadResult read = readPrintFile(named);
-    if (!read.print && fs::path(named).is_relative() && !resultsFolder.empty()) {
-        PrintReadResult beside = readPrintFile((resultsFolder / named).string());
-        if (beside.print) read = std::move(beside);
-    }
-    if (!read.print) {
-        problem = read.error;
-        return {};
-    }
-    return {Print{read.print->anchors, std::move(read.print->records)}, std::move(read.image)};
-}
-
-// Where the candidates' prints come from: the catalogue the batch ran against, or else the
-// encounters read as print files (a folder or list catalogue names them by their paths).
-class ReferenceFinder {
-public:
-    ReferenceFinder(const fs::path& resultsFolder, const catalogue::References* references,
-                    std::string imagesRoot)
-        : resultsFolder_(resultsFolder), imagesRoot_(std::move(imagesRoot)) {
-        if (references) {
-            for (const catalogue::Encounter& e : references->encounters) encounters_[e.path] = &e;
-        }
-        catalogue_ = references != nullptr;
-    }
-
-    void find(review::Candidate& candidate) {
-        if (!catalogue_) {
-            std::tie(candidate.reference, candidate.problem) = printFile(candidate.encounter);
-            if (!candidate.reference) {
-                candidate.problem += " (a catalogue file's encounter? give --catalogue)";
-            }
-            return;
-        }
-        const auto it = encounters_.find(candidate.encounter);
-        if (it == encounters_.end()) {
-            candidate.problem =
-                quotedPath(candidate.encounter) + ": no such encounter in the catalogue";
-            return;
-        }
-        const catalogue::Encounter& e = *it->second;
-        candidate.reference = review::ShownPrint{e.print, e.image ? imagePath(*e.image) : ""};
-    }
-
-    // A probe's print file, read once however many rows name it.
-    const std::pair<std::optional<review::ShownPrint>, std::string>& printFile(
-        const std::string& named) {
-        auto it = files_.find(named);
-        if (it == files_.end()) {
-            std::string problem;
-            review::ShownPrint print = readNamedPrint(named, resultsFolder_, problem);
-            it = files_
-                     .emplace(named,
-                              std::pair{problem.empty() ? std::optional<review::ShownPrint>(print)
-                                                        : std::nullopt,
-                                        problem})
-                     .first;
-        }
-        return it->second;
-    }
-
-private:
-    // A catalogue file keeps a photograph's path relative to the folder it was imported from.
-    std::string imagePath(const std::string& image) const {
-        if (fs::path(image).is_absolute() || imagesRoot_.empty()) return image;
-        return (fs::path(imagesRoot_) / image).lexically_normal().string();
-    }
-
-    fs::path resultsFolder_;
-    std::string imagesRoot_;
-    bool catalogue_ = false;
-    std::map<std::string, const catalogue::Encounter*> encounters_;
-    std::map<std::string, std::pair<std::optional<review::ShownPrint>, std::string>> files_;
 };
 
 int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err) {
@@ -144,12 +63,9 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
             imagesRoot = fs::path(options.cataloguePath).parent_path().string();
         }
     }
-    ReferenceFinder finder(fs::path(options.resultsPath).parent_path(),
-                           loaded ? &loaded->references : nullptr, imagesRoot);
-    for (review::ProbeReview& probe : batch) {
-        std::tie(probe.print, probe.problem) = finder.printFile(probe.probe);
-        for (review::Candidate& candidate : probe.candidates) finder.find(candidate);
-    }
+    review::PrintFinder finder(fs::path(options.resultsPath).parent_path(),
+                               loaded ? &loaded->references : nullptr, imagesRoot);
+    finder.findAll(batch);
 
     std::size_t unfound = 0, candidates = 0;
     for (const review::ProbeReview& probe : batch) {
@@ -168,16 +84,7 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
     // A catalogue file's photographs not where they were looked for: most likely the folder it
     // was imported from is elsewhere.
     if (loaded && options.imagesDir.empty() && catalogue::hasSqliteHeader(options.cataloguePath)) {
-        std::set<std::string> missing;
-        for (const review::ProbeReview& probe : batch) {
-            for (const review::Candidate& c : probe.candidates) {
-                std::error_code ec;
-                if (c.reference && !c.reference->image.empty() &&
-                    !fs::exists(c.reference->image, ec)) {
-                    missing.insert(c.reference->image);
-                }
-            }
-        }
+        const std::set<std::string> missing = review::missingPhotographs(batch);
         if (!missing.empty()) {
             err << missing.size() << " of the catalogue's photographs are not under "
                 << quotedPath(imagesRoot.empty() ? "." : imagesRoot)

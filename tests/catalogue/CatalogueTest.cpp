@@ -82,9 +82,9 @@ Catalogue created(const std::string& path) {
 TEST(CatalogueStore, GivesBackEveryEncounterExactlyInPathOrder) {
     const ScratchFolder scratch;
     const std::string file = (scratch / "cat.sqlite");
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 40;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
 
     std::vector<Encounter> added;
     added.push_back(encounter("Ana 07", "Ana 07/enc-1.json", awkwardPrint()));

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -31,10 +32,10 @@ bool sameEncounter(const Encounter& a, const Encounter& b) {
 
 TEST(ReadSources, ManyFilesReadAsOneByOneInListingOrder) {
     const test::ScratchFolder folder;
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 300;
     options.probes = 0;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
     for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "ind-%03zu.json", i);
@@ -76,6 +77,27 @@ TEST(ReadSources, ManyFilesReadAsOneByOneInListingOrder) {
     }
     EXPECT_EQ(all.errors, errors);
     EXPECT_EQ(errors.size(), 8u);
+}
+
+// The one listing of every folder of print files: print files (a link to nowhere included, so
+// that it is reported when read) and subfolders, each in name order, hidden folders left out.
+TEST(ListEntries, PrintFilesAndSubfoldersInNameOrder) {
+    const test::ScratchFolder folder;
+    for (const char* name : {"b.json", "a.json", "notes.txt"}) std::ofstream(folder / name) << "{}";
+    for (const char* name : {"zed", "Ana 07", ".hidden", "dir.json"})
+        std::filesystem::create_directory(folder.path() / name);
+    std::filesystem::create_symlink(folder / "nowhere", folder / "dangling.json");
+
+    const FolderEntries entries = listEntries(folder.path().string());
+    EXPECT_FALSE(entries.error);
+    EXPECT_EQ(entries.files, (std::vector<std::string>{folder / "a.json", folder / "b.json",
+                                                       folder / "dangling.json"}));
+    EXPECT_EQ(entries.folders,
+              (std::vector<std::string>{folder / "Ana 07", folder / "dir.json", folder / "zed"}));
+
+    const FolderEntries missing = listEntries(folder / "no such");
+    EXPECT_TRUE(missing.error);
+    EXPECT_TRUE(missing.files.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -14,15 +15,18 @@
 #include <tuple>
 #include <vector>
 
-#include "evaluate/DuplicateRows.h"
-#include "evaluate/Duplicates.h"
-#include "evaluate/Shards.h"
+#include "duplicates/CatalogueSearch.h"
+#include "duplicates/DuplicateRows.h"
+#include "duplicates/Duplicates.h"
+#include "duplicates/Parts.h"
+#include "duplicates/Shards.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
+#include "tests/support/ScratchFolder.h"
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 namespace {
 
 using test::kInf;
@@ -95,16 +99,16 @@ TEST(Shards, EveryRowInOneShardAndTheCostsBalanced) {
 // 30 individuals and 10 encounters more: 6 probes entered as individuals of their own (planted
 // duplicates) and 4 as second encounters of their true individual.
 struct Catalogue {
-    SyntheticCatalogue synth;
-    Gallery gallery;
+    synth::SyntheticCatalogue synth;
+    identify::Gallery gallery;
     std::set<std::pair<std::size_t, std::size_t>> planted;  // gallery positions, lower first
 
     Catalogue() {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.seed = 11;
         options.individuals = 70;  // with the probes more than one block of comparisons a row
         options.probes = 10;
-        synth = synthesize(options);
+        synth = synth::synthesize(options);
         for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
             gallery.prints.push_back(synth.individuals[i].view());
             gallery.individualOf.push_back(i);
@@ -125,7 +129,7 @@ struct Catalogue {
 };
 
 double directScore(PrintView probe, PrintView reference) {
-    return identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
+    return identify::identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
         .ranking.at(0)
         .score;
 }
@@ -152,7 +156,7 @@ TEST(Duplicates, FindsWhatComparingEveryPairFinds) {
             if (ab < below || ba < below) expected.emplace_back(a, b, ab, ba);
         }
     }
-    Identifier identifier(4);
+    identify::Identifier identifier(4);
     DuplicateOptions options;
     options.below = below;
     const DuplicateSearch found = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
@@ -170,7 +174,7 @@ TEST(Duplicates, FindsWhatComparingEveryPairFinds) {
 
 TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
     const Catalogue c;
-    Identifier identifier(3);
+    identify::Identifier identifier(3);
     DuplicateOptions options;
     options.below = 150;  // many pairs, some below in one direction only
     const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
@@ -192,7 +196,7 @@ TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
 
 TEST(Duplicates, StoppedRunReportsTheRowsDone) {
     const Catalogue c;
-    Identifier identifier(2);
+    identify::Identifier identifier(2);
     std::stop_source stop;
     DuplicateOptions options;
     options.below = 60;
@@ -247,5 +251,91 @@ TEST(DuplicateRows, MergeSortsTheUnionAndRefusesAPairTwice) {
               "different runs)");
 }
 
+// A part reads back what the search wrote, inf and nan included; anything else is refused with
+// the file and the row.
+TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
+    const std::string header =
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
+    const PartRead part =
+        parsePart(header + "a.json,A,\"b,1.json\",B,0.1,inf\nc,C,d,D,nan,2\n", "part.csv");
+    ASSERT_TRUE(part.rows) << part.error;
+    ASSERT_EQ(part.rows->size(), 2u);
+    EXPECT_EQ((*part.rows)[0].encounterB, "b,1.json");
+    EXPECT_EQ((*part.rows)[0].scoreAB, 0.1);
+    EXPECT_EQ((*part.rows)[0].scoreBA, kInf);
+    EXPECT_TRUE(std::isnan((*part.rows)[1].scoreAB));
+
+    const struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } refused[] = {
+        {"other header", "a,b\n",
+         "part.csv: not a part of a duplicate search: the header must be "
+         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba"},
+        {"short row", header + "a,A,b,B,1\n", "part.csv: row 1: must have 6 fields, not 5"},
+        {"word for a score", header + "a,A,b,B,1,low\n",
+         "part.csv: row 1: the scores must be numbers, inf or nan"},
+    };
+    for (const auto& c : refused) {
+        const PartRead read = parsePart(c.text, "part.csv");
+        EXPECT_FALSE(read.rows) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+    }
+}
+
+TEST(Parts, MergePartFilesJoinsTheFilesOrNamesTheOneThatCannotBeRead) {
+    const test::ScratchFolder folder;
+    const std::string header =
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
+    std::ofstream(folder / "1.csv") << header << "a,A,b,B,9,3\n";
+    std::ofstream(folder / "2.csv") << header << "c,C,d,D,1,4\n";
+    const MergedRows merged = mergePartFiles({folder / "1.csv", folder / "2.csv"});
+    ASSERT_TRUE(merged.rows) << merged.error;
+    ASSERT_EQ(merged.rows->size(), 2u);
+    EXPECT_EQ((*merged.rows)[0].encounterA, "c");
+
+    const MergedRows missing = mergePartFiles({folder / "1.csv", folder / "3.csv"});
+    EXPECT_FALSE(missing.rows);
+    EXPECT_EQ(missing.error.rfind(folder / "3.csv" + ": ", 0), 0u) << missing.error;
+}
+
+// The catalogue search names each pair found by its encounters and individuals, best first.
+TEST(CatalogueSearch, NamesThePairsFoundBestFirst) {
+    const Catalogue c;
+    catalogue::References references;
+    for (std::size_t i = 0; i < c.gallery.prints.size(); ++i) {
+        const std::string individual = "ind-" + std::to_string(c.gallery.individualOf[i]);
+        const Print& print = i < c.synth.individuals.size()
+                                 ? c.synth.individuals[i]
+                                 : c.synth.probes[i - c.synth.individuals.size()];
+        references.encounters.push_back(
+            {0, individual, individual + "/" + std::to_string(i) + ".json", {}, {}, print});
+        references.individualOf.push_back(c.gallery.individualOf[i]);
+    }
+    for (std::size_t i = 0; i < c.gallery.individualCount; ++i)
+        references.individuals.push_back("ind-" + std::to_string(i));
+    identify::Identifier identifier(2);
+    DuplicateOptions options;
+    options.below = 50;
+    const CatalogueSearch search =
+        searchCatalogue(identifier, MatchSettings{}, references, options);
+    ASSERT_FALSE(search.found.stopped());
+    ASSERT_EQ(search.rows.size(), search.found.pairs.size());
+    std::vector<DuplicateRow> expected;
+    for (const DuplicatePair& p : search.found.pairs) {
+        const catalogue::Encounter& a = references.encounters[p.a];
+        const catalogue::Encounter& b = references.encounters[p.b];
+        expected.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA});
+    }
+    sortRows(expected);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(search.rows[i].encounterA, expected[i].encounterA);
+        EXPECT_EQ(search.rows[i].encounterB, expected[i].encounterB);
+        EXPECT_EQ(search.rows[i].individualB, expected[i].individualB);
+    }
+    EXPECT_GE(search.rows.size(), c.planted.size());
+}
+
 }  // namespace
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "evaluate/Accuracy.h"
+#include "evaluate/CatalogueEvaluation.h"
 #include "evaluate/Evaluation.h"
+#include "evaluate/LabelledProbes.h"
 #include "evaluate/ProbeOutcome.h"
 #include "evaluate/Summary.h"
 #include "evaluate/Threshold.h"
@@ -22,6 +26,8 @@
 #include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 #include "tests/support/Random.h"
+#include "tests/support/ScratchFolder.h"
+#include "tool/PrintFile.h"
 
 namespace trel::evaluate {
 namespace {
@@ -154,8 +160,9 @@ TEST(Threshold, NothingFiniteGivesNoThreshold) {
 TEST(ProbeOutcome, RanksIndividualsByTheirBestEncounter) {
     // References 0..5 show individuals 0 0 1 2 2 3; the ranking is best first.
     const std::vector<std::size_t> individualOf{0, 0, 1, 2, 2, 3};
-    const std::vector<RankEntry> ranking{{4, 1.0, 0, {}}, {3, 2.0, 0, {}}, {0, 3.0, 0, {}},
-                                         {2, 4.0, 0, {}}, {5, 5.0, 0, {}}, {1, 6.0, 0, {}}};
+    const std::vector<identify::RankEntry> ranking{{4, 1.0, 0, {}}, {3, 2.0, 0, {}},
+                                                   {0, 3.0, 0, {}}, {2, 4.0, 0, {}},
+                                                   {5, 5.0, 0, {}}, {1, 6.0, 0, {}}};
     struct Case {
         std::optional<std::size_t> individual, rank;
         std::optional<double> trueScore, bestWrong;
@@ -183,18 +190,18 @@ TEST(ProbeOutcome, RanksIndividualsByTheirBestEncounter) {
 // A synthetic catalogue of `individuals` individuals; with `probeEncounters`, their probes are
 // further encounters of the same individuals.
 struct Fixture {
-    SyntheticCatalogue synth;
-    Gallery gallery;
+    synth::SyntheticCatalogue synth;
+    identify::Gallery gallery;
 
     Fixture(int individuals, int probes, std::uint64_t seed, bool probeEncounters) {
-        SynthOptions options;
+        synth::SynthOptions options;
         options.seed = seed;
         options.individuals = individuals;
         options.probes = probes;
         options.jitter = 5.0;  // some probes hard, for ranks past 1, 5 and 10
         options.missing = 0.5;
         options.extra = 1.0;
-        synth = synthesize(options);
+        synth = synth::synthesize(options);
         for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
             gallery.prints.push_back(synth.individuals[i].view());
             gallery.individualOf.push_back(i);
@@ -210,7 +217,7 @@ struct Fixture {
 };
 
 double directScore(PrintView probe, PrintView reference) {
-    return identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
+    return identify::identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
         .ranking.at(0)
         .score;
 }
@@ -221,16 +228,16 @@ std::size_t directRank(const std::vector<double>& scores, const std::vector<std:
                        std::size_t individual) {
     std::map<std::size_t, std::pair<double, std::size_t>> best;  // individual: score, position
     for (std::size_t r = 0; r < scores.size(); ++r) {
-        const RankEntry e{r, scores[r], 0, {}};
+        const identify::RankEntry e{r, scores[r], 0, {}};
         auto [at, added] = best.try_emplace(of[r], scores[r], r);
-        if (!added && ranksBefore(e, {at->second.second, at->second.first, 0, {}}))
+        if (!added && identify::ranksBefore(e, {at->second.second, at->second.first, 0, {}}))
             at->second = {scores[r], r};
     }
     const auto& [trueScore, truePosition] = best.at(individual);
     std::size_t rank = 1;
     for (const auto& [other, entry] : best) {
-        if (other != individual &&
-            ranksBefore({entry.second, entry.first, 0, {}}, {truePosition, trueScore, 0, {}}))
+        if (other != individual && identify::ranksBefore({entry.second, entry.first, 0, {}},
+                                                         {truePosition, trueScore, 0, {}}))
             ++rank;
     }
     return rank;
@@ -245,7 +252,7 @@ TEST(Evaluation, RatesEqualADirectCountOfTheRanks) {
     Fixture other(2, 0, 99, false);
     for (const Print& print : other.synth.individuals) probes.push_back({print.view(), {}});
 
-    Identifier identifier(3);
+    identify::Identifier identifier(3);
     const std::vector<ProbeOutcome> outcomes =
         evaluateProbes(identifier, MatchSettings{}, f.gallery, probes);
     ASSERT_EQ(outcomes.size(), probes.size());
@@ -281,11 +288,11 @@ TEST(Evaluation, RatesEqualADirectCountOfTheRanks) {
 
 TEST(Evaluation, SyntheticProbesAreSeparatedByTheThreshold) {
     // The default noise of synth: every probe plainly its individual.
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 60;
     options.probes = 20;
-    const SyntheticCatalogue synth = synthesize(options);
-    Gallery gallery;
+    const synth::SyntheticCatalogue synth = synth::synthesize(options);
+    identify::Gallery gallery;
     for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
         gallery.prints.push_back(synth.individuals[i].view());
         gallery.individualOf.push_back(i);
@@ -294,7 +301,7 @@ TEST(Evaluation, SyntheticProbesAreSeparatedByTheThreshold) {
     std::vector<LabelledProbe> probes;
     for (std::size_t p = 0; p < synth.probes.size(); ++p)
         probes.push_back({synth.probes[p].view(), synth.truth[p]});
-    Identifier identifier(2);
+    identify::Identifier identifier(2);
     const Summary s = summarize(evaluateProbes(identifier, MatchSettings{}, gallery, probes), 60);
     ASSERT_TRUE(s.threshold);
     EXPECT_EQ(s.top1, 1.0);
@@ -310,7 +317,7 @@ TEST(Evaluation, LeaveOneOutNeverComparesAnEncounterWithItself) {
     std::size_t total = 0;
     EvaluateOptions options;
     options.progress = [&](std::size_t, std::size_t t) { total = t; };
-    Identifier identifier(2);
+    identify::Identifier identifier(2);
     const LeaveOneOut loo = evaluateLeaveOneOut(identifier, MatchSettings{}, f.gallery, options);
 
     std::map<std::size_t, std::size_t> encounters;
@@ -394,6 +401,100 @@ TEST(Truth, NamesAnIndividualByItsNameOrByAPrintFileOfThatStem) {
     EXPECT_FALSE(individualNamed("ind-114", individuals));
     EXPECT_FALSE(individualNamed("references/ind-114.json", individuals));
     EXPECT_FALSE(individualNamed("", individuals));
+}
+
+// ---- Labelled probes ------------------------------------------------------------------------
+
+// A folder of two probe files and a truth file beside it, against a catalogue of two
+// individuals, the second of which is the first probe's print itself.
+struct LabelledFolder {
+    test::ScratchFolder folder;
+    synth::SyntheticCatalogue synth;
+    catalogue::References references;
+
+    LabelledFolder() {
+        synth::SynthOptions options;
+        options.individuals = 2;
+        options.probes = 2;
+        synth = synth::synthesize(options);
+        std::filesystem::create_directory(folder.path() / "probes");
+        for (int p = 0; p < 2; ++p) {
+            EXPECT_FALSE(tool::writePrintFile(folder / ("probes/p" + std::to_string(p) + ".json"),
+                                              synth.probes[static_cast<std::size_t>(p)]));
+        }
+        references.individuals = {"Ana", "Bo"};
+        references.encounters.push_back({0, "Ana", "Ana/0.json", {}, {}, synth.individuals[0]});
+        references.encounters.push_back({0, "Bo", "Bo/0.json", {}, {}, synth.probes[1]});
+        references.individualOf = {0, 1};
+    }
+    void writeTruth(const std::string& text) const { std::ofstream(folder / "truth.json") << text; }
+    LabelledRead read() const {
+        return readLabelledProbes(folder / "probes", folder / "truth.json", references);
+    }
+};
+
+TEST(LabelledProbes, LabelsEachProbeInNameOrderAndWarnsOfOneInTheCatalogue) {
+    const LabelledFolder f;
+    f.writeTruth(R"({"probes/p1.json": "Bo", "probes/p0.json": null})");
+    const LabelledRead read = f.read();
+    ASSERT_TRUE(read.files) << read.error;
+    EXPECT_EQ(read.files->names,
+              (std::vector<std::string>{f.folder / "probes/p0.json", f.folder / "probes/p1.json"}));
+    EXPECT_EQ(read.files->individuals, (std::vector<std::optional<std::size_t>>{std::nullopt, 1}));
+    ASSERT_EQ(read.files->probes().size(), 2u);
+    EXPECT_EQ(read.files->probes()[1].print.count, f.synth.probes[1].count());
+    ASSERT_EQ(read.warnings.size(), 1u);
+    EXPECT_EQ(read.warnings[0], f.folder / "probes/p1.json" +
+                                    ": warning: the same print as encounter Bo/0.json of the "
+                                    "catalogue, which it will match");
+}
+
+TEST(LabelledProbes, RefusesAnUnlabelledProbeAndAnIndividualNotInTheCatalogue) {
+    const LabelledFolder f;
+    f.writeTruth(R"({"probes/p0.json": null})");
+    const LabelledRead unlabelled = f.read();
+    EXPECT_FALSE(unlabelled.files);
+    EXPECT_EQ(unlabelled.error, f.folder / "probes/p1.json" + ": not in " +
+                                    f.folder / "truth.json" +
+                                    "; every probe needs its true individual (null for a new "
+                                    "animal)");
+
+    f.writeTruth(R"({"probes/p0.json": "Cy", "probes/p1.json": null})");
+    EXPECT_EQ(f.read().error, f.folder / "truth.json" +
+                                  ": probe probes/p0.json: individual Cy is not in the catalogue "
+                                  "(null marks a new animal)");
+
+    std::filesystem::remove_all(f.folder.path() / "probes");
+    std::filesystem::create_directory(f.folder.path() / "probes");
+    EXPECT_EQ(f.read().error, f.folder / "probes" + ": no probe files (*.json) in the folder");
+}
+
+// The catalogue's evaluation names each result as the user knows the probe: its file, or, in
+// leave-one-out, the encounter's path.
+TEST(CatalogueEvaluation, NamesTheProbesByTheirFilesOrEncounters) {
+    LabelledFolder f;
+    f.writeTruth(R"({"probes/p0.json": "Ana", "probes/p1.json": null})");
+    const LabelledRead read = f.read();
+    ASSERT_TRUE(read.files) << read.error;
+    identify::Identifier identifier(1);
+    const CatalogueEvaluation labelled =
+        evaluateCatalogue(identifier, MatchSettings{}, f.references, &*read.files);
+    EXPECT_EQ(labelled.expected, 2u);
+    ASSERT_EQ(labelled.results.size(), 2u);
+    EXPECT_EQ(labelled.results[0].probe, read.files->names[0]);
+    EXPECT_EQ(labelled.results[0].individual, std::optional<std::size_t>(0));
+    EXPECT_FALSE(labelled.results[1].individual);
+
+    // Bo seen twice: both encounters are probes, each against the other two.
+    f.references.encounters.push_back({0, "Bo", "Bo/1.json", {}, {}, f.synth.probes[1]});
+    f.references.individualOf.push_back(1);
+    const CatalogueEvaluation loo =
+        evaluateCatalogue(identifier, MatchSettings{}, f.references, nullptr);
+    EXPECT_EQ(loo.expected, 2u);
+    ASSERT_EQ(loo.results.size(), 2u);
+    EXPECT_EQ(loo.results[0].probe, "Bo/0.json");
+    EXPECT_EQ(loo.results[1].probe, "Bo/1.json");
+    EXPECT_EQ(loo.results[1].individual, std::optional<std::size_t>(1));
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // The rows of a batch: the cut to the best N, one row per individual by its best encounter,
-// the margin at its edges, the new-individual decision, and the probe warnings.
+// the margin at its edges, the new-individual decision, and the probe warnings; the batch
+// itself: probe after probe, each as a ranking of its own, the progress over the whole batch,
+// and a stop between probes.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stop_token>
 #include <vector>
 
 #include "identify/Batch.h"
 #include "identify/ProbeWarnings.h"
+#include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
+#include "tests/support/Prints.h"
 
-namespace trel {
+namespace trel::identify {
 namespace {
 
 using test::kInf;
@@ -123,5 +128,76 @@ TEST(ProbeWarnings, NoElementsAndFlatAnchorTriangles) {
     EXPECT_DOUBLE_EQ(anchorFlatness({rotated.data(), 0, nullptr}), 0.02);
 }
 
+struct BatchFixture {
+    synth::SyntheticCatalogue synthetic;
+    std::vector<PrintView> catalogue, probes;
+    std::vector<std::size_t> individualOf;
+
+    BatchFixture() {
+        synth::SynthOptions options;
+        options.seed = 2027;
+        options.individuals = 12;
+        options.probes = 3;
+        synthetic = synth::synthesize(options);
+        for (const Print& p : synthetic.individuals) catalogue.push_back(p.view());
+        for (const Print& p : synthetic.probes) probes.push_back(p.view());
+        for (std::size_t i = 0; i < catalogue.size(); ++i) individualOf.push_back(i / 2);
+    }
+};
+
+TEST(Batch, EachProbeInTurnAsItsOwnRankingWithProgressOverTheBatch) {
+    const BatchFixture f;
+    const MatchSettings settings = test::withMode(1);
+    RowOptions rows;
+    rows.top = 4;
+    BatchIdentifier batch(f.catalogue, f.individualOf, 2);
+    std::vector<std::size_t> seenProbes;
+    std::vector<ProbeRows> seenRows;
+    std::size_t lastDone = 0, lastTotal = 0;
+    bool fell = false;
+    IdentifyOptions run;
+    run.progress = [&](std::size_t done, std::size_t total) {
+        fell = fell || done < lastDone;
+        lastDone = done;
+        lastTotal = total;
+    };
+    const BatchIdentifier::BatchRun done =
+        batch.rankAll(settings, f.probes, rows, run, [&](std::size_t p, const ProbeRows& r) {
+            seenProbes.push_back(p);
+            seenRows.push_back(r);
+        });
+    EXPECT_EQ(done.ranked, 3u);
+    EXPECT_EQ(done.timedOut, 0u);
+    EXPECT_EQ(seenProbes, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_FALSE(fell);
+    EXPECT_EQ(lastDone, 3 * f.catalogue.size());
+    EXPECT_EQ(lastTotal, 3 * f.catalogue.size());
+    for (std::size_t p = 0; p < f.probes.size(); ++p) {
+        const std::optional<ProbeRows> alone = batch.rank(settings, f.probes[p], rows);
+        ASSERT_TRUE(alone);
+        ASSERT_EQ(seenRows[p].rows.size(), alone->rows.size());
+        for (std::size_t i = 0; i < alone->rows.size(); ++i) {
+            EXPECT_EQ(seenRows[p].rows[i].referenceIndex, alone->rows[i].referenceIndex);
+            EXPECT_TRUE(test::sameBits(seenRows[p].rows[i].score, alone->rows[i].score));
+        }
+    }
+}
+
+TEST(Batch, AStopRequestedAfterTheFirstProbeEndsTheBatchThere) {
+    const BatchFixture f;
+    BatchIdentifier batch(f.catalogue, f.individualOf, 1);
+    std::stop_source stop;
+    IdentifyOptions run;
+    run.stop = stop.get_token();
+    std::vector<std::size_t> seen;
+    const BatchIdentifier::BatchRun done = batch.rankAll(test::withMode(1), f.probes, RowOptions{},
+                                                         run, [&](std::size_t p, const ProbeRows&) {
+                                                             seen.push_back(p);
+                                                             stop.request_stop();
+                                                         });
+    EXPECT_EQ(done.ranked, 1u);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0}));
+}
+
 }  // namespace
-}  // namespace trel
+}  // namespace trel::identify

@@ -18,7 +18,7 @@
 #include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 
-namespace trel {
+namespace trel::identify {
 namespace {
 
 using test::kInf;
@@ -83,13 +83,13 @@ TEST(RankingOrder, IsAStrictOrder) {
 }
 
 // A small synthetic catalogue; printed seeds make a failure reproducible.
-SyntheticCatalogue smallCatalogue(std::uint64_t seed, std::int32_t individuals,
-                                  std::int32_t probes) {
-    SynthOptions options;
+synth::SyntheticCatalogue smallCatalogue(std::uint64_t seed, std::int32_t individuals,
+                                         std::int32_t probes) {
+    synth::SynthOptions options;
     options.seed = seed;
     options.individuals = individuals;
     options.probes = probes;
-    return synthesize(options);
+    return synth::synthesize(options);
 }
 
 std::vector<PrintView> viewsOf(const std::vector<Print>& prints) {
@@ -114,7 +114,7 @@ void expectSameRanking(const std::vector<RankEntry>& a, const std::vector<RankEn
 TEST(Identify, RankingIsTheSameForEveryThreadCount) {
     const std::uint64_t seed = 611;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const SyntheticCatalogue synthetic = smallCatalogue(seed, 48, 1);
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(seed, 48, 1);
     const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
     const MatchSettings settings = test::withMode(1);
 
@@ -137,12 +137,12 @@ TEST(Identify, ASmallCatalogueSpreadsTheRefinementsAndRanksAsOneThread) {
     // Three references on twelve threads: each comparison's refinement gets four of them (the
     // true individual's, of some 45 pairs and 14,000 triples, is large enough to use them), and
     // the ranking is that of one thread.
-    SynthOptions large;
+    synth::SynthOptions large;
     large.seed = 616;
     large.individuals = 12;
     large.probes = 1;
     large.minElements = large.maxElements = 50;
-    const SyntheticCatalogue synthetic = synthesize(large);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(large);
     const PrintView probe = synthetic.probes[0].view();
     const std::size_t truth = synthetic.truth[0];
     const std::vector<PrintView> catalogue = {synthetic.individuals[(truth + 1) % 12].view(),
@@ -162,7 +162,7 @@ TEST(Identify, ASmallCatalogueSpreadsTheRefinementsAndRanksAsOneThread) {
 TEST(Identify, AnIdentifierGivesTheSameRankingCallAfterCall) {
     // One pool serves every probe, with any number of its workers, and a failed call leaves it
     // fit for the next.
-    const SyntheticCatalogue synthetic = smallCatalogue(612, 40, 3);
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(612, 40, 3);
     const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
     const MatchSettings settings = test::withMode(1);
     Identifier identifier(5);
@@ -184,7 +184,7 @@ TEST(Identify, AnIdentifierGivesTheSameRankingCallAfterCall) {
 }
 
 TEST(Identify, EachEntryEqualsADirectComparison) {
-    const SyntheticCatalogue synthetic = smallCatalogue(612, 24, 1);
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(612, 24, 1);
     const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
     const Print& probe = synthetic.probes[0];
     for (std::int32_t mode : {0, 1, 2, 3}) {
@@ -217,7 +217,7 @@ TEST(Identify, EachEntryEqualsADirectComparison) {
 TEST(Identify, TrueIndividualRanksFirstForSyntheticProbes) {
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const SyntheticCatalogue synthetic = smallCatalogue(seed, 80, 4);
+        const synth::SyntheticCatalogue synthetic = smallCatalogue(seed, 80, 4);
         const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
         for (std::size_t p = 0; p < synthetic.probes.size(); ++p) {
             const Identification result =
@@ -231,7 +231,7 @@ TEST(Identify, TrueIndividualRanksFirstForSyntheticProbes) {
 }
 
 TEST(Identify, ProgressRisesToTheTotalOnTheCallingThread) {
-    const SyntheticCatalogue synthetic = smallCatalogue(613, 30, 1);
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(613, 30, 1);
     const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
     std::vector<std::size_t> seen;
     bool wrongThread = false;
@@ -251,7 +251,7 @@ TEST(Identify, ProgressRisesToTheTotalOnTheCallingThread) {
 }
 
 TEST(Identify, StopLeavesTheComparedReferencesRanked) {
-    const SyntheticCatalogue synthetic = smallCatalogue(614, 10, 1);
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(614, 10, 1);
     // Many copies of the true individual: every comparison runs the full refinement, so the
     // run lasts far longer than the calling thread takes to see the first result.
     const std::vector<PrintView> catalogue(400, synthetic.individuals[synthetic.truth[0]].view());
@@ -289,7 +289,7 @@ TEST(Identify, EmptyCatalogueGivesAnEmptyCompleteRanking) {
 }
 
 TEST(Identify, AFailedComparisonIsRethrownOnTheCallingThread) {
-    const SyntheticCatalogue synthetic = smallCatalogue(615, 12, 1);
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(615, 12, 1);
     std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
     catalogue[5].count = -1;
     IdentifyOptions options;
@@ -349,4 +349,4 @@ TEST(Identify, AStopGivesUpTheComparisonsRunning) {
 }
 
 }  // namespace
-}  // namespace trel
+}  // namespace trel::identify

@@ -15,7 +15,7 @@
 
 #include "identify/WorkerPool.h"
 
-namespace trel {
+namespace trel::identify {
 namespace {
 
 TEST(WorkerPool, AThreadThatCannotStartStopsTheOthersAndSaysHowMany) {
@@ -54,4 +54,4 @@ TEST(WorkerPool, AThreadThatCannotStartStopsTheOthersAndSaysHowMany) {
 }
 
 }  // namespace
-}  // namespace trel
+}  // namespace trel::identify

@@ -25,13 +25,18 @@ const RecoveryCase kRecoveryCases[] = {
     {"onto_itself", {3, 4, 10, -2, 7, 9}, {3, 4, 10, -2, 7, 9}, {1, 0, 0, 0, 1, 0}},
 };
 
+// The estimate for three sources and three targets given as x, y, x, y, x, y.
+bool estimate(const double (&p)[6], const double (&q)[6], AffineTransform* out) {
+    return estimateAffine({p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]}, {q[0], q[1]}, {q[2], q[3]},
+                          {q[4], q[5]}, out);
+}
+
 class AffineRecoveryTest : public testing::TestWithParam<RecoveryCase> {};
 
 TEST_P(AffineRecoveryTest, RecoversTheTransformExactly) {
     const RecoveryCase& c = GetParam();
     AffineTransform t{};
-    ASSERT_TRUE(estimateAffine(c.from[0], c.from[1], c.from[2], c.from[3], c.from[4], c.from[5],
-                               c.to[0], c.to[1], c.to[2], c.to[3], c.to[4], c.to[5], &t));
+    ASSERT_TRUE(estimate(c.from, c.to, &t));
     EXPECT_EQ(t.a, c.expected.a);
     EXPECT_EQ(t.b, c.expected.b);
     EXPECT_EQ(t.c, c.expected.c);
@@ -45,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Affine, AffineRecoveryTest, testing::ValuesIn(kRecovery
 
 TEST(Affine, CollinearSourcesFailAndLeaveTheOutputAlone) {
     AffineTransform t{9, 9, 9, 9, 9, 9};
-    EXPECT_FALSE(estimateAffine(0, 0, 1, 1, 2, 2, 5, 5, 6, 7, 8, 9, &t));
+    EXPECT_FALSE(estimate({0, 0, 1, 1, 2, 2}, {5, 5, 6, 7, 8, 9}, &t));
     EXPECT_EQ(t.a, 9.0);
     EXPECT_EQ(t.f, 9.0);
 }
@@ -53,7 +58,7 @@ TEST(Affine, CollinearSourcesFailAndLeaveTheOutputAlone) {
 TEST(Affine, NearlyDegenerateSourcesSucceedWithHugeCoefficients) {
     // Rounding leaves a pivot of about 1e-16 rather than exactly zero.
     AffineTransform t{};
-    ASSERT_TRUE(estimateAffine(1, 1, 1, 1, 5, 2, 0, 0, 1, 0, 0, 1, &t));
+    ASSERT_TRUE(estimate({1, 1, 1, 1, 5, 2}, {0, 0, 1, 0, 0, 1}, &t));
     EXPECT_GT(std::fabs(t.a), 1e15);
     EXPECT_GT(std::fabs(t.b), 1e15);
     EXPECT_GT(std::fabs(t.c), 1e15);
@@ -62,7 +67,7 @@ TEST(Affine, NearlyDegenerateSourcesSucceedWithHugeCoefficients) {
 TEST(Affine, NaNSourcesFail) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     AffineTransform t{9, 9, 9, 9, 9, 9};
-    EXPECT_FALSE(estimateAffine(nan, nan, nan, nan, nan, nan, 0, 0, 1, 0, 0, 1, &t));
+    EXPECT_FALSE(estimate({nan, nan, nan, nan, nan, nan}, {0, 0, 1, 0, 0, 1}, &t));
     EXPECT_EQ(t.a, 9.0);
 }
 
@@ -82,12 +87,9 @@ TEST(Affine, EstimateIsTwoSolvesToTheBit) {
         double forX[9] = {p[0], p[1], 1, p[2], p[3], 1, p[4], p[5], 1};
         double forY[9] = {p[0], p[1], 1, p[2], p[3], 1, p[4], p[5], 1};
         double xs[3] = {q[0], q[2], q[4]}, ys[3] = {q[1], q[3], q[5]};
-        const bool solved = solveLinear(forX, 3, xs) && solveLinear(forY, 3, ys);
+        const bool solved = detail::solveLinear(forX, xs) && detail::solveLinear(forY, ys);
         AffineTransform t{};
-        ASSERT_EQ(estimateAffine(p[0], p[1], p[2], p[3], p[4], p[5], q[0], q[1], q[2], q[3], q[4],
-                                 q[5], &t),
-                  solved)
-            << "round " << round;
+        ASSERT_EQ(estimate(p, q, &t), solved) << "round " << round;
         if (!solved) continue;
         const double expected[6] = {xs[0], xs[1], xs[2], ys[0], ys[1], ys[2]};
         const double got[6] = {t.a, t.b, t.c, t.d, t.e, t.f};
@@ -97,28 +99,15 @@ TEST(Affine, EstimateIsTwoSolvesToTheBit) {
     }
 }
 
-TEST(SolveLinear, EmptySystemSucceedsAndTouchesNothing) {
-    double a[9] = {7, 7, 7, 7, 7, 7, 7, 7, 7};
-    double b[3] = {7, 7, 7};
-    EXPECT_TRUE(solveLinear(a, 0, b));
-    for (double v : a) EXPECT_EQ(v, 7.0);
-    for (double v : b) EXPECT_EQ(v, 7.0);
-}
-
-TEST(SolveLinear, LeavesTheInverseAndTheSolution) {
+TEST(SolveLinear, LeavesTheSolution) {
     const double original[9] = {2, -1, 0, 1, 3, 1, 0, 5, -4};
     double a[9];
     std::memcpy(a, original, sizeof a);
     double b[3] = {1, 2, 3};
-    ASSERT_TRUE(solveLinear(a, 3, b));
+    ASSERT_TRUE(detail::solveLinear(a, b));
     for (int r = 0; r < 3; ++r) {
         double rhs = 0;
-        for (int c = 0; c < 3; ++c) {
-            double product = 0;
-            for (int k = 0; k < 3; ++k) product += a[3 * r + k] * original[3 * k + c];
-            EXPECT_NEAR(product, r == c ? 1.0 : 0.0, 1e-12) << r << "," << c;
-            rhs += original[3 * r + c] * b[c];
-        }
+        for (int c = 0; c < 3; ++c) rhs += original[3 * r + c] * b[c];
         EXPECT_NEAR(rhs, 1.0 + r, 1e-12);
     }
 }
@@ -126,7 +115,7 @@ TEST(SolveLinear, LeavesTheInverseAndTheSolution) {
 TEST(SolveLinear, SingularMatrixFails) {
     double a[9] = {1, 2, 3, 2, 4, 6, 1, 1, 1};
     double b[3] = {1, 2, 3};
-    EXPECT_FALSE(solveLinear(a, 3, b));
+    EXPECT_FALSE(detail::solveLinear(a, b));
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ TEST(FastPath, WildTransformsAndNonFiniteCentres) {
     addEllipse(probe, 30, 25, 6, 2, 0);
     addElement(probe, {kInf, 0, 1, 0, 0, 0, 1, 1});
     AffineTransform wild;
-    ASSERT_TRUE(estimateAffine(1, 1, 1, 1, 5, 2, 10, 20, 17, 25, 24, 30, &wild));
+    ASSERT_TRUE(estimateAffine({1, 1}, {1, 1}, {5, 2}, {10, 20}, {17, 25}, {24, 30}, &wild));
     ASSERT_GT(std::fabs(wild.a), 1e15);
 
     FingerPrint fastReference = buildPrint(reference), fastProbe = buildPrint(probe);

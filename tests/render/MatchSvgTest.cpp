@@ -19,7 +19,7 @@
 #include "tests/support/Prints.h"
 #include "tests/support/SvgDocument.h"
 
-namespace trel {
+namespace trel::render {
 namespace {
 
 struct EllipseCase {
@@ -65,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
 using test::SvgDocument;
 
 TEST(MatchSvg, IsWellFormedWithOneEllipsePerElementAndOneLinePerPair) {
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 3;
     options.probes = 1;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
     const Print& individual = synthetic.individuals[synthetic.truth[0]];
     const Print& probe = synthetic.probes[0];
     const Comparison match = comparePrints(MatchSettings{}, individual.view(), probe.view());
@@ -160,11 +160,11 @@ class ElementNumbers : public testing::TestWithParam<Layout> {};
 // Every element and anchor carries the index the pair codes give it (the file's element k is
 // k + 3), drawn where that record is; every pair code's line joins the two elements it names.
 TEST_P(ElementNumbers, AreThePairCodesIndices) {
-    SynthOptions options;
+    synth::SynthOptions options;
     options.individuals = 3;
     options.probes = 1;
     options.seed = 11;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
     const Print& individual = synthetic.individuals[synthetic.truth[0]];
     const Print& probe = synthetic.probes[0];
     const Comparison match = comparePrints(MatchSettings{}, individual.view(), probe.view());
@@ -282,4 +282,4 @@ TEST(MatchSvg, HostileValuesNeverPutInfinityOrNaNIntoThePicture) {
 }
 
 }  // namespace
-}  // namespace trel
+}  // namespace trel::render

@@ -27,7 +27,7 @@
 #include "tests/support/ToolRun.h"
 #include "tool/PrintFile.h"
 
-namespace trel {
+namespace trel::render {
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,19 +122,19 @@ TEST(SyntheticPhoto, FrameMovesThePrintInsideByWholePixels) {
     data.anchors = {-40.5, 10, 300, -7.25, 100, 200};
     test::addEllipse(data, 50, 60, 20, 10, 0, 0.37);
     const Print print = data;
-    const PhotoFrame frame = photoFrame(print, 24);
+    const synth::PhotoFrame frame = synth::photoFrame(print, 24);
     EXPECT_EQ(frame.shiftX, 65);  // -40.5 + 65 = 24.5, the first whole shift past the margin
     EXPECT_EQ(frame.shiftY, 32);
     EXPECT_EQ(frame.width, 300 + 65 + 24);
     EXPECT_EQ(frame.height, 200 + 32 + 24);
 
-    const Print moved = shifted(print, frame.shiftX, frame.shiftY);
+    const Print moved = synth::shifted(print, frame.shiftX, frame.shiftY);
     EXPECT_EQ(moved.anchors[0], 24.5);
     EXPECT_EQ(moved.anchors[3], 24.75);
     EXPECT_EQ(moved.records[0], print.records[0] + 65);
     EXPECT_EQ(moved.records[8], 0.37) << "values are not coordinates";
 
-    const PhotoFrame inside = photoFrame(moved, 24);
+    const synth::PhotoFrame inside = synth::photoFrame(moved, 24);
     EXPECT_EQ(inside.shiftX, 0);
     EXPECT_EQ(inside.shiftY, 0);
 }
@@ -143,7 +143,7 @@ TEST_F(PictureFiles, SyntheticPhotoHasBlotchesAtTheElementsAndTheSamePixelsForTh
     const PhotoPair pair;
     const std::string file = path("photo.png");
     ASSERT_FALSE(
-        writeSyntheticPhoto(file, pair.reference, PhotoPair::kWidth, PhotoPair::kHeight, 5));
+        synth::writeSyntheticPhoto(file, pair.reference, PhotoPair::kWidth, PhotoPair::kHeight, 5));
     const PngFile png(file);
     ASSERT_TRUE(png.readable());
     EXPECT_EQ(png.width(), PhotoPair::kWidth);
@@ -160,10 +160,10 @@ TEST_F(PictureFiles, SyntheticPhotoHasBlotchesAtTheElementsAndTheSamePixelsForTh
     EXPECT_GT(png.at(PhotoPair::kEmptyX, PhotoPair::kEmptyY).luma(), 120) << "the background";
 
     const std::string again = path("again.png"), other = path("other.png");
-    ASSERT_FALSE(
-        writeSyntheticPhoto(again, pair.reference, PhotoPair::kWidth, PhotoPair::kHeight, 5));
-    ASSERT_FALSE(
-        writeSyntheticPhoto(other, pair.reference, PhotoPair::kWidth, PhotoPair::kHeight, 6));
+    ASSERT_FALSE(synth::writeSyntheticPhoto(again, pair.reference, PhotoPair::kWidth,
+                                            PhotoPair::kHeight, 5));
+    ASSERT_FALSE(synth::writeSyntheticPhoto(other, pair.reference, PhotoPair::kWidth,
+                                            PhotoPair::kHeight, 6));
     EXPECT_EQ(fileBytes(again), fileBytes(file));
     EXPECT_NE(fileBytes(other), fileBytes(file));
 }
@@ -171,7 +171,7 @@ TEST_F(PictureFiles, SyntheticPhotoHasBlotchesAtTheElementsAndTheSamePixelsForTh
 TEST_F(PictureFiles, UnwritablePhotoGivesOneLine) {
     const std::string file = path("no-such-folder/photo.png");
     const std::optional<std::string> error =
-        writeSyntheticPhoto(file, PhotoPair().reference, 50, 50, 1);
+        synth::writeSyntheticPhoto(file, PhotoPair().reference, 50, 50, 1);
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->empty());
     EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
@@ -217,10 +217,10 @@ Point pixelOf(const PictureMap& map, const Placement& place, Point p) {
 TEST_F(PictureFiles, SideBySidePngShowsBothPhotographsUnderTheirEllipses) {
     const PhotoPair pair;
     const std::string referencePhoto = path("reference.png"), probePhoto = path("probe.png");
-    ASSERT_FALSE(writeSyntheticPhoto(referencePhoto, pair.reference, PhotoPair::kWidth,
-                                     PhotoPair::kHeight, 1));
-    ASSERT_FALSE(
-        writeSyntheticPhoto(probePhoto, pair.probe, PhotoPair::kWidth, PhotoPair::kHeight, 2));
+    ASSERT_FALSE(synth::writeSyntheticPhoto(referencePhoto, pair.reference, PhotoPair::kWidth,
+                                            PhotoPair::kHeight, 1));
+    ASSERT_FALSE(synth::writeSyntheticPhoto(probePhoto, pair.probe, PhotoPair::kWidth,
+                                            PhotoPair::kHeight, 2));
     const Comparison match =
         comparePrints(MatchSettings{}, pair.reference.view(), pair.probe.view());
     ASSERT_EQ(match.pairs.size(), 7u);  // three anchors and four elements
@@ -313,7 +313,8 @@ TEST(RelativeUrl, IsRelativeToTheFolderAndPercentEncoded) {
 // Writes a print and its synthetic photograph beside it, named by the print's "image".
 void writePrintWithPhoto(const std::string& jsonPath, const Print& data, std::uint64_t seed) {
     const std::string photo = fs::path(jsonPath).replace_extension(".png").string();
-    ASSERT_FALSE(writeSyntheticPhoto(photo, data, PhotoPair::kWidth, PhotoPair::kHeight, seed));
+    ASSERT_FALSE(
+        synth::writeSyntheticPhoto(photo, data, PhotoPair::kWidth, PhotoPair::kHeight, seed));
     ASSERT_FALSE(tool::writePrintFile(jsonPath, data, fs::path(photo).filename().string()));
 }
 
@@ -432,4 +433,4 @@ TEST_F(PictureFiles, SynthWithPhotosWritesEachPrintOnItsPhotograph) {
 }
 
 }  // namespace
-}  // namespace trel
+}  // namespace trel::render

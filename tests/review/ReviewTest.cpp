@@ -18,6 +18,7 @@
 
 #include "match/ComparePrints.h"
 #include "review/BatchResults.h"
+#include "review/PrintFinder.h"
 #include "review/ReviewSite.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
@@ -415,6 +416,42 @@ TEST(ReviewCommand, RefusesResultsItCannotRead) {
                            ": the header has no \"probe\" column (identify --format csv writes "
                            "it)\n");
     EXPECT_FALSE(fs::exists(folder.path() / "site"));
+}
+
+// Without a catalogue every name is a print file, found beside the results when not where the
+// batch ran, and read once; with one, candidates are its encounters and their photographs start
+// at the images folder.
+TEST(PrintFinder, ReadsPrintFilesBesideTheResultsOrTakesTheCatalogueEncounters) {
+    const test::ScratchFolder folder;
+    const Print print{{0, 0, 10, 0, 0, 10}, {}};
+    ASSERT_FALSE(tool::writePrintFile(folder / "probe.json", print));
+
+    PrintFinder files(folder.path(), nullptr, "");
+    const auto& probe = files.printFile("probe.json");
+    ASSERT_TRUE(probe.first) << probe.second;
+    EXPECT_EQ(&files.printFile("probe.json"), &probe);  // read once
+    Candidate missing;
+    missing.encounter = "elsewhere.json";
+    files.find(missing);
+    EXPECT_FALSE(missing.reference);
+    EXPECT_NE(missing.problem.find("(a catalogue file's encounter? give --catalogue)"),
+              std::string::npos)
+        << missing.problem;
+
+    catalogue::References references;
+    references.encounters.push_back({0, "Ana", "Ana/0.json", "photos/a.jpg", {}, print});
+    PrintFinder inCatalogue(folder.path(), &references, "/data/import");
+    std::vector<ProbeReview> batch(1);
+    batch[0].probe = "probe.json";
+    batch[0].candidates.resize(2);
+    batch[0].candidates[0].encounter = "Ana/0.json";
+    batch[0].candidates[1].encounter = "Bo/0.json";
+    inCatalogue.findAll(batch);
+    EXPECT_TRUE(batch[0].print);
+    ASSERT_TRUE(batch[0].candidates[0].reference);
+    EXPECT_EQ(batch[0].candidates[0].reference->image, "/data/import/photos/a.jpg");
+    EXPECT_EQ(batch[0].candidates[1].problem, "Bo/0.json: no such encounter in the catalogue");
+    EXPECT_EQ(missingPhotographs(batch), (std::set<std::string>{"/data/import/photos/a.jpg"}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "synth/SyntheticCatalogue.h"
 
-namespace trel {
+namespace trel::synth {
 namespace {
 
 bool samePrints(const std::vector<Print>& a, const std::vector<Print>& b) {
@@ -73,4 +73,4 @@ TEST(SyntheticCatalogue, SizesSpacingAndRoundingAreAsRequested) {
 }
 
 }  // namespace
-}  // namespace trel
+}  // namespace trel::synth

@@ -95,11 +95,11 @@ class CatalogueTool : public testing::Test {
 protected:
     void SetUp() override {
         root_ = scratch_.path();
-        SynthOptions options;
+        synth::SynthOptions options;
         options.individuals = 5;
         options.probes = 15;
         options.seed = 7;
-        const SyntheticCatalogue synthetic = synthesize(options);
+        const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
         for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
             writePrint(source() / names_[i] / "enc-0.json", synthetic.individuals[i]);
             encounterCount_[names_[i]] = 1;

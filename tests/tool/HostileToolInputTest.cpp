@@ -153,6 +153,23 @@ TEST(CatalogueFolder, LinksThatLeadNowhereAndFifosAreSkippedAndCounted) {
         << err[3];
 }
 
+// A folder of probes is listed as a catalogue's folder is: a link to nowhere among its *.json
+// files is reported and counted, never passed over in silence.
+TEST(ProbeFolder, ALinkThatLeadsNowhereIsReportedAndCounted) {
+    ScratchFolder folder;
+    fs::copy_file(kProbe00, folder.path() / "probe-00.json");
+    fs::create_symlink(folder / "nowhere", folder / "dangling.json");
+
+    const ToolRun run = runWith({"identify", folder.path().string(), kReferences.string()});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> err = lines(run.err);
+    ASSERT_EQ(err.size(), 2u) << run.err;
+    EXPECT_EQ(err[0], folder / "dangling.json" + ": No such file or directory");
+    EXPECT_TRUE(std::regex_search(
+        err[1], std::regex("^ranked 1 probe against .*; skipped 1 unusable probes$")))
+        << err[1];
+}
+
 // Every option of every command whose help shows a numeric type.
 std::vector<std::pair<std::string, std::string>> numericOptions() {
     std::vector<std::pair<std::string, std::string>> options;
@@ -207,7 +224,7 @@ TEST(NumericOptions, CountsRefuseNegativeValues) {
         EXPECT_EQ(run.out, "") << option;
         EXPECT_FALSE(fs::exists(folder.path() / "out")) << option;
     }
-    // Infinite thresholds stay what they have always meant (see docs/hostile-input.md).
+    // An infinite threshold is served as its comparison reads it (see docs/hostile-input.md).
     EXPECT_EQ(runWith({"compare", (kReferences / kIndividual00).string(), kProbe00,
                        "--spread-factor", "inf"})
                   .status,

@@ -105,9 +105,9 @@ TEST(Identify, JsonHoldsTheLibrarysRankingAndTheThreadCountChangesNothing) {
     for (const fs::path& f : files) prints.push_back(*readPrintFile(f.string()).print);
     for (const Print& p : prints) views.push_back(p.view());
     const Print probe = *readPrintFile(t.probe).print;
-    const Identification expected =
-        identify(trel::test::withMode(1),
-                 {probe.anchors.data(), probe.count(), probe.records.data()}, views);
+    const identify::Identification expected =
+        identify::identify(trel::test::withMode(1),
+                           {probe.anchors.data(), probe.count(), probe.records.data()}, views);
 
     const nlohmann::json json = nlohmann::json::parse(one.out);
     EXPECT_EQ(json.at("catalogue"), kReferences);
@@ -119,7 +119,7 @@ TEST(Identify, JsonHoldsTheLibrarysRankingAndTheThreadCountChangesNothing) {
     const nlohmann::json& ranking = json["probes"][0].at("ranking");
     ASSERT_EQ(ranking.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        const RankEntry& e = expected.ranking[i];
+        const identify::RankEntry& e = expected.ranking[i];
         EXPECT_EQ(ranking[i].at("rank"), i + 1);
         EXPECT_EQ(ranking[i].at("encounter"), files[e.referenceIndex].string());
         EXPECT_EQ(ranking[i].at("individual"), files[e.referenceIndex].stem().string());

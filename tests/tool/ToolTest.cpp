@@ -239,12 +239,12 @@ TEST(Tool, RefusesAReferenceTooLargeForPairCodes) {
 TEST(Tool, CompareOnLargePrintsPrintsTheSameOnAnyThreadCount) {
     // A true pair of 60 elements: some 50 pairs and 20,000 triples, which the refinement spreads
     // over the threads it is given. The output is the library's, whatever their number.
-    SynthOptions options;
+    synth::SynthOptions options;
     options.seed = 31;
     options.individuals = 1;
     options.probes = 1;
     options.minElements = options.maxElements = 60;
-    const SyntheticCatalogue synthetic = synthesize(options);
+    const synth::SyntheticCatalogue synthetic = synth::synthesize(options);
     const test::ScratchFolder folder;
     const std::string reference = folder / "large-individual.json";
     const std::string probe = folder / "large-probe.json";

@@ -1,4 +1,4 @@
-#include "evaluate/DuplicateRows.h"
+#include "duplicates/DuplicateRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 namespace {
 
 // A total order on scores: numbers ascending (+inf last of them), then not-a-number.
@@ -57,4 +57,4 @@ MergedRows mergeParts(const std::vector<NamedPart>& parts) {
     return {std::move(rows), {}};
 }
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 
 struct DuplicateRow {
     std::string encounterA, individualA;  // the encounter first in the catalogue
@@ -38,4 +38,4 @@ struct MergedRows {
 // two parts (a part given twice, parts of two runs) is refused with one line naming both.
 MergedRows mergeParts(const std::vector<NamedPart>& parts);
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

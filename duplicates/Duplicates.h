@@ -2,7 +2,7 @@
 // in both directions, keeping the pairs that score below a limit in either. Such a pair is
 // likely one animal entered under two names.
 //
-// Work goes by rows (evaluate/Shards.h): row i compares encounter i, as the probe, with every
+// Work goes by rows (duplicates/Shards.h): row i compares encounter i, as the probe, with every
 // encounter of another individual. The rows of a shard run together on the kept workers of an
 // Identifier, in blocks of comparisons taken from one counter. A pair {a, b}
 // (a < b) found below the limit in row i is completed with the other direction, compared once
@@ -17,12 +17,12 @@
 #include <stop_token>
 #include <vector>
 
-#include "evaluate/Gallery.h"
-#include "evaluate/Shards.h"
+#include "duplicates/Shards.h"
+#include "identify/Gallery.h"
 #include "identify/Identify.h"
 #include "model/MatchSettings.h"
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 
 struct DuplicatePair {
     std::size_t a, b;  // gallery positions, a < b, of two different individuals
@@ -51,7 +51,7 @@ struct DuplicateSearch {
 };
 
 // REQUIRES: the views are as large as they state; shard.index < shard.count.
-DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& settings,
-                               const Gallery& gallery, const DuplicateOptions& options);
+DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSettings& settings,
+                               const identify::Gallery& gallery, const DuplicateOptions& options);
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 
 struct Shard {
     std::size_t index = 0;  // 0-based here; written "I/N" with I from 1 on the command line
@@ -41,4 +41,4 @@ std::vector<std::uint64_t> rowCosts(std::span<const std::int32_t> elements,
 // REQUIRES: shardCount >= 1.
 std::vector<std::size_t> assignShards(std::span<const std::uint64_t> costs, std::size_t shardCount);
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

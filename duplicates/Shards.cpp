@@ -1,4 +1,4 @@
-#include "evaluate/Shards.h"
+#include "duplicates/Shards.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 namespace {
 
 std::optional<std::size_t> parseCount(std::string_view text) {
@@ -67,4 +67,4 @@ std::vector<std::size_t> assignShards(std::span<const std::uint64_t> costs,
     return shardOf;
 }
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

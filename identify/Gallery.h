@@ -8,7 +8,7 @@
 
 #include "model/Print.h"
 
-namespace trel::evaluate {
+namespace trel::identify {
 
 struct Gallery {
     std::vector<PrintView> prints;
@@ -16,4 +16,4 @@ struct Gallery {
     std::size_t individualCount = 0;        // more than every individualOf[i]
 };
 
-}  // namespace trel::evaluate
+}  // namespace trel::identify

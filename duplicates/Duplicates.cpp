@@ -1,4 +1,4 @@
-#include "evaluate/Duplicates.h"
+#include "duplicates/Duplicates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include "match/ComparePrints.h"
 #include "match/Comparer.h"
 
-namespace trel::evaluate {
+namespace trel::duplicates {
 namespace {
 
 // One direction found below the limit: encounter `probe` against encounter `reference`.
@@ -23,8 +23,8 @@ constexpr std::size_t kBlock = 64;
 
 }  // namespace
 
-DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& settings,
-                               const Gallery& gallery, const DuplicateOptions& options) {
+DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSettings& settings,
+                               const identify::Gallery& gallery, const DuplicateOptions& options) {
     const std::size_t n = gallery.prints.size();
     std::vector<std::int32_t> elements(n);
     for (std::size_t i = 0; i < n; ++i) elements[i] = gallery.prints[i].count;
@@ -50,7 +50,7 @@ DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& sett
     std::vector<std::atomic<std::size_t>> blocksDone(rows.size());
     CompareOptions limits;
     limits.stop = options.stop;
-    TaskOptions each;
+    identify::TaskOptions each;
     each.threads = options.threads;
     each.stop = options.stop;
     if (options.progress) {
@@ -127,4 +127,4 @@ DuplicateSearch findDuplicates(Identifier& identifier, const MatchSettings& sett
     return search;
 }
 
-}  // namespace trel::evaluate
+}  // namespace trel::duplicates

@@ -1,0 +1,71 @@
+#include "duplicates/Parts.h"
+
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+#include <utility>
+
+#include "catalogue/Csv.h"
+#include "tool/FileText.h"
+#include "tool/QuotedPath.h"
+
+namespace trel::duplicates {
+namespace {
+
+// A part of a large catalogue's search may well pass the print files' limit.
+constexpr std::size_t kMaxPartBytes = std::size_t{1} << 30;
+
+std::optional<double> parseScore(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+const std::vector<std::string>& duplicateColumns() {
+    static const std::vector<std::string> columns{"encounter_a",  "individual_a", "encounter_b",
+                                                  "individual_b", "score_ab",     "score_ba"};
+    return columns;
+}
+
+PartRead parsePart(std::string_view text, std::string_view fileName) {
+    const std::string name = tool::quotedPath(fileName);
+    const std::vector<std::string>& header = duplicateColumns();
+    const catalogue::Result<std::vector<catalogue::CsvRow>> records =
+        catalogue::parseCsv(text, fileName);
+    if (!records.value) return {std::nullopt, records.error};
+    if (records.value->empty() || records.value->front() != header) {
+        return {std::nullopt, name +
+                                  ": not a part of a duplicate search: the header must be "
+                                  "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
+                                  "score_ba"};
+    }
+    std::vector<DuplicateRow> rows;
+    for (std::size_t i = 1; i < records.value->size(); ++i) {
+        const catalogue::CsvRow& f = (*records.value)[i];
+        const std::string where = name + ": row " + std::to_string(i) + ": ";
+        if (f.size() != header.size())
+            return {std::nullopt, where + "must have 6 fields, not " + std::to_string(f.size())};
+        const std::optional<double> ab = parseScore(f[4]), ba = parseScore(f[5]);
+        if (!ab || !ba) return {std::nullopt, where + "the scores must be numbers, inf or nan"};
+        rows.push_back({f[0], f[1], f[2], f[3], *ab, *ba});
+    }
+    return {std::move(rows), {}};
+}
+
+MergedRows mergePartFiles(const std::vector<std::string>& paths) {
+    std::vector<NamedPart> parts;
+    for (const std::string& path : paths) {
+        const tool::FileText text = tool::readRegularFile(path, kMaxPartBytes);
+        if (!text.text) return {std::nullopt, tool::quotedPath(path) + ": " + text.error};
+        PartRead part = parsePart(*text.text, path);
+        if (!part.rows) return {std::nullopt, part.error};
+        parts.push_back({tool::quotedPath(path), std::move(*part.rows)});
+    }
+    return mergeParts(parts);
+}
+
+}  // namespace trel::duplicates

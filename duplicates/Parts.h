@@ -1,0 +1,33 @@
+// The parts of a sharded duplicate search read back for their merge: each part is the CSV that
+// `duplicates --shard I/N --format csv` wrote (RFC 4180, header
+// encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba), its scores in the
+// shortest form that reads back to the same double, "inf" and "nan" included. Plain functions
+// over the file system; safe on any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "duplicates/DuplicateRows.h"
+
+namespace trel::duplicates {
+
+// The names of a row's columns, in the order every format writes them.
+const std::vector<std::string>& duplicateColumns();
+
+struct PartRead {
+    std::optional<std::vector<DuplicateRow>> rows;  // set iff `text` is such a part
+    std::string error;  // otherwise one line naming the file and the fault
+};
+
+// Reads one part: the exact header, then rows of six fields whose scores are numbers, "inf"
+// or "nan". `fileName` names the file in the error line.
+PartRead parsePart(std::string_view text, std::string_view fileName);
+
+// Reads the part files at `paths` and merges them (mergeParts): the union, sorted, or the
+// first file that cannot be read or is no part, or the first pair found in two parts.
+MergedRows mergePartFiles(const std::vector<std::string>& paths);
+
+}  // namespace trel::duplicates

@@ -1,0 +1,42 @@
+// The probes of an evaluation on labelled data: a folder of print files and a truth file that
+// names each probe's individual in the catalogue (null for an animal not in it), matched up
+// and checked before any comparison starts. Plain functions over the file system; safe on any
+// thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/References.h"
+#include "evaluate/Evaluation.h"
+#include "model/Print.h"
+
+namespace trel::evaluate {
+
+struct LabelledFiles {
+    std::vector<std::string> names;  // the probe files, in name order
+    std::vector<Print> prints;
+    std::vector<std::optional<std::size_t>> individuals;  // the catalogue's numbering
+
+    // The probes as evaluateProbes takes them; they look at `prints`.
+    std::vector<LabelledProbe> probes() const;
+};
+
+struct LabelledRead {
+    std::optional<LabelledFiles> files;  // set iff every probe is usable and labelled
+    std::string error;                   // otherwise one line naming the file and the fault
+    // One line for each probe that is itself an encounter of the catalogue (so it will find
+    // itself); given with the error too, for the probes read before it.
+    std::vector<std::string> warnings;
+};
+
+// Reads the print files in `probesFolder` (catalogue::listEntries) and labels each from the
+// truth file at `truthPath`, whose probe paths start at its own folder. Refuses a folder that
+// cannot be listed or holds no print file, a probe the truth does not name, an individual the
+// catalogue does not hold, a file that is no print and a probe too large for its pair codes.
+LabelledRead readLabelledProbes(const std::string& probesFolder, const std::string& truthPath,
+                                const catalogue::References& references);
+
+}  // namespace trel::evaluate
