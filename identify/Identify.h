@@ -21,9 +21,12 @@
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
+namespace trel {
+class Comparer;
+}
+
 namespace trel::identify {
 
-class Comparer;
 class WorkerPool;
 
 // How often progress is reported during a run: often enough for a bar on a terminal and for a
