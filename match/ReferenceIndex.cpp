@@ -116,8 +116,10 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
         const Element& e = reference.elts[static_cast<std::size_t>(indexed[k])];
         const Point& c = e.center;
         Cell& cell = cells_[cellOf[k]];
-        ranges_[cellOf[k]].add(e);
-        all_.add(e);
+        if (!scans_) {  // the scan reads no ranges
+            ranges_[cellOf[k]].add(e);
+            all_.add(e);
+        }
         entries_[static_cast<std::size_t>(cell.end++)] = {
             c.x, c.y, e.area, e.axisRatio, e.angle, e.value, indexed[k], e.isDegenerate()};
         cell.box.add(c);
