@@ -173,6 +173,27 @@ std::int32_t AlignmentScorer::pairEach(std::int32_t from, std::int32_t to, doubl
 template <std::int32_t kMode>
 std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, double limit,
                                             MatchPair* out, std::int32_t n) {
+    // A small reference's scans inline in a pairing loop compiled for their lanes.
+    if (index_->scans()) {
+#if TREL_AVX_LANES
+        if (avxLanes()) return pairEachByFour<kMode>(from, to, limit, out, n);
+#endif
+        return pairEachBy<kMode, LaneWidth::two>(from, to, limit, out, n);
+    }
+    return pairEachBy<kMode, LaneWidth::widest>(from, to, limit, out, n);
+}
+
+#if TREL_AVX_LANES
+template <std::int32_t kMode>
+std::int32_t AlignmentScorer::pairEachByFour(std::int32_t from, std::int32_t to, double limit,
+                                             MatchPair* out, std::int32_t n) {
+    return pairEachBy<kMode, LaneWidth::four>(from, to, limit, out, n);
+}
+#endif
+
+template <std::int32_t kMode, LaneWidth kScan>
+inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t to, double limit,
+                                                MatchPair* out, std::int32_t n) {
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
     // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
     // all the compiler knows, change the vectors, which would be read again for every element.
@@ -187,7 +208,7 @@ std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, 
         AlignedElement& p = aligned_[at];
         test.of(p);
         double best;  // set wherever an element pairs
-        const std::int32_t found = searches.find(p.center, test, &best, hints[at]);
+        const std::int32_t found = searches.find<kScan>(p.center, test, &best, hints[at]);
         if (found < 0) continue;
         hints[at] = found;
         const ReferenceIndex::Entry& r = searches.entry(found);

@@ -100,6 +100,18 @@ private:
     template <std::int32_t kMode>
     std::int32_t pairEachUnder(std::int32_t from, std::int32_t to, double limit, MatchPair* out,
                                std::int32_t n);
+    // pairEachUnder with the searches of a scanned index inline, `kScan` at a time (widest: the
+    // index's own choice, out of line); compiled into each of the loops below.
+    template <std::int32_t kMode, LaneWidth kScan>
+    [[gnu::always_inline]] std::int32_t pairEachBy(std::int32_t from, std::int32_t to, double limit,
+                                                   MatchPair* out, std::int32_t n);
+#if TREL_AVX_LANES
+    template <std::int32_t kMode>
+    [[gnu::target("avx"), gnu::noinline]] std::int32_t pairEachByFour(std::int32_t from,
+                                                                      std::int32_t to, double limit,
+                                                                      MatchPair* out,
+                                                                      std::int32_t n);
+#endif
     // The distances of pairs out[from .. n-1] into them, and their weighted distances added
     // to *total in order (their weights stay in weights_).
     void weighEach(std::int32_t from, std::int32_t n, MatchPair* out, double* total);

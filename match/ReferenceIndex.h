@@ -603,7 +603,10 @@ public:
     Searches(const ReferenceIndex& index, double limit, double ratioTestFactor,
              const NeighbourLists* lists);
 
-    template <class Compatible>
+    // kScan: how a scanned index's scan is made, inline `kScan` at a time (two or four, in a
+    // caller compiled for those lanes) or, for widest, out of line in the widest the processor
+    // has.
+    template <LaneWidth kScan = LaneWidth::widest, class Compatible>
     std::int32_t find(const Point& p, Compatible& compatible, double* nearestDistance,
                       std::int32_t hint) const;
     const Entry& entry(std::int32_t position) const {
@@ -654,7 +657,7 @@ inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double li
                         : 0.0),
       scans_(searchable_ && index.scans_) {}
 
-template <class Compatible>
+template <LaneWidth kScan, class Compatible>
 std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatible,
                                             double* nearestDistance, std::int32_t hint) const {
     // Without a search to make there are no lists either: search() returns -1.
@@ -680,7 +683,13 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
     }
     // A small reference unsettled at the hint is scanned straight away: the scan costs less
     // than a search among the hint's neighbours.
-    if (scans_) return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+    if (scans_) {
+        if constexpr (kScan == LaneWidth::widest) {
+            return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+        } else {
+            return index_.scanBy<kScan>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+        }
+    }
     return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
 }
 
