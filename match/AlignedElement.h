@@ -139,7 +139,7 @@ struct AlignedElement {
     }
 
     // Makes the windows of area and axis ratio, for the many tests of a search.
-    [[gnu::always_inline]] void frame(const MatchSettings& s, const WindowSettings& w) {
+    void frame(const MatchSettings& s, const WindowSettings& w) {
         areaWindow =
             w.area ? RatioWindow::around(area, s.minAreaRatio, w.inverseArea) : RatioWindow{};
         axisRatioWindow = w.axisRatio

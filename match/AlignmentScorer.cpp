@@ -10,6 +10,8 @@ namespace trel {
 
 namespace {
 
+using Scan = ReferenceIndex::Searches::Scan;
+
 // Neighbours listed per reference element.
 constexpr std::int32_t kNeighbours = 8;
 static_assert(kNeighbours <= ReferenceIndex::kMaxNeighbours);
@@ -178,20 +180,20 @@ std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, 
 #if TREL_AVX_LANES
         if (avxLanes()) return pairEachByFour<kMode>(from, to, limit, out, n);
 #endif
-        return pairEachBy<kMode, LaneWidth::two>(from, to, limit, out, n);
+        return pairEachBy<kMode, Scan::inTwoLanes>(from, to, limit, out, n);
     }
-    return pairEachBy<kMode, LaneWidth::widest>(from, to, limit, out, n);
+    return pairEachBy<kMode, Scan::never>(from, to, limit, out, n);
 }
 
 #if TREL_AVX_LANES
 template <std::int32_t kMode>
 std::int32_t AlignmentScorer::pairEachByFour(std::int32_t from, std::int32_t to, double limit,
                                              MatchPair* out, std::int32_t n) {
-    return pairEachBy<kMode, LaneWidth::four>(from, to, limit, out, n);
+    return pairEachBy<kMode, Scan::inFourLanes>(from, to, limit, out, n);
 }
 #endif
 
-template <std::int32_t kMode, LaneWidth kScan>
+template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
 inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t to, double limit,
                                                 MatchPair* out, std::int32_t n) {
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);

@@ -100,9 +100,9 @@ private:
     template <std::int32_t kMode>
     std::int32_t pairEachUnder(std::int32_t from, std::int32_t to, double limit, MatchPair* out,
                                std::int32_t n);
-    // pairEachUnder with the searches of a scanned index inline, `kScan` at a time (widest: the
-    // index's own choice, out of line); compiled into each of the loops below.
-    template <std::int32_t kMode, LaneWidth kScan>
+    // pairEachUnder with the searches made as kScan says; compiled into each of the loops
+    // below.
+    template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
     [[gnu::always_inline]] std::int32_t pairEachBy(std::int32_t from, std::int32_t to, double limit,
                                                    MatchPair* out, std::int32_t n);
 #if TREL_AVX_LANES

@@ -603,10 +603,11 @@ public:
     Searches(const ReferenceIndex& index, double limit, double ratioTestFactor,
              const NeighbourLists* lists);
 
-    // kScan: how a scanned index's scan is made, inline `kScan` at a time (two or four, in a
-    // caller compiled for those lanes) or, for widest, out of line in the widest the processor
-    // has.
-    template <LaneWidth kScan = LaneWidth::widest, class Compatible>
+    // How find makes a scanned index's scan: not at all (the caller knows the index does not
+    // scan), inline two or four lanes at a time (in a caller compiled for those lanes), or out
+    // of line in the widest lanes the processor has.
+    enum class Scan { never, inTwoLanes, inFourLanes, widest };
+    template <Scan kScan = Scan::widest, class Compatible>
     std::int32_t find(const Point& p, Compatible& compatible, double* nearestDistance,
                       std::int32_t hint) const;
     const Entry& entry(std::int32_t position) const {
@@ -657,7 +658,7 @@ inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double li
                         : 0.0),
       scans_(searchable_ && index.scans_) {}
 
-template <LaneWidth kScan, class Compatible>
+template <ReferenceIndex::Searches::Scan kScan, class Compatible>
 std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatible,
                                             double* nearestDistance, std::int32_t hint) const {
     // Without a search to make there are no lists either: search() returns -1.
@@ -683,11 +684,12 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
     }
     // A small reference unsettled at the hint is scanned straight away: the scan costs less
     // than a search among the hint's neighbours.
-    if (scans_) {
-        if constexpr (kScan == LaneWidth::widest) {
-            return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
-        } else {
-            return index_.scanBy<kScan>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+    if constexpr (kScan == Scan::widest) {
+        if (scans_) return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+    } else if constexpr (kScan != Scan::never) {
+        constexpr LaneWidth kWidth = kScan == Scan::inFourLanes ? LaneWidth::four : LaneWidth::two;
+        if (scans_) {
+            return index_.scanBy<kWidth>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
         }
     }
     return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
