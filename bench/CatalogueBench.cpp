@@ -21,9 +21,9 @@
 
 #include "catalogue/Import.h"
 #include "catalogue/References.h"
+#include "files/PrintFile.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
-#include "tool/PrintFile.h"
 #include "tool/Tool.h"
 
 namespace {
@@ -49,7 +49,7 @@ void writeAll(const fs::path& folder, const std::vector<trel::Print>& prints,
     for (std::size_t i = 0; i < prints.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%s-%05zu.json", stem.c_str(), i);
-        if (auto error = trel::tool::writePrintFile((folder / name).string(), prints[i])) {
+        if (auto error = trel::files::writePrintFile((folder / name).string(), prints[i])) {
             std::fprintf(stderr, "%s\n", error->c_str());
             std::exit(1);
         }

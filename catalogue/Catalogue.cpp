@@ -14,8 +14,8 @@
 #include <sqlite3.h>
 
 #include "catalogue/Sqlite.h"
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -60,7 +60,7 @@ CREATE TABLE metadata (
 
 // One line, whatever bytes the path or SQLite's message held.
 std::string errorLine(std::string_view path, std::string_view what) {
-    std::string line = tool::quotedPath(path);
+    std::string line = files::quotedPath(path);
     line.append(": ").append(what);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';

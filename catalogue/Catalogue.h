@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Result.h"
 #include "model/Print.h"
 
 namespace trel::catalogue {
@@ -41,11 +42,8 @@ class Database;
 // The schema this build writes and reads (PRAGMA user_version of the file).
 inline constexpr int kSchemaVersion = 1;
 
-template <class T>
-struct Result {
-    std::optional<T> value;  // set iff the operation succeeded
-    std::string error;       // otherwise one line: "FILE: what is wrong"
-};
+// Every operation of the catalogue answers with a value or one line of error.
+using files::Result;
 
 // Free key/value pairs of an encounter, such as {"side": "left", "date": "2024-05-01"}.
 // Keys are non-empty and never "path", "individual" or "image" (those are the encounter's own

@@ -5,11 +5,11 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/Csv.h"
 #include "catalogue/Sources.h"
-#include "tool/FileText.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -23,14 +23,14 @@ std::string manifestText(const std::vector<Encounter>& encounters) {
     }
     std::vector<std::string> header = {"path", "individual", "image"};
     header.insert(header.end(), keys.begin(), keys.end());
-    std::string text = csvRecord(header);
+    std::string text = files::csvRecord(header);
     for (const Encounter& e : encounters) {
         std::vector<std::string> row = {e.path, e.individual, e.image.value_or("")};
         for (const std::string& key : keys) {
             const auto it = e.metadata.find(key);
             row.push_back(it != e.metadata.end() ? it->second : "");
         }
-        text += csvRecord(row);
+        text += files::csvRecord(row);
     }
     return text;
 }
@@ -62,27 +62,27 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
     fs::create_directories(folder, ec);
     if (ec) {
         return {std::nullopt,
-                tool::quotedPath(folder) + ": cannot make the folder: " + ec.message()};
+                files::quotedPath(folder) + ": cannot make the folder: " + ec.message()};
     }
 
     for (const Encounter& e : *encounters.value) {
         const fs::path file = fs::path(folder) / e.path;
         fs::create_directories(file.parent_path(), ec);
         if (ec) {
-            return {std::nullopt, tool::quotedPath(file.parent_path().string()) +
+            return {std::nullopt, files::quotedPath(file.parent_path().string()) +
                                       ": cannot make the folder: " + ec.message()};
         }
         const std::string image = e.image ? imageFromEncounter(e.path, *e.image) : std::string();
         if (std::optional<std::string> error =
-                tool::writePrintFile(file.string(), e.print, image)) {
+                files::writePrintFile(file.string(), e.print, image)) {
             return {std::nullopt, *error};
         }
     }
     const std::string manifest = (fs::path(folder) / kManifestName).string();
     if (std::optional<std::string> error =
-            tool::writeWholeFile(manifest, manifestText(*encounters.value))) {
+            files::writeWholeFile(manifest, manifestText(*encounters.value))) {
         return {std::nullopt,
-                tool::quotedPath(manifest) + ": cannot write the manifest: " + *error};
+                files::quotedPath(manifest) + ": cannot write the manifest: " + *error};
     }
     return {encounters.value->size(), {}};
 }

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "catalogue/Sources.h"
-#include "tool/QuotedPath.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 
@@ -16,7 +16,7 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
     ReadSources read = readSources(listing.value->files);
     if (!read.errors.empty() && !options.skipBad) return {std::nullopt, read.errors.front()};
     if (read.encounters.empty()) {
-        return {std::nullopt, tool::quotedPath(source) + ": no usable print files to import"};
+        return {std::nullopt, files::quotedPath(source) + ": no usable print files to import"};
     }
 
     std::error_code ec;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "catalogue/Sources.h"
-#include "tool/QuotedPath.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -49,7 +49,7 @@ Result<LoadedReferences> loadReferences(
     } else {
         const bool folder = std::filesystem::is_directory(path, ec);
         if (!folder && !std::filesystem::exists(path, ec)) {
-            return {std::nullopt, tool::quotedPath(path) + ": no such folder or file"};
+            return {std::nullopt, files::quotedPath(path) + ": no such folder or file"};
         }
         Result<SourceListing> listing = folder ? listFolder(path) : listPathList(path);
         if (!listing.value) return {std::nullopt, listing.error};

@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
-#include "tool/FileText.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // The line for a folder that cannot be listed.
 std::string cannotList(const std::string& folder, const std::error_code& ec) {
-    return tool::quotedPath(folder) + ": cannot list the folder: " + ec.message();
+    return files::quotedPath(folder) + ": cannot list the folder: " + ec.message();
 }
 
 void sortByPath(std::vector<SourceFile>& files) {
@@ -65,7 +65,7 @@ FolderEntries listEntries(const std::string& folder) {
 Result<SourceListing> listFolder(const std::string& root) {
     std::error_code ec;
     if (!fs::is_directory(root, ec))
-        return {std::nullopt, tool::quotedPath(root) + ": no such folder"};
+        return {std::nullopt, files::quotedPath(root) + ": no such folder"};
     const FolderEntries top = listEntries(root);
     if (top.error) return {std::nullopt, cannotList(root, top.error)};
 
@@ -83,7 +83,7 @@ Result<SourceListing> listFolder(const std::string& root) {
                 sourceFile(file, name, name + "/" + fs::path(file).filename().string()));
         }
         for (const std::string& nested : inner.folders) {
-            listing.notes.push_back(tool::quotedPath(nested) +
+            listing.notes.push_back(files::quotedPath(nested) +
                                     ": passed over: an individual's encounters sit "
                                     "directly in its folder");
         }
@@ -94,10 +94,10 @@ Result<SourceListing> listFolder(const std::string& root) {
 }
 
 Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath) {
-    const std::string manifest = tool::quotedPath(manifestPath);
-    const tool::FileText read = tool::readRegularFile(manifestPath);
+    const std::string manifest = files::quotedPath(manifestPath);
+    const files::FileText read = files::readRegularFile(manifestPath);
     if (!read.text) return {std::nullopt, manifest + ": cannot read the manifest: " + read.error};
-    Result<std::vector<CsvRow>> rows = parseCsv(*read.text, manifest);
+    Result<std::vector<files::CsvRow>> rows = files::parseCsv(*read.text, manifest);
     if (!rows.value) return {std::nullopt, rows.error};
     if (rows.value->empty()) {
         return {std::nullopt, manifest +
@@ -105,7 +105,7 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
                                   "columns, \"path\" and \"individual\" among them"};
     }
 
-    const CsvRow& header = rows.value->front();
+    const files::CsvRow& header = rows.value->front();
     std::map<std::string, std::size_t> columns;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (header[i].empty()) {
@@ -125,7 +125,7 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
     SourceListing listing;
     std::set<std::string> listed;
     for (std::size_t r = 1; r < rows.value->size(); ++r) {
-        const CsvRow& row = (*rows.value)[r];
+        const files::CsvRow& row = (*rows.value)[r];
         const std::string where = manifest + ": row " + std::to_string(r + 1);
         if (row.size() != header.size()) {
             return {std::nullopt, where + " has " + std::to_string(row.size()) +
@@ -156,15 +156,15 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
         folder.value->files.begin(), folder.value->files.end(),
         [&](const SourceFile& file) { return !listed.contains(file.encounter.path); });
     if (unlisted != 0) {
-        listing.notes.push_back(tool::quotedPath(root) + ": " + std::to_string(unlisted) +
+        listing.notes.push_back(files::quotedPath(root) + ": " + std::to_string(unlisted) +
                                 " print files are not in the manifest and are left out");
     }
     return {std::move(listing), {}};
 }
 
 Result<SourceListing> listPathList(const std::string& listPath) {
-    const std::string list = tool::quotedPath(listPath);
-    const tool::FileText read = tool::readRegularFile(listPath);
+    const std::string list = files::quotedPath(listPath);
+    const files::FileText read = files::readRegularFile(listPath);
     if (!read.text) return {std::nullopt, list + ": cannot read the catalogue list: " + read.error};
     const nlohmann::json paths = nlohmann::json::parse(*read.text, nullptr, false);
     if (paths.is_discarded() || !paths.is_array()) {
@@ -198,12 +198,12 @@ struct ReadFile {
 ReadFile readSource(const SourceFile& source) {
     // Parsed here rather than by readPrintFile, which resolves the photograph's path against
     // the working directory: the encounter's is kept relative to the source.
-    const tool::FileText text = tool::readRegularFile(source.file);
-    tool::PrintReadResult parsed;
+    const files::FileText text = files::readRegularFile(source.file);
+    files::PrintReadResult parsed;
     if (!text.text) {
-        parsed.error = tool::quotedPath(source.file) + ": " + text.error;
+        parsed.error = files::quotedPath(source.file) + ": " + text.error;
     } else {
-        parsed = tool::parsePrint(*text.text, source.file);
+        parsed = files::parsePrint(*text.text, source.file);
     }
     if (!parsed.print) return {std::nullopt, parsed.error};
     Encounter encounter = source.encounter;
@@ -213,7 +213,7 @@ ReadFile readSource(const SourceFile& source) {
         encounter.image = imageBesideEncounter(encounter.path, parsed.image);
     }
     if (std::string problem = printProblem(encounter.print); !problem.empty()) {
-        return {std::nullopt, tool::quotedPath(source.file) + ": " + problem};
+        return {std::nullopt, files::quotedPath(source.file) + ": " + problem};
     }
     return {std::move(encounter), {}};
 }

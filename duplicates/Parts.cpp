@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "catalogue/Csv.h"
-#include "tool/FileText.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/FileText.h"
+#include "files/QuotedPath.h"
 
 namespace trel::duplicates {
 namespace {
@@ -25,17 +25,26 @@ std::optional<double> parseScore(const std::string& text) {
 
 }  // namespace
 
-const std::vector<std::string>& duplicateColumns() {
-    static const std::vector<std::string> columns{"encounter_a",  "individual_a", "encounter_b",
-                                                  "individual_b", "score_ab",     "score_ba"};
+const std::vector<files::Column<DuplicateRow>>& duplicateColumns() {
+    using files::Align;
+    using files::Cell;
+    using Row = const DuplicateRow&;
+    static const std::vector<files::Column<DuplicateRow>> columns = {
+        {"encounter_a", Align::Left, [](Row r) { return Cell::name(r.encounterA); }},
+        {"individual_a", Align::Left, [](Row r) { return Cell::name(r.individualA); }},
+        {"encounter_b", Align::Left, [](Row r) { return Cell::name(r.encounterB); }},
+        {"individual_b", Align::Left, [](Row r) { return Cell::name(r.individualB); }},
+        {"score_ab", Align::Right, [](Row r) { return Cell::number(r.scoreAB, 4); }},
+        {"score_ba", Align::Right, [](Row r) { return Cell::number(r.scoreBA, 4); }},
+    };
     return columns;
 }
 
 PartRead parsePart(std::string_view text, std::string_view fileName) {
-    const std::string name = tool::quotedPath(fileName);
-    const std::vector<std::string>& header = duplicateColumns();
-    const catalogue::Result<std::vector<catalogue::CsvRow>> records =
-        catalogue::parseCsv(text, fileName);
+    const std::string name = files::quotedPath(fileName);
+    std::vector<std::string> header;
+    for (const auto& column : duplicateColumns()) header.push_back(column.name);
+    const files::Result<std::vector<files::CsvRow>> records = files::parseCsv(text, fileName);
     if (!records.value) return {std::nullopt, records.error};
     if (records.value->empty() || records.value->front() != header) {
         return {std::nullopt, name +
@@ -45,7 +54,7 @@ PartRead parsePart(std::string_view text, std::string_view fileName) {
     }
     std::vector<DuplicateRow> rows;
     for (std::size_t i = 1; i < records.value->size(); ++i) {
-        const catalogue::CsvRow& f = (*records.value)[i];
+        const files::CsvRow& f = (*records.value)[i];
         const std::string where = name + ": row " + std::to_string(i) + ": ";
         if (f.size() != header.size())
             return {std::nullopt, where + "must have 6 fields, not " + std::to_string(f.size())};
@@ -59,11 +68,11 @@ PartRead parsePart(std::string_view text, std::string_view fileName) {
 MergedRows mergePartFiles(const std::vector<std::string>& paths) {
     std::vector<NamedPart> parts;
     for (const std::string& path : paths) {
-        const tool::FileText text = tool::readRegularFile(path, kMaxPartBytes);
-        if (!text.text) return {std::nullopt, tool::quotedPath(path) + ": " + text.error};
+        const files::FileText text = files::readRegularFile(path, kMaxPartBytes);
+        if (!text.text) return {std::nullopt, files::quotedPath(path) + ": " + text.error};
         PartRead part = parsePart(*text.text, path);
         if (!part.rows) return {std::nullopt, part.error};
-        parts.push_back({tool::quotedPath(path), std::move(*part.rows)});
+        parts.push_back({files::quotedPath(path), std::move(*part.rows)});
     }
     return mergeParts(parts);
 }

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "duplicates/DuplicateRows.h"
+#include "files/Rows.h"
 
 namespace trel::duplicates {
 
-// The names of a row's columns, in the order every format writes them.
-const std::vector<std::string>& duplicateColumns();
+// A row's columns, in the order every format writes them; their names are the CSV header.
+const std::vector<files::Column<DuplicateRow>>& duplicateColumns();
 
 struct PartRead {
     std::optional<std::vector<DuplicateRow>> rows;  // set iff `text` is such a part

@@ -7,16 +7,16 @@
 
 #include "catalogue/Sources.h"
 #include "evaluate/Truth.h"
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
-#include "tool/FileText.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::evaluate {
 namespace {
 
 namespace fs = std::filesystem;
-using tool::quotedPath;
+using files::quotedPath;
 
 // The path as the file system has it, for telling whether two spellings name one file.
 fs::path identity(const fs::path& path) {
@@ -41,7 +41,7 @@ LabelledRead readLabelledProbes(const std::string& probesFolder, const std::stri
         read.error = std::move(line);
         return std::move(read);
     };
-    const tool::FileText truthText = tool::readRegularFile(truthPath);
+    const files::FileText truthText = files::readRegularFile(truthPath);
     if (!truthText.text) return fail(quotedPath(truthPath) + ": " + truthText.error);
     const Truth truth = parseTruth(*truthText.text);
     if (!truth.entries) return fail(quotedPath(truthPath) + ": " + truth.error);
@@ -74,7 +74,7 @@ LabelledRead readLabelledProbes(const std::string& probesFolder, const std::stri
                             " is not in the catalogue (null marks a new animal)");
             }
         }
-        tool::PrintReadResult print = tool::readPrintFile(file);
+        files::PrintReadResult print = files::readPrintFile(file);
         if (!print.print) return fail(print.error);
         if (print.print->count() > kMaxProbeElements) {
             return fail(quotedPath(file) + ": a probe holds at most " +

@@ -6,21 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
-#include "tool/NumberText.h"
+#include "files/Csv.h"
+#include "files/JsonNumber.h"
+#include "files/NumberText.h"
 
 namespace trel::evaluate {
 namespace {
 
+using files::jsonNumber;
 using nlohmann::ordered_json;
 
 std::string scoreText(const std::optional<double>& value) {
-    return value ? tool::shortestText(*value) : std::string();
-}
-
-// JSON has no infinity or not-a-number: such a number is null.
-ordered_json jsonNumber(double value) {
-    return std::isfinite(value) ? ordered_json(value) : ordered_json();
+    return value ? files::shortestText(*value) : std::string();
 }
 
 std::string percent(double rate) {
@@ -52,14 +49,14 @@ std::string summaryJson(const Summary& summary, const ReportContext& context) {
 }
 
 std::string ranksCsv(std::span<const ProbeResult> results, const ReportContext& context) {
-    std::string out = catalogue::csvRecord(
+    std::string out = files::csvRecord(
         {"probe", "individual", "rank", "score", "best_wrong_individual", "best_wrong_score"});
     auto name = [&](const std::optional<std::size_t>& individual) {
         return individual ? context.individuals[*individual] : std::string();
     };
     for (const ProbeResult& r : results) {
         const ProbeOutcome& o = r.outcome;
-        out += catalogue::csvRecord(
+        out += files::csvRecord(
             {r.probe, name(r.individual), o.rank ? std::to_string(*o.rank) : std::string(),
              scoreText(o.trueScore), name(o.bestWrongIndividual), scoreText(o.bestWrongScore)});
     }
@@ -69,7 +66,7 @@ std::string ranksCsv(std::span<const ProbeResult> results, const ReportContext& 
 std::string cmcCsv(const Summary& summary) {
     std::string out = "k,rate\n";
     for (const CmcPoint& p : summary.cmc)
-        out += std::to_string(p.k) + ',' + tool::shortestText(p.rate) + '\n';
+        out += std::to_string(p.k) + ',' + files::shortestText(p.rate) + '\n';
     return out;
 }
 

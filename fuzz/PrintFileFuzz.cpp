@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "files/PrintFile.h"
 #include "tests/support/Bits.h"
-#include "tool/PrintFile.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool allFinite(const trel::Print& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const trel::tool::PrintReadResult result = trel::tool::parsePrint(text, "fuzz.json");
+    const trel::files::PrintReadResult result = trel::files::parsePrint(text, "fuzz.json");
     if (!result.print) {
         check(result.error.rfind("fuzz.json: ", 0) == 0, "the error line does not name the file");
         for (char c : result.error) {
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the records are not whole elements");
     if (!allFinite(print)) return 0;
 
-    const trel::tool::PrintReadResult back =
-        trel::tool::parsePrint(trel::tool::formatPrint(print), "again.json");
+    const trel::files::PrintReadResult back =
+        trel::files::parsePrint(trel::files::formatPrint(print), "again.json");
     check(back.print.has_value(), "a written print does not read back");
     check(std::memcmp(back.print->anchors.data(), print.anchors.data(), sizeof print.anchors) == 0,
           "the anchors changed on the way through the writer");

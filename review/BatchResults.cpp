@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
-#include "tool/QuotedPath.h"
+#include "files/Csv.h"
+#include "files/QuotedPath.h"
 
 namespace trel::review {
 namespace {
 
 using nlohmann::json;
 
-using Fields = catalogue::CsvRow;
+using Fields = files::CsvRow;
 
 // A whole number from 1 (rank) or from 0 (pairs), as written.
 template <class T>
@@ -37,10 +37,14 @@ std::optional<double> decimal(std::string_view text) {
     return value;
 }
 
-constexpr const char* kRequired[] = {"probe", "rank", "individual", "encounter", "score", "pairs"};
+namespace key = files::result_column;
+
+// The columns a row cannot be read without; margin may be missing, the others are passed over.
+constexpr const char* kRequired[] = {key::kProbe,     key::kRank,  key::kIndividual,
+                                     key::kEncounter, key::kScore, key::kPairs};
 
 ResultsRead csvResults(std::string_view text, const std::string& file) {
-    catalogue::Result<std::vector<Fields>> csv = catalogue::parseCsv(text, file);
+    files::Result<std::vector<Fields>> csv = files::parseCsv(text, file);
     if (!csv.value) return {std::nullopt, csv.error};
     const std::vector<Fields>& records = *csv.value;
     if (records.empty()) return {std::nullopt, file + ": no header row"};
@@ -53,7 +57,7 @@ ResultsRead csvResults(std::string_view text, const std::string& file) {
                                       "\" column (identify --format csv writes it)"};
         }
     }
-    const auto margin = column.find("margin");
+    const auto margin = column.find(key::kMargin);
 
     std::vector<ResultRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
@@ -64,12 +68,12 @@ ResultsRead csvResults(std::string_view text, const std::string& file) {
                                       " fields; the header has " + std::to_string(header.size())};
         }
         ResultRow row;
-        row.probe = f[column["probe"]];
-        row.individual = f[column["individual"]];
-        row.encounter = f[column["encounter"]];
-        const auto rank = wholeNumber<std::size_t>(f[column["rank"]], 1);
-        const auto pairs = wholeNumber<std::int32_t>(f[column["pairs"]], 0);
-        const auto score = decimal(f[column["score"]]);
+        row.probe = f[column[key::kProbe]];
+        row.individual = f[column[key::kIndividual]];
+        row.encounter = f[column[key::kEncounter]];
+        const auto rank = wholeNumber<std::size_t>(f[column[key::kRank]], 1);
+        const auto pairs = wholeNumber<std::int32_t>(f[column[key::kPairs]], 0);
+        const auto score = decimal(f[column[key::kScore]]);
         if (!rank) return {std::nullopt, where + ": rank must be a whole number from 1"};
         if (!pairs) return {std::nullopt, where + ": pairs must be a whole number from 0"};
         if (!score) return {std::nullopt, where + ": score must be a number (or inf, nan)"};
@@ -97,29 +101,29 @@ std::optional<std::string> jsonRow(const json& object, const std::string* probe,
     };
     if (probe) {
         row.probe = *probe;
-    } else if (!text("probe", row.probe)) {
+    } else if (!text(key::kProbe, row.probe)) {
         return "\"probe\" must be a string";
     }
-    if (!text("individual", row.individual)) return "\"individual\" must be a string";
-    if (!text("encounter", row.encounter)) return "\"encounter\" must be a string";
-    const auto rank = object.find("rank");
+    if (!text(key::kIndividual, row.individual)) return "\"individual\" must be a string";
+    if (!text(key::kEncounter, row.encounter)) return "\"encounter\" must be a string";
+    const auto rank = object.find(key::kRank);
     if (rank == object.end() || !rank->is_number_unsigned() || rank->get<std::size_t>() < 1) {
         return "\"rank\" must be a whole number from 1";
     }
     row.rank = rank->get<std::size_t>();
-    const auto pairs = object.find("pairs");
+    const auto pairs = object.find(key::kPairs);
     if (pairs == object.end() || !pairs->is_number_unsigned() ||
         pairs->get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)) {
         return "\"pairs\" must be a whole number from 0";
     }
     row.pairs = pairs->get<std::int32_t>();
     // JSON has no infinity or not-a-number: null stands for a score that is neither finite.
-    const auto score = object.find("score");
+    const auto score = object.find(key::kScore);
     if (score == object.end() || !(score->is_number() || score->is_null())) {
         return "\"score\" must be a number or null";
     }
     row.score = score->is_null() ? std::numeric_limits<double>::quiet_NaN() : score->get<double>();
-    const auto margin = object.find("margin");
+    const auto margin = object.find(key::kMargin);
     if (margin != object.end() && margin->is_number()) row.margin = margin->get<double>();
     return std::nullopt;
 }
@@ -175,7 +179,7 @@ ResultsRead jsonResults(std::string_view text, const std::string& file) {
 }  // namespace
 
 ResultsRead parseResults(std::string_view text, std::string_view fileName) {
-    const std::string file = tool::quotedPath(fileName);
+    const std::string file = files::quotedPath(fileName);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
@@ -199,14 +203,7 @@ std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::s
     for (const ResultRow& row : rows) {
         const auto [it, added] = at.emplace(row.probe, probes.size());
         if (added) probes.push_back(ProbeReview{row.probe, std::nullopt, {}, {}});
-        Candidate c;
-        c.rank = row.rank;
-        c.individual = row.individual;
-        c.encounter = row.encounter;
-        c.score = row.score;
-        c.pairs = row.pairs;
-        c.margin = row.margin;
-        probes[it->second].candidates.push_back(std::move(c));
+        probes[it->second].candidates.emplace_back(row);
     }
     for (ProbeReview& probe : probes) {
         std::stable_sort(probe.candidates.begin(), probe.candidates.end(),

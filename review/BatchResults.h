@@ -12,19 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/Results.h"
 #include "review/ReviewSite.h"
 
 namespace trel::review {
 
-struct ResultRow {
-    std::string probe;
-    std::size_t rank = 0;
-    std::string individual;
-    std::string encounter;
-    double score = 0;
-    std::int32_t pairs = 0;
-    std::optional<double> margin;
-};
+// A row as identify writes it (files/Results.h); timedOut, decision and pairCodes are not read.
+using files::ResultRow;
 
 struct ResultsRead {
     std::optional<std::vector<ResultRow>> rows;  // set iff the text is results, in its order

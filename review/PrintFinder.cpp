@@ -3,8 +3,8 @@
 #include <system_error>
 #include <tuple>
 
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
 namespace trel::review {
 namespace {
@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 // batch ran), else from the results file's folder. Keeps the line of the first attempt.
 std::pair<std::optional<ShownPrint>, std::string> readNamedPrint(const std::string& named,
                                                                  const fs::path& resultsFolder) {
-    tool::PrintReadResult read = tool::readPrintFile(named);
+    files::PrintReadResult read = files::readPrintFile(named);
     if (!read.print && fs::path(named).is_relative() && !resultsFolder.empty()) {
-        tool::PrintReadResult beside = tool::readPrintFile((resultsFolder / named).string());
+        files::PrintReadResult beside = files::readPrintFile((resultsFolder / named).string());
         if (beside.print) read = std::move(beside);
     }
     if (!read.print) return {std::nullopt, read.error};
@@ -56,7 +56,7 @@ void PrintFinder::find(Candidate& candidate) {
     const auto it = encounters_.find(candidate.encounter);
     if (it == encounters_.end()) {
         candidate.problem =
-            tool::quotedPath(candidate.encounter) + ": no such encounter in the catalogue";
+            files::quotedPath(candidate.encounter) + ": no such encounter in the catalogue";
         return;
     }
     const catalogue::Encounter& e = *it->second;

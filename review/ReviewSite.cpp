@@ -8,19 +8,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/FileText.h"
+#include "files/JsonNumber.h"
+#include "files/QuotedPath.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
 #include "review/SiteAssets.h"
-#include "tool/FileText.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::review {
 namespace {
 
 namespace fs = std::filesystem;
+using files::jsonNumber;
+using files::quotedPath;
 using nlohmann::ordered_json;
-using tool::quotedPath;
 
 constexpr const char* kMarker = ".trel-review";
 constexpr const char* kBatchFile = "batch.js";
@@ -35,10 +37,6 @@ std::string pictureStem(std::size_t probe, std::size_t candidate) {
 // JSON text of any bytes: what is not UTF-8 is replaced, never thrown on.
 std::string jsonText(const ordered_json& value) {
     return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
-ordered_json jsonNumber(double value) {
-    return std::isfinite(value) ? ordered_json(value) : ordered_json();
 }
 
 std::string scoreText(double score) {
@@ -79,7 +77,7 @@ std::optional<std::string> prepareFolder(const fs::path& folder) {
 }
 
 std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
-    if (auto error = tool::writeWholeFile(path.string(), text)) {
+    if (auto error = files::writeWholeFile(path.string(), text)) {
         return quotedPath(path.string()) + ": " + *error;
     }
     return std::nullopt;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Results.h"
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
@@ -32,13 +33,12 @@ struct ShownPrint {
     std::string image;  // its photograph, openable from here; "" when it names none
 };
 
-struct Candidate {
-    std::size_t rank = 0;
-    std::string individual;
-    std::string encounter;
-    double score = 0;  // as the results give it; NaN or infinite when they say so
-    std::int32_t pairs = 0;
-    std::optional<double> margin;         // the results give it on a probe's first candidate
+// A candidate: its row of the results as they were read (rank, individual, encounter, score,
+// pairs, the margin on a probe's first), and the reference's print to draw.
+struct Candidate : files::ResultRow {
+    Candidate() = default;
+    explicit Candidate(files::ResultRow row) : files::ResultRow(std::move(row)) {}
+
     std::optional<ShownPrint> reference;  // nothing when it could not be found
     std::string problem;                  // then why, in one line
 };

@@ -313,11 +313,29 @@ def print_file_seeds():
     return seeds
 
 
+def encounter_fields_seeds():
+    """The first byte picks the field (fuzz/EncounterFieldsFuzz.cpp: date, site, latitude,
+    longitude, side, observer, quality); the rest is a cell and a --where expression."""
+    DATE, SITE, LATITUDE, _, SIDE, OBSERVER, QUALITY = range(7)
+    cells = {
+        "date-offset": (DATE, "2024-05-01T23:10-03:00"),
+        "date-fraction": (DATE, "2024-05-01T00:30:05,25+14:00"),
+        "latitude": (LATITUDE, "-41.2999"),
+        "side": (SIDE, "Left"),
+        "quality": (QUALITY, " 3 "),
+        "where-site": (SITE, "site=North\\, reef,"),
+        "where-date": (DATE, "date>=2024-04-01"),
+        "where-observer": (OBSERVER, "observer=J. Smith"),
+    }
+    return {name: bytes([field]) + text.encode() for name, (field, text) in cells.items()}
+
+
 def main():
     targets = {
         "compare_arrays": compare_arrays_seeds(),
         "compare_two": compare_two_seeds(),
         "print_file": print_file_seeds(),
+        "encounter_fields": encounter_fields_seeds(),
     }
     for target, seeds in targets.items():
         directory = os.path.join(CORPUS, target)

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "synth/SyntheticPhoto.h"
-#include "tool/FileText.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::synth {
 namespace {
@@ -42,7 +42,7 @@ constexpr const char* kParts[] = {"references", "probes", "truth.json"};
 std::optional<fs::path> makeStaging(const fs::path& root, std::string& error) {
     std::string pattern = (root / ".synth-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        error = tool::quotedPath(root.string()) +
+        error = files::quotedPath(root.string()) +
                 ": cannot create a folder in it: " + std::strerror(errno);
         return std::nullopt;
     }
@@ -56,16 +56,16 @@ std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::st
                                            const Print& print, bool photos,
                                            std::uint64_t photoSeed) {
     const fs::path file = folder / name;
-    if (!photos) return tool::writePrintFile(file.string(), print);
+    if (!photos) return files::writePrintFile(file.string(), print);
     const synth::PhotoFrame frame = synth::photoFrame(print, kPhotoMargin);
     const Print placed = synth::shifted(print, frame.shiftX, frame.shiftY);
     fs::path photo = file;
     photo.replace_extension(".png");
     if (auto error = synth::writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height,
                                                 photoSeed)) {
-        return tool::quotedPath(photo.string()) + ": " + *error;
+        return files::quotedPath(photo.string()) + ": " + *error;
     }
-    return tool::writePrintFile(file.string(), placed, photo.filename().string());
+    return files::writePrintFile(file.string(), placed, photo.filename().string());
 }
 
 // A different texture for every photograph of a run, the same again for the same seed.
@@ -80,7 +80,7 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
     std::error_code ec;
     for (const char* sub : {"references", "probes"}) {
         if (!fs::create_directory(folder / sub, ec)) {
-            return tool::quotedPath((folder / sub).string()) +
+            return files::quotedPath((folder / sub).string()) +
                    ": cannot create the folder: " + ec.message();
         }
     }
@@ -105,8 +105,8 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
     }
     truth += "]\n";
     const fs::path truthPath = folder / "truth.json";
-    if (auto error = tool::writeWholeFile(truthPath.string(), truth)) {
-        return tool::quotedPath(truthPath.string()) + ": " + *error;
+    if (auto error = files::writeWholeFile(truthPath.string(), truth)) {
+        return files::quotedPath(truthPath.string()) + ": " + *error;
     }
     return std::nullopt;
 }
@@ -117,7 +117,7 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
                                         const fs::path& retired) {
     std::error_code ec;
     if (!fs::create_directory(retired, ec)) {
-        return tool::quotedPath(retired.string()) + ": cannot create the folder: " + ec.message();
+        return files::quotedPath(retired.string()) + ": cannot create the folder: " + ec.message();
     }
     for (const char* part : kParts) {
         std::error_code absent;
@@ -126,9 +126,9 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
         }
         if (!ec) fs::rename(staging / part, root / part, ec);
         if (ec) {
-            return tool::quotedPath((root / part).string()) +
+            return files::quotedPath((root / part).string()) +
                    ": cannot replace it: " + ec.message() + "; the new catalogue is in " +
-                   tool::quotedPath(staging.string());
+                   files::quotedPath(staging.string());
         }
     }
     return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalo
     const fs::path root(folder);
     std::error_code ec;
     fs::create_directories(root, ec);
-    if (ec) return tool::quotedPath(root.string()) + ": cannot create the folder: " + ec.message();
+    if (ec) return files::quotedPath(root.string()) + ": cannot create the folder: " + ec.message();
 
     // Everything is written into a staging folder first and only then moved into place, so a
     // failed write leaves the folder as it was and a finished run leaves no file of an earlier

@@ -6,23 +6,34 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "catalogue/Catalogue.h"
 #include "catalogue/Export.h"
 #include "catalogue/Import.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
+#include "files/Rows.h"
 
 namespace trel::tool {
+
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+
 namespace {
 
 using catalogue::Catalogue;
 using catalogue::OpenMode;
-using catalogue::Result;
+using files::Result;
 
-// Some print files were unusable and left out (--skip-bad); the rest is imported.
-constexpr int kExitSkipped = 1;
+// The listing of a catalogue's individuals, as a table or a JSON array.
+const std::vector<files::Column<catalogue::Individual>> kListingColumns = {
+    {"individual", files::Align::Left,
+     [](const catalogue::Individual& i) { return files::Cell::name(i.name); }},
+    {"encounters", files::Align::Right,
+     [](const catalogue::Individual& i) {
+         return files::Cell::count(static_cast<std::int64_t>(i.encounterCount));
+     }},
+};
 
 struct CatalogueCommandOptions {
     std::string catalogue;
@@ -61,7 +72,7 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
         out << "; skipped " << report.value->skipped.size() << " unusable print files";
     }
     out << '\n';
-    return report.value->skipped.empty() ? kExitSuccess : kExitSkipped;
+    return report.value->skipped.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
@@ -75,28 +86,16 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         err << individuals.error << '\n';
         return kExitBadInput;
     }
-    if (o.json) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const catalogue::Individual& i : *individuals.value) {
-            list.push_back(
-                {{"individual", utf8OrQuoted(i.name)}, {"encounters", i.encounterCount}});
-        }
-        out << list.dump(2) << '\n';
-        return kExitSuccess;
-    }
-    std::size_t width = std::string("individual").size();
+    files::RowWriter<catalogue::Individual> listing(
+        out, o.json ? files::RowFormat::Json : files::RowFormat::Table, kListingColumns);
+    listing.header();
     std::size_t encounters = 0;
     for (const catalogue::Individual& i : *individuals.value) {
-        width = std::max(width, displayWidth(quotedPath(i.name)));
+        listing.row(i);
         encounters += i.encounterCount;
     }
-    out << "individual" << std::string(width - 10, ' ') << "  encounters\n";
-    for (const catalogue::Individual& i : *individuals.value) {
-        const std::string count = std::to_string(i.encounterCount);
-        const std::string name = quotedPath(i.name);
-        out << name << std::string(width - displayWidth(name), ' ') << "  "
-            << std::string(10 - std::min<std::size_t>(10, count.size()), ' ') << count << '\n';
-    }
+    listing.finish();
+    if (o.json) return kExitSuccess;
     err << individuals.value->size() << " individuals, " << encounters << " encounters\n";
     return kExitSuccess;
 }

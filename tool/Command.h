@@ -7,11 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
-namespace trel::tool {
+#include "tool/ExitStatus.h"
 
-inline constexpr int kExitSuccess = 0;
-// A bad command line or an input file that cannot be used.
-inline constexpr int kExitBadInput = 2;
+namespace trel::tool {
 
 struct Command {
     CLI::App* app;                                                 // owned by the parent app

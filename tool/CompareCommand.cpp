@@ -6,15 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "files/PrintFile.h"
+#include "files/PrintPair.h"
 #include "match/ComparePrints.h"
 #include "model/MatchSettings.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/PrintPair.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
+
+using files::PrintPair;
+using files::readPrintPair;
 namespace {
 
 struct CompareCommandOptions {

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "duplicates/DuplicateRows.h"
+#include "files/Rows.h"
 
 namespace trel::tool {
 
-enum class DuplicateFormat { Table, Csv, Tsv, Jsonl };
+using DuplicateFormat = files::RowFormat;
 
 // Returns the format named `name` ("table", "csv", "tsv", "jsonl"), or nothing.
 std::optional<DuplicateFormat> duplicateFormatNamed(const std::string& name);

@@ -20,9 +20,6 @@
 namespace trel::tool {
 namespace {
 
-// Some catalogue files were unusable and left out; the rest was searched.
-constexpr int kExitSkipped = 1;
-
 struct DuplicatesCommandOptions {
     std::string catalogue;
     double below = 0;
@@ -103,7 +100,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     if (!references.skipped.empty())
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
     err << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitSkipped;
+    return references.skipped.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {

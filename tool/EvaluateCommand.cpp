@@ -16,21 +16,22 @@
 #include "evaluate/Plots.h"
 #include "evaluate/Report.h"
 #include "evaluate/Summary.h"
+#include "files/FileText.h"
+#include "files/QuotedPath.h"
 #include "identify/Identify.h"
 #include "plot/Chart.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
+
+using files::quotedPath;
+using files::writeWholeFile;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Some catalogue files were unusable and left out; the rest was evaluated.
-constexpr int kExitSkipped = 1;
 
 struct EvaluateCommandOptions {
     std::string catalogue;
@@ -139,7 +140,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
                   results.size(), references.encounters.size(), seconds);
     err << line << "; wrote summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg to "
         << quotedPath(options.output) << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitSkipped;
+    return references.skipped.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 }  // namespace

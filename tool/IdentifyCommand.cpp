@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -12,27 +11,21 @@
 #include <system_error>
 #include <vector>
 
+#include "catalogue/Probes.h"
 #include "catalogue/References.h"
-#include "catalogue/Sources.h"
+#include "files/QuotedPath.h"
 #include "identify/Batch.h"
-#include "identify/ProbeWarnings.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/PrintPair.h"
-#include "tool/QuotedPath.h"
 #include "tool/RankingOutput.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
+
+using files::quotedPath;
+
 namespace {
-
-namespace fs = std::filesystem;
-
-// Some probe or catalogue files were unusable and left out, or some comparisons timed out; the
-// rest is ranked.
-constexpr int kExitSkipped = 1;
 
 struct IdentifyCommandOptions {
     std::vector<std::string> paths;  // the probes, then the catalogue
@@ -47,57 +40,6 @@ struct IdentifyCommandOptions {
     MatchSettings settings;
 };
 
-struct Probe {
-    std::string name;  // the path as given, or the folder joined with the file name
-    Print print;
-};
-
-// The probe files named: a file as it is, a folder as its print files in name order.
-std::vector<std::string> probeFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> files;
-    for (const std::string& path : paths) {
-        std::error_code ec;
-        if (!fs::is_directory(path, ec)) {
-            files.push_back(path);
-            continue;
-        }
-        const catalogue::FolderEntries inFolder = catalogue::listEntries(path);
-        // A folder that cannot be listed or holds no probe reads as itself, and so fails
-        // with its own line.
-        if (inFolder.error || inFolder.files.empty()) {
-            files.push_back(path);
-        } else {
-            files.insert(files.end(), inFolder.files.begin(), inFolder.files.end());
-        }
-    }
-    return files;
-}
-
-// Reads the probes; one line on `err` for each unusable one and each warning.
-std::vector<Probe> readProbes(const std::vector<std::string>& files, std::ostream& err,
-                              std::size_t& unusable) {
-    std::vector<Probe> probes;
-    for (const std::string& file : files) {
-        PrintReadResult read = readPrintFile(file);
-        if (!read.print) {
-            err << read.error << '\n';
-            ++unusable;
-            continue;
-        }
-        if (auto tooLarge = probeTooLarge(file, read.print->count())) {
-            err << *tooLarge << '\n';
-            ++unusable;
-            continue;
-        }
-        Probe probe{file, std::move(*read.print)};
-        for (const std::string& warning : identify::probeWarnings(probe.print.view())) {
-            err << quotedPath(file) << ": warning: " << warning << '\n';
-        }
-        probes.push_back(std::move(probe));
-    }
-    return probes;
-}
-
 int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<OutputFormat> format =
         options.json ? OutputFormat::Json : outputFormatNamed(options.format);
@@ -108,8 +50,10 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::string& cataloguePath = options.paths.back();
     const std::vector<std::string> probeArguments(options.paths.begin(), options.paths.end() - 1);
 
-    std::size_t unusableProbes = 0;
-    const std::vector<Probe> probes = readProbes(probeFiles(probeArguments), err, unusableProbes);
+    const catalogue::BatchProbes named = catalogue::readProbes(probeArguments);
+    for (const std::string& line : named.lines) err << line << '\n';
+    const std::vector<catalogue::Probe>& probes = named.probes;
+    const std::size_t unusableProbes = named.unusable;
     if (probes.empty()) return kExitBadInput;
 
     // Ctrl-C turns into a stop request in the progress callback, on this thread.
@@ -142,7 +86,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     output.begin(cataloguePath, references);
 
     std::vector<PrintView> probeViews;
-    for (const Probe& probe : probes) probeViews.push_back(probe.print.view());
+    for (const catalogue::Probe& probe : probes) probeViews.push_back(probe.print.view());
     identify::IdentifyOptions run;
     run.threads = options.threads;
     run.timeout = std::chrono::duration<double>(options.timeout);
@@ -197,7 +141,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         return kExitInterrupted;
     }
     return references.skipped.empty() && unusableProbes == 0 && timedOut == 0 ? kExitSuccess
-                                                                              : kExitSkipped;
+                                                                              : kExitIncomplete;
 }
 
 }  // namespace

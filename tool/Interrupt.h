@@ -3,10 +3,9 @@
 // exit with kExitInterrupted; a second SIGINT ends the process as usual. One at a time.
 #pragma once
 
-namespace trel::tool {
+#include "tool/ExitStatus.h"
 
-// The shell's status for a command that SIGINT ended (128 + 2).
-inline constexpr int kExitInterrupted = 130;
+namespace trel::tool {
 
 class InterruptCatcher {
 public:

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "tool/Command.h"
+#include "tool/ExitStatus.h"
 
 namespace trel::tool {
 

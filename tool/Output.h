@@ -8,10 +8,9 @@
 #include <ostream>
 #include <streambuf>
 
-namespace trel::tool {
+#include "tool/ExitStatus.h"
 
-// The status of a run whose output pipe lost its reader, as if the signal had ended it.
-inline constexpr int kExitBrokenPipe = 128 + 13;
+namespace trel::tool {
 
 class DescriptorBuffer : public std::streambuf {
 public:

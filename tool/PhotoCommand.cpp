@@ -4,12 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "synth/SyntheticPhoto.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::PrintReadResult;
+using files::quotedPath;
+using files::readPrintFile;
+
 namespace {
 
 // Pixels between the picture's edge and the nearest point of the print, as synth keeps them.

@@ -1,31 +1,28 @@
-// The rows of a batch identification in the formats people and programs read:
-//   table  aligned columns for a terminal (the default)
-//   csv    RFC 4180, header probe,rank,individual,encounter,score,pairs,margin[,decision]
-//   tsv    the same columns, tab-separated, quoted the same way
-//   jsonl  one JSON object per row, with the pair codes
-//   json   one document: the catalogue, and each probe with its rows
-// Scores are written in the shortest form that reads back to the same double ("inf" and
-// "nan" in CSV and TSV, null in JSON; "timed out" for a comparison given up at the timeout,
-// null and "timedOut": true in JSON); the margin stands on each probe's first row only.
-// Every probe's rows are written whole and flushed (the table, whose widths depend on every
-// row, at finish), so output cut short by an interrupt ends with a complete row.
+// The rows of a batch identification in the formats people and programs read: table, csv, tsv
+// and jsonl as files/Results.h lays them out, and json, one document: the catalogue, and each
+// probe with its rows. Every probe's rows are written whole and flushed (the table, whose
+// widths depend on every row, at finish), so output cut short by an interrupt ends with a
+// complete row.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "catalogue/References.h"
+#include "files/Results.h"
+#include "files/Rows.h"
 #include "identify/Batch.h"
 
 namespace trel::tool {
 
-enum class OutputFormat { Table, Csv, Tsv, Jsonl, Json };
+using OutputFormat = files::RowFormat;
 
 // Returns the format named `name` ("table", "csv", ...), or nothing.
-std::optional<OutputFormat> outputFormatNamed(const std::string& name);
+inline std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
+    return files::rowFormatNamed(name);
+}
 
 class RankingOutput {
 public:
@@ -41,24 +38,11 @@ public:
     void finish();
 
 private:
-    struct Row {
-        std::string probe;
-        std::size_t rank;
-        const catalogue::Encounter* encounter;
-        const std::string* individual;
-        const identify::RankEntry* entry;
-        std::optional<double> margin;
-        std::optional<std::string> decision;
-    };
-    std::vector<std::string> header() const;
-    void writeDelimited(const Row& row, char separator);
-    std::string jsonRow(const Row& row, bool withProbe) const;
-
     std::ostream& out_;
     OutputFormat format_;
     std::optional<double> newAbove_;
     std::size_t probesWritten_ = 0;
-    std::vector<std::vector<std::string>> table_;  // the table's cells, header first
+    files::RowWriter<files::ResultRow> rows_;
 };
 
 }  // namespace trel::tool

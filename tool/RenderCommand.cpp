@@ -6,18 +6,24 @@
 #include <optional>
 #include <string>
 
+#include "files/FileText.h"
+#include "files/PrintFile.h"
+#include "files/PrintPair.h"
+#include "files/QuotedPath.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/PrintFile.h"
-#include "tool/PrintPair.h"
-#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
+
+using files::PrintPair;
+using files::quotedPath;
+using files::readPrintPair;
+using files::writeWholeFile;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,22 +8,23 @@
 #include <vector>
 
 #include "catalogue/References.h"
+#include "files/FileText.h"
+#include "files/QuotedPath.h"
 #include "review/BatchResults.h"
 #include "review/PrintFinder.h"
 #include "review/ReviewSite.h"
-#include "tool/FileText.h"
 #include "tool/NumberOptions.h"
-#include "tool/QuotedPath.h"
 #include "tool/SettingsOptions.h"
 
 namespace trel::tool {
+
+using files::FileText;
+using files::quotedPath;
+using files::readRegularFile;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Some probe, candidate or photograph could not be found, or a score was not reproduced; the
-// rest is in the site.
-constexpr int kExitSomeUnusable = 1;
 
 struct ReviewOptions {
     std::string resultsPath;
@@ -50,7 +51,7 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
     std::optional<catalogue::LoadedReferences> loaded;
     std::string imagesRoot = options.imagesDir;
     if (!options.cataloguePath.empty()) {
-        catalogue::Result<catalogue::LoadedReferences> read =
+        files::Result<catalogue::LoadedReferences> read =
             catalogue::loadReferences(options.cataloguePath);
         if (!read.value) {
             err << read.error << '\n';
@@ -101,7 +102,7 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
     out << "wrote the review of " << batch.size() << " probes and " << candidates
         << " candidates to " << quotedPath(options.outputDir) << "; open "
         << quotedPath((fs::path(options.outputDir) / "index.html").string()) << '\n';
-    return unfound == 0 && report.warnings.empty() ? kExitSuccess : kExitSomeUnusable;
+    return unfound == 0 && report.warnings.empty() ? kExitSuccess : kExitIncomplete;
 }
 
 }  // namespace

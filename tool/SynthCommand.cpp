@@ -5,12 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "files/QuotedPath.h"
 #include "synth/SyntheticCatalogue.h"
 #include "synth/SyntheticFolder.h"
 #include "tool/NumberOptions.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
+
+using files::quotedPath;
+
 namespace {
 
 namespace fs = std::filesystem;

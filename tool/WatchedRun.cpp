@@ -1,6 +1,6 @@
 #include "tool/WatchedRun.h"
 
-#include "tool/Command.h"
+#include "tool/ExitStatus.h"
 
 namespace trel::tool {
 
@@ -28,7 +28,7 @@ std::optional<catalogue::LoadedReferences> loadWatched(const std::string& path, 
                                                        const std::string& nothingDone,
                                                        int& status) {
     run.startStage(label);
-    catalogue::Result<catalogue::LoadedReferences> loaded =
+    files::Result<catalogue::LoadedReferences> loaded =
         catalogue::loadReferences(path, run.progress(), run.token());
     run.finishStage();
     if (!loaded.value) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "tool/ExitStatus.h"
 #include "tool/Output.h"
 #include "tool/Tool.h"
 
@@ -36,6 +37,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // Out of memory on a huge print: say so rather than abort.
         std::cerr << "trel-compare: " << e.what() << '\n';
-        return 1;
+        return trel::tool::kExitIncomplete;
     }
 }

@@ -24,3 +24,14 @@ echo "format: the ${#js[@]} JavaScript files are laid out as .prettierrc.json sa
 mapfile -t py < <(git ls-files -- '*.py')
 black --check --quiet "${py[@]}"
 echo "format: the ${#py[@]} Python files are laid out as pyproject.toml says ($(black --version | head -n 1))"
+
+# Layers run one way: the tool stands on the library rooms, so no room may include the tool.
+# Only the tool itself and what tests, times or fuzzes it may.
+if upward=$(git grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"tool/' -- \
+    '*.cpp' '*.h' ':!tool/' ':!tests/' ':!bench/' ':!fuzz/'); then
+    echo "format: a library room includes the tool; move what it needs into the room or below"
+    echo "(files/ holds the file formats every room shares):"
+    echo "$upward"
+    exit 1
+fi
+echo "format: no library room includes tool/"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Smoke runs of the fuzz targets: each for FUZZ_SECONDS (60 by default), all three at once, one
+# Smoke runs of the fuzz targets: each for FUZZ_SECONDS (60 by default), all four at once, one
 # job each. Any crash, sanitizer report or failed check fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,7 +11,7 @@ cmake --preset fuzz --fresh >/dev/null
 cmake --build --preset fuzz
 
 pids=()
-for target in compare_arrays compare_two print_file; do
+for target in compare_arrays compare_two print_file encounter_fields; do
   bash scripts/fuzz.sh "${target}" "${seconds}" & pids+=($!)
 done
 status=0

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/Csv.h"
 #include "catalogue/Sqlite.h"
+#include "files/Csv.h"
 #include "model/PairCode.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/ScratchFolder.h"

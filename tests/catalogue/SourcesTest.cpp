@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/Probes.h"
 #include "catalogue/Sources.h"
+#include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
+#include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
-#include "tool/PrintFile.h"
 
 namespace trel::catalogue {
 namespace {
@@ -42,7 +44,7 @@ TEST(ReadSources, ManyFilesReadAsOneByOneInListingOrder) {
         if (i % 37 == 5) {
             std::ofstream(folder / name) << "{ not a print";  // unusable, in the middle
         } else {
-            ASSERT_FALSE(tool::writePrintFile(folder / name, synthetic.individuals[i]));
+            ASSERT_FALSE(files::writePrintFile(folder / name, synthetic.individuals[i]));
         }
     }
     const Result<SourceListing> listing = listFolder(folder.path().string());
@@ -98,6 +100,38 @@ TEST(ListEntries, PrintFilesAndSubfoldersInNameOrder) {
     const FolderEntries missing = listEntries(folder / "no such");
     EXPECT_TRUE(missing.error);
     EXPECT_TRUE(missing.files.empty());
+}
+
+// A batch's probes: files as named, folders in name order; an unusable probe and a warning each
+// give one line, in the order the probes come, and only usable probes are ranked.
+TEST(ReadProbes, FilesAndFoldersWithTheirLinesInOrder) {
+    const test::ScratchFolder folder;
+    Print good = test::blankPrint();
+    test::addElement(good, {10, 10, 20, 20, 10, 20, 20, 10});
+    const Print noElements = test::blankPrint();
+    std::filesystem::create_directory(folder.path() / "batch");
+    ASSERT_FALSE(files::writePrintFile(folder / "batch/b.json", good));
+    ASSERT_FALSE(files::writePrintFile(folder / "batch/a.json", noElements));
+    std::ofstream(folder / "broken.json") << "{ not a print";
+    ASSERT_FALSE(files::writePrintFile(folder / "single.json", good));
+
+    const BatchProbes batch =
+        readProbes({folder / "single.json", folder / "batch", folder / "broken.json"});
+    std::vector<std::string> names;
+    for (const Probe& probe : batch.probes) names.push_back(probe.name);
+    EXPECT_EQ(names, (std::vector<std::string>{folder / "single.json", folder / "batch/a.json",
+                                               folder / "batch/b.json"}));
+    EXPECT_EQ(batch.unusable, 1u);
+    ASSERT_EQ(batch.lines.size(), 2u);
+    EXPECT_NE(batch.lines[0].find("a.json: warning: "), std::string::npos) << batch.lines[0];
+    EXPECT_EQ(batch.lines[1].rfind(folder / "broken.json", 0), 0u) << batch.lines[1];
+    EXPECT_EQ(batch.probes[2].print.records, good.records);
+
+    // A folder with no print file stands for itself, and so fails with its own line.
+    std::filesystem::create_directory(folder.path() / "empty");
+    const BatchProbes none = readProbes({folder / "empty"});
+    EXPECT_TRUE(none.probes.empty());
+    EXPECT_EQ(none.unusable, 1u);
 }
 
 }  // namespace

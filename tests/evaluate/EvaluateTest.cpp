@@ -21,13 +21,13 @@
 #include "evaluate/Summary.h"
 #include "evaluate/Threshold.h"
 #include "evaluate/Truth.h"
+#include "files/PrintFile.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
 #include "tests/support/Prints.h"
 #include "tests/support/Random.h"
 #include "tests/support/ScratchFolder.h"
-#include "tool/PrintFile.h"
 
 namespace trel::evaluate {
 namespace {
@@ -419,8 +419,8 @@ struct LabelledFolder {
         synth = synth::synthesize(options);
         std::filesystem::create_directory(folder.path() / "probes");
         for (int p = 0; p < 2; ++p) {
-            EXPECT_FALSE(tool::writePrintFile(folder / ("probes/p" + std::to_string(p) + ".json"),
-                                              synth.probes[static_cast<std::size_t>(p)]));
+            EXPECT_FALSE(files::writePrintFile(folder / ("probes/p" + std::to_string(p) + ".json"),
+                                               synth.probes[static_cast<std::size_t>(p)]));
         }
         references.individuals = {"Ana", "Bo"};
         references.encounters.push_back({0, "Ana", "Ana/0.json", {}, {}, synth.individuals[0]});

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/Csv.h"
+#include "files/Csv.h"
 
-namespace trel::catalogue {
+namespace trel::files {
 namespace {
 
 TEST(Csv, QuotesOnlyWhatMustBeQuotedAndReadsItBack) {
@@ -34,4 +34,4 @@ TEST(Csv, QuotesOnlyWhatMustBeQuotedAndReadsItBack) {
 }
 
 }  // namespace
-}  // namespace trel::catalogue
+}  // namespace trel::files

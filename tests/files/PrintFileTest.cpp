@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "files/PrintFile.h"
 #include "tests/support/Prints.h"
 #include "tests/support/Random.h"
 #include "tests/support/ScratchFolder.h"
-#include "tool/PrintFile.h"
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 std::uint64_t bits(double x) {
@@ -325,4 +325,4 @@ TEST_F(PrintFileOnDisk, FileThatCannotBeReadGivesOneLine) {
 }
 
 }  // namespace
-}  // namespace trel::tool
+}  // namespace trel::files

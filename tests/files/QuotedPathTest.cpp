@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "files/QuotedPath.h"
 #include "tests/support/Prints.h"
-#include "tool/QuotedPath.h"
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 struct QuoteCase {
@@ -48,4 +48,4 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 }  // namespace
-}  // namespace trel::tool
+}  // namespace trel::files

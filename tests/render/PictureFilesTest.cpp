@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/PrintFile.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
@@ -25,7 +26,6 @@
 #include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::render {
 namespace {
@@ -315,7 +315,7 @@ void writePrintWithPhoto(const std::string& jsonPath, const Print& data, std::ui
     const std::string photo = fs::path(jsonPath).replace_extension(".png").string();
     ASSERT_FALSE(
         synth::writeSyntheticPhoto(photo, data, PhotoPair::kWidth, PhotoPair::kHeight, seed));
-    ASSERT_FALSE(tool::writePrintFile(jsonPath, data, fs::path(photo).filename().string()));
+    ASSERT_FALSE(files::writePrintFile(jsonPath, data, fs::path(photo).filename().string()));
 }
 
 TEST_F(PictureFiles, RenderWritesPngOrSvgOnThePhotographs) {
@@ -351,9 +351,9 @@ TEST_F(PictureFiles, RenderWritesPngOrSvgOnThePhotographs) {
 TEST_F(PictureFiles, RenderRefusesAMissingPhotograph) {
     const PhotoPair pair;
     const std::string reference = path("ref.json"), probe = path("probe.json");
-    ASSERT_FALSE(tool::writePrintFile(reference, {pair.reference.anchors, pair.reference.records},
-                                      "gone.png"));
-    ASSERT_FALSE(tool::writePrintFile(probe, {pair.probe.anchors, pair.probe.records}));
+    ASSERT_FALSE(files::writePrintFile(reference, {pair.reference.anchors, pair.reference.records},
+                                       "gone.png"));
+    ASSERT_FALSE(files::writePrintFile(probe, {pair.probe.anchors, pair.probe.records}));
     const test::ToolRun missing = test::runWith({"render", reference, probe, "-o", path("m.png")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err,
@@ -364,8 +364,8 @@ TEST_F(PictureFiles, RenderRefusesAMissingPhotograph) {
 TEST_F(PictureFiles, PhotoDrawsThePhotographAPrintNames) {
     const PhotoPair pair;
     const std::string print = path("drawn.json");
-    ASSERT_FALSE(tool::writePrintFile(print, {pair.reference.anchors, pair.reference.records},
-                                      "photos/drawn.png"));
+    ASSERT_FALSE(files::writePrintFile(print, {pair.reference.anchors, pair.reference.records},
+                                       "photos/drawn.png"));
     fs::create_directories(dir() / "photos");
     const test::ToolRun run = test::runWith({"photo", print, "--seed", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -382,10 +382,10 @@ TEST_F(PictureFiles, PhotoDrawsThePhotographAPrintNames) {
 TEST_F(PictureFiles, PhotoRefusesAPrintWithoutImageOrOutsideThePicture) {
     const PhotoPair pair;
     const std::string unnamed = path("unnamed.json"), outside = path("outside.json");
-    ASSERT_FALSE(tool::writePrintFile(unnamed, {pair.reference.anchors, pair.reference.records}));
+    ASSERT_FALSE(files::writePrintFile(unnamed, {pair.reference.anchors, pair.reference.records}));
     std::array<double, 6> anchors = pair.reference.anchors;
     anchors[1] = 10;  // closer to the top edge than the margin
-    ASSERT_FALSE(tool::writePrintFile(outside, {anchors, pair.reference.records}, "o.png"));
+    ASSERT_FALSE(files::writePrintFile(outside, {anchors, pair.reference.records}, "o.png"));
     const test::ToolRun none = test::runWith({"photo", unnamed});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, unnamed + ": names no photograph; add \"image\": \"NAME.png\" to it\n");
@@ -404,7 +404,7 @@ TEST_F(PictureFiles, SynthWithPhotosWritesEachPrintOnItsPhotograph) {
     for (const char* name :
          {"references/ind-000", "references/ind-002", "probes/probe-00", "probes/probe-01"}) {
         SCOPED_TRACE(name);
-        const tool::PrintReadResult read = tool::readPrintFile(path(std::string(name) + ".json"));
+        const files::PrintReadResult read = files::readPrintFile(path(std::string(name) + ".json"));
         ASSERT_TRUE(read.print) << read.error;
         EXPECT_EQ(read.image, path(std::string(name) + ".png"));
         const PngFile photo(read.image);

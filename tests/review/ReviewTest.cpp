@@ -11,18 +11,21 @@
 #include <limits>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "files/PrintFile.h"
+#include "files/Results.h"
+#include "files/Rows.h"
 #include "match/ComparePrints.h"
 #include "review/BatchResults.h"
 #include "review/PrintFinder.h"
 #include "review/ReviewSite.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::review {
 namespace {
@@ -104,6 +107,35 @@ TEST(BatchResults, JsonLinesAndTheJsonDocumentGiveTheSameRows) {
         const ResultsRead read = parseResults(text, "r.json");
         ASSERT_TRUE(read.rows) << read.error;
         EXPECT_TRUE(sameRows(*read.rows, csv)) << text;
+    }
+}
+
+// What the writer of results writes, through the one list of columns, the reader reads back.
+TEST(BatchResults, ReadsBackWhatTheWriterOfResultsWrites) {
+    const std::vector<ResultRow> rows = {
+        {"probes/a, left.json",
+         1,
+         "Ana \"07\"",
+         "Ana 07/enc-0.json",
+         0.25,
+         false,
+         12,
+         480.5,
+         "match",
+         {0, 1001}},
+        {"probes/a, left.json", 2, "Bo", "Bo/enc-1.json", 120.125, false, 7, {}, "match", {}},
+        {"probes/b.json", 1, "two\nlines", "x.json", 1.0 / 3.0, false, 0, 2.5, {}, {}},
+    };
+    for (const files::RowFormat format : {files::RowFormat::Csv, files::RowFormat::Jsonl}) {
+        for (const bool decision : {false, true}) {
+            std::ostringstream out;
+            files::RowWriter<ResultRow> writer(out, format, files::resultColumns(decision));
+            writer.header();
+            for (const ResultRow& row : rows) writer.row(row);
+            const ResultsRead read = parseResults(out.str(), "r");
+            ASSERT_TRUE(read.rows) << read.error;
+            EXPECT_TRUE(sameRows(*read.rows, rows)) << out.str();
+        }
     }
 }
 
@@ -200,7 +232,7 @@ protected:
     }
 
     static ShownPrint shown(const std::string& path) {
-        tool::PrintReadResult read = tool::readPrintFile(path);
+        files::PrintReadResult read = files::readPrintFile(path);
         EXPECT_TRUE(read.print) << read.error;
         if (!read.print) return {};
         return {Print{read.print->anchors, read.print->records}, read.image};
@@ -424,7 +456,7 @@ TEST(ReviewCommand, RefusesResultsItCannotRead) {
 TEST(PrintFinder, ReadsPrintFilesBesideTheResultsOrTakesTheCatalogueEncounters) {
     const test::ScratchFolder folder;
     const Print print{{0, 0, 10, 0, 0, 10}, {}};
-    ASSERT_FALSE(tool::writePrintFile(folder / "probe.json", print));
+    ASSERT_FALSE(files::writePrintFile(folder / "probe.json", print));
 
     PrintFinder files(folder.path(), nullptr, "");
     const auto& probe = files.printFile("probe.json");

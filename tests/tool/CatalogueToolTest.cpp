@@ -18,20 +18,24 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/Csv.h"
+#include "files/Csv.h"
+#include "files/PrintFile.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
-using catalogue::CsvRow;
 using catalogue::Encounter;
+using files::CsvRow;
+using files::parsePrint;
+using files::PrintReadResult;
+using files::readPrintFile;
+using files::writePrintFile;
 using test::lines;
 using test::runWith;
 using test::sameBits;
@@ -56,7 +60,7 @@ Print readPrint(const fs::path& path) {
 }
 
 std::vector<CsvRow> csvRows(const std::string& text) {
-    catalogue::Result<std::vector<CsvRow>> rows = catalogue::parseCsv(text, "stdout");
+    files::Result<std::vector<CsvRow>> rows = files::parseCsv(text, "stdout");
     EXPECT_TRUE(rows.value) << rows.error;
     return rows.value.value_or(std::vector<CsvRow>{});
 }
@@ -70,7 +74,7 @@ double parsedDouble(const std::string& text) {
 }
 
 std::vector<Encounter> encountersOf(const std::string& file) {
-    catalogue::Result<catalogue::Catalogue> opened =
+    files::Result<catalogue::Catalogue> opened =
         catalogue::Catalogue::open(file, catalogue::OpenMode::ReadOnly);
     EXPECT_TRUE(opened.value) << opened.error;
     if (!opened.value) return {};

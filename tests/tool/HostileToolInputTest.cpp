@@ -13,18 +13,24 @@
 #include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
+#include "files/PrintFile.h"
+#include "files/PrintPair.h"
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
 #include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
-#include "tool/PrintPair.h"
-#include "tool/QuotedPath.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using files::displayWidth;
+using files::probeTooLarge;
+using files::quotedPath;
+using files::readPrintFile;
+using files::referenceTooLarge;
+using files::writePrintFile;
 using test::lines;
 using test::runWith;
 using test::ScratchFolder;
@@ -87,6 +93,14 @@ TEST(HostileNames, JsonStaysValidAndKeepsEveryUtf8NameExact) {
                                          folder / kEscapeName, quotedPath(folder / kLatin1Name)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+
+    // The same of a probe: the document names it once, as its rows do.
+    const fs::path probe = folder / kLatin1Name;
+    const ToolRun named = runWith({"identify", probe.string(), folder.path().string(), "--json"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const nlohmann::json document = nlohmann::json::parse(named.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << named.out;
+    EXPECT_EQ(document.at("probes").at(0).at("probe"), quotedPath(probe.string()));
 }
 
 TEST(HostileNames, ErrorLinesShowEveryPathQuoted) {

@@ -11,18 +11,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/Csv.h"
+#include "files/Csv.h"
+#include "files/PrintFile.h"
 #include "identify/Identify.h"
 #include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedCatalogue.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using files::readPrintFile;
 using test::kCatalogue;
 using test::kReferences;
 using test::lines;
@@ -33,14 +34,14 @@ using test::ToolRun;
 using test::Truth;
 
 // The rows of CSV output, the header first.
-std::vector<catalogue::CsvRow> csvRows(const std::string& out) {
-    catalogue::Result<std::vector<catalogue::CsvRow>> rows = catalogue::parseCsv(out, "stdout");
+std::vector<files::CsvRow> csvRows(const std::string& out) {
+    files::Result<std::vector<files::CsvRow>> rows = files::parseCsv(out, "stdout");
     EXPECT_TRUE(rows.value) << rows.error;
-    return rows.value.value_or(std::vector<catalogue::CsvRow>{});
+    return rows.value.value_or(std::vector<files::CsvRow>{});
 }
 
-const catalogue::CsvRow kHeader = {"probe", "rank",  "individual", "encounter",
-                                   "score", "pairs", "margin"};
+const files::CsvRow kHeader = {"probe", "rank",  "individual", "encounter",
+                               "score", "pairs", "margin"};
 
 TEST(Identify, ShippedProbesRankTheirIndividualsFirst) {
     const std::vector<Truth> truth = shippedTruth();
@@ -50,11 +51,11 @@ TEST(Identify, ShippedProbesRankTheirIndividualsFirst) {
     args.insert(args.end(), {kReferences, "--format", "csv"});
     const ToolRun run = runWith(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<catalogue::CsvRow> rows = csvRows(run.out);
+    const std::vector<files::CsvRow> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 1 + 10 * truth.size()) << run.out;  // the header, ten per probe
     EXPECT_EQ(rows[0], kHeader);
     for (std::size_t p = 0; p < truth.size(); ++p) {
-        const catalogue::CsvRow& best = rows[1 + 10 * p];
+        const files::CsvRow& best = rows[1 + 10 * p];
         EXPECT_EQ(best[0], truth[p].probe);
         EXPECT_EQ(best[1], "1");
         EXPECT_EQ(best[2], fs::path(truth[p].individual).stem().string());
@@ -152,7 +153,7 @@ TEST(Identify, UnusableCatalogueFilesAreReportedSkippedAndCounted) {
         err[1], std::regex("^ranked 1 probe against 4 references .*; skipped 1 unusable "
                            "catalogue files$")))
         << err[1];
-    const std::vector<catalogue::CsvRow> rows = csvRows(run.out);
+    const std::vector<files::CsvRow> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 5u) << run.out;
     EXPECT_EQ(rows[1][3], folder / t.individual) << run.out;
 }
@@ -169,7 +170,7 @@ TEST(Identify, AListFileNamesTheCatalogueInItsOrder) {
         runWith({"identify", t.probe, folder / "list.json", "--top", "0", "--format", "csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(lines(run.err)[0], folder / "missing.json" + ": No such file or directory");
-    const std::vector<catalogue::CsvRow> rows = csvRows(run.out);
+    const std::vector<files::CsvRow> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 3u) << run.out;
     // Each listed file is its own individual, named as listed; the encounter as opened.
     EXPECT_EQ(rows[1][2], individual.substr(0, individual.size() - 5));

@@ -7,15 +7,16 @@
 #include <regex>
 #include <string>
 
+#include "files/PrintFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedCatalogue.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using files::readPrintFile;
 using test::kReferences;
 using test::readFile;
 using test::runWith;

@@ -9,15 +9,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/PrintFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedCatalogue.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::tool {
 namespace {
 
 namespace fs = std::filesystem;
+using files::readPrintFile;
 using test::readFile;
 using test::runWith;
 using test::ScratchFolder;

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "files/PrintFile.h"
 #include "match/CompareArrays.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tool/PrintFile.h"
 
 namespace trel::tool {
 namespace {
 
+using files::readPrintFile;
+using files::writePrintFile;
 const std::string kExamples = TREL_EXAMPLES_DIR;
 const std::string kFixtures = TREL_FIXTURES_DIR;
 const std::string kReference = kExamples + "/reference.json";

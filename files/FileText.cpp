@@ -1,4 +1,4 @@
-#include "tool/FileText.h"
+#include "files/FileText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 class Descriptor {
@@ -87,4 +87,4 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
     return std::nullopt;
 }
 
-}  // namespace trel::tool
+}  // namespace trel::files

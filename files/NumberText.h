@@ -1,10 +1,10 @@
-// Numbers as the tool's tables and files write them: the shortest text that reads back to the
-// same double, so a spreadsheet or a script gets every bit of a score.
+// Numbers as tables and files write them: the shortest text that reads back to the same
+// double, so a spreadsheet or a script gets every bit of a score.
 #pragma once
 
 #include <string>
 
-namespace trel::tool {
+namespace trel::files {
 
 // The shortest decimal form of `value` that reads back to it; "nan", "inf" or "-inf" for the
 // numbers that have none.
@@ -14,4 +14,4 @@ std::string shortestText(double value);
 // the numbers that have no digits.
 std::string fixedText(double value, int decimals);
 
-}  // namespace trel::tool
+}  // namespace trel::files

@@ -1,9 +1,9 @@
-#include "tool/PrintPair.h"
+#include "files/PrintPair.h"
 
+#include "files/QuotedPath.h"
 #include "model/PairCode.h"
-#include "tool/QuotedPath.h"
 
-namespace trel::tool {
+namespace trel::files {
 
 std::optional<std::string> referenceTooLarge(const std::string& path, std::int32_t count) {
     if (count <= kMaxReferenceElements) return std::nullopt;
@@ -40,4 +40,4 @@ std::optional<PrintPair> readPrintPair(const std::string& referencePath,
                      std::move(reference.image), std::move(probe.image)};
 }
 
-}  // namespace trel::tool
+}  // namespace trel::files

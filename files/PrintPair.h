@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "tool/PrintFile.h"
+#include "files/PrintFile.h"
 
-namespace trel::tool {
+namespace trel::files {
 
 struct PrintPair {
     Print reference;
@@ -32,4 +32,4 @@ std::optional<std::string> referenceTooLarge(const std::string& path, std::int32
 // cannot be represented in 32 bits (more than kMaxProbeElements).
 std::optional<std::string> probeTooLarge(const std::string& path, std::int32_t count);
 
-}  // namespace trel::tool
+}  // namespace trel::files

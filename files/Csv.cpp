@@ -1,8 +1,8 @@
-#include "catalogue/Csv.h"
+#include "files/Csv.h"
 
 #include <csv.h>
 
-namespace trel::catalogue {
+namespace trel::files {
 namespace {
 
 struct Collector {
@@ -84,4 +84,4 @@ Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::string_view fil
     return {std::move(collector.rows), {}};
 }
 
-}  // namespace trel::catalogue
+}  // namespace trel::files

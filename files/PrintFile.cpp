@@ -1,4 +1,4 @@
-#include "tool/PrintFile.h"
+#include "files/PrintFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tool/FileText.h"
-#include "tool/QuotedPath.h"
+#include "files/FileText.h"
+#include "files/QuotedPath.h"
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 using nlohmann::json;
@@ -208,4 +208,4 @@ std::optional<std::string> writePrintFile(const std::string& path, const Print& 
     return std::nullopt;
 }
 
-}  // namespace trel::tool
+}  // namespace trel::files

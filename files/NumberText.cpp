@@ -1,10 +1,10 @@
-#include "tool/NumberText.h"
+#include "files/NumberText.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace trel::tool {
+namespace trel::files {
 
 std::string shortestText(double value) {
     if (std::isnan(value)) return "nan";
@@ -20,4 +20,4 @@ std::string fixedText(double value, int decimals) {
     return text;
 }
 
-}  // namespace trel::tool
+}  // namespace trel::files

@@ -1,14 +1,14 @@
-// How the tool shows a path (or any name from the outside) in a message or a table: as it is
-// when that is safe to print on one line of a terminal, otherwise quoted with escapes. Every
-// message and table of the tool shows paths through here, so a name is shown the same way
-// everywhere and can neither split a line nor send an escape sequence to the terminal.
+// How a path (or any name from the outside) is shown in a message or a table: as it is when
+// that is safe to print on one line of a terminal, otherwise quoted with escapes. Every message
+// and table shows paths through here, so a name is shown the same way everywhere and can
+// neither split a line nor send an escape sequence to the terminal.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace trel::tool {
+namespace trel::files {
 
 // Returns `text` unchanged iff it is non-empty, valid UTF-8, holds no control character (C0,
 // DEL, C1), no invisible line or direction mark (U+2028, U+2029, U+200E, U+200F, U+202A to
@@ -27,4 +27,4 @@ bool isValidUtf8(std::string_view text);
 // The width of `text` in a table: its number of code points (each byte, if not UTF-8).
 std::size_t displayWidth(std::string_view text);
 
-}  // namespace trel::tool
+}  // namespace trel::files

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/Catalogue.h"
+#include "files/Result.h"
 
-namespace trel::catalogue {
+namespace trel::files {
 
 using CsvRow = std::vector<std::string>;
 
@@ -22,4 +22,4 @@ std::string csvRecord(const std::vector<std::string>& fields, char separator = '
 // blank lines are no records). The error names `fileName` and the fault.
 Result<std::vector<CsvRow>> parseCsv(std::string_view text, std::string_view fileName);
 
-}  // namespace trel::catalogue
+}  // namespace trel::files

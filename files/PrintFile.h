@@ -24,7 +24,7 @@
 
 #include "model/Print.h"
 
-namespace trel::tool {
+namespace trel::files {
 
 // Well-formed files hold at most this many elements, so that the element arrays of a compare,
 // writeBackSize(count) doubles, stay countable in 32 bits.
@@ -59,4 +59,4 @@ std::string formatPrint(const Print& print, std::string_view image = {});
 std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
                                           std::string_view image = {});
 
-}  // namespace trel::tool
+}  // namespace trel::files

@@ -1,9 +1,9 @@
-#include "tool/QuotedPath.h"
+#include "files/QuotedPath.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace trel::tool {
+namespace trel::files {
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
@@ -121,4 +121,4 @@ std::string utf8OrQuoted(std::string_view text) {
     return isValidUtf8(text) ? std::string(text) : quotedPath(text);
 }
 
-}  // namespace trel::tool
+}  // namespace trel::files

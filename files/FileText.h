@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace trel::tool {
+namespace trel::files {
 
 // The largest file the tool reads as a print or a catalogue list: 16 MiB, some 140,000
 // elements as the tool writes them, far more than a comparison can take on.
@@ -29,4 +29,4 @@ FileText readRegularFile(const std::string& path, std::size_t maxBytes = kMaxInp
 // path (a full disk may show only at the close).
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text);
 
-}  // namespace trel::tool
+}  // namespace trel::files

@@ -1,0 +1,33 @@
+#include "files/Results.h"
+
+#include <algorithm>
+
+namespace trel::files {
+
+std::vector<Column<ResultRow>> resultColumns(bool withDecision) {
+    using R = const ResultRow&;
+    namespace n = result_column;
+    std::vector<Column<ResultRow>> columns = {
+        {n::kProbe, Align::Left, [](R r) { return Cell::name(r.probe); }},
+        {n::kRank, Align::Right,
+         [](R r) { return Cell::count(static_cast<std::int64_t>(r.rank)); }},
+        {n::kIndividual, Align::Left, [](R r) { return Cell::name(r.individual); }},
+        {n::kEncounter, Align::Left, [](R r) { return Cell::name(r.encounter); }},
+        {n::kScore, Align::Right,
+         [](R r) { return r.timedOut ? Cell::missing("timed out") : Cell::number(r.score, 4); }},
+        {"timedOut", Align::Left, [](R r) { return Cell::flag(r.timedOut); }, true},
+        {n::kPairs, Align::Right, [](R r) { return Cell::count(r.pairs); }},
+        {n::kMargin, Align::Right,
+         [](R r) { return r.margin ? Cell::number(*r.margin, 1) : Cell::missing(); }},
+        {n::kDecision, Align::Left,
+         [](R r) { return r.decision ? Cell::word(*r.decision) : Cell::missing(); }},
+        {"pairCodes", Align::Left, [](R r) { return Cell::list(r.pairCodes); }, true},
+    };
+    if (!withDecision) {
+        std::erase_if(
+            columns, [](const Column<ResultRow>& c) { return c.name == result_column::kDecision; });
+    }
+    return columns;
+}
+
+}  // namespace trel::files

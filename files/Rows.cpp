@@ -1,0 +1,152 @@
+#include "files/Rows.h"
+
+#include <algorithm>
+
+#include "files/Csv.h"
+#include "files/JsonNumber.h"
+#include "files/NumberText.h"
+#include "files/QuotedPath.h"
+
+namespace trel::files {
+
+using nlohmann::ordered_json;
+
+std::optional<RowFormat> rowFormatNamed(std::string_view name) {
+    if (name == "table") return RowFormat::Table;
+    if (name == "csv") return RowFormat::Csv;
+    if (name == "tsv") return RowFormat::Tsv;
+    if (name == "jsonl") return RowFormat::Jsonl;
+    if (name == "json") return RowFormat::Json;
+    return std::nullopt;
+}
+
+CellWriter::CellWriter(std::ostream& out, RowFormat format, std::vector<Heading> headings,
+                       JsonNames names)
+    : out_(out), format_(format), headings_(std::move(headings)), names_(names) {}
+
+std::string CellWriter::text(const Cell& cell) const {
+    const bool table = format_ == RowFormat::Table;
+    switch (cell.kind) {
+        case Cell::Kind::Name:
+            return table ? quotedPath(cell.text) : cell.text;
+        case Cell::Kind::Word:
+        case Cell::Kind::Missing:
+            return cell.text;
+        case Cell::Kind::Whole:
+            return std::to_string(cell.whole);
+        case Cell::Kind::Real:
+            return table ? fixedText(cell.real, cell.decimals) : shortestText(cell.real);
+        case Cell::Kind::Flag:
+        case Cell::Kind::Codes:
+            break;
+    }
+    return {};
+}
+
+void CellWriter::header() {
+    std::vector<std::string> names;
+    for (const Heading& h : headings_) {
+        if (!h.jsonOnly) names.push_back(h.name);
+    }
+    switch (format_) {
+        case RowFormat::Table:
+            table_.push_back(std::move(names));
+            break;
+        case RowFormat::Csv:
+        case RowFormat::Tsv:
+            out_ << csvRecord(names, format_ == RowFormat::Csv ? ',' : '\t');
+            break;
+        case RowFormat::Jsonl:
+        case RowFormat::Json:
+            break;
+    }
+}
+
+void CellWriter::row(std::span<const Cell> cells) {
+    switch (format_) {
+        case RowFormat::Jsonl:
+            out_ << object(cells).dump(-1, ' ', false, ordered_json::error_handler_t::replace)
+                 << '\n';
+            return;
+        case RowFormat::Json:
+            array_.push_back(object(cells));
+            return;
+        case RowFormat::Table:
+        case RowFormat::Csv:
+        case RowFormat::Tsv:
+            break;
+    }
+    std::vector<std::string> fields;
+    for (std::size_t c = 0; c < headings_.size(); ++c) {
+        if (!headings_[c].jsonOnly) fields.push_back(text(cells[c]));
+    }
+    if (format_ == RowFormat::Table) {
+        table_.push_back(std::move(fields));
+    } else {
+        out_ << csvRecord(fields, format_ == RowFormat::Csv ? ',' : '\t');
+    }
+}
+
+void CellWriter::finish() {
+    if (format_ == RowFormat::Json) {
+        out_ << array_.dump(2, ' ', false, ordered_json::error_handler_t::replace) << '\n';
+        return;
+    }
+    if (format_ != RowFormat::Table || table_.empty()) return;
+    std::vector<Align> align;
+    for (const Heading& h : headings_) {
+        if (!h.jsonOnly) align.push_back(h.align);
+    }
+    std::vector<std::size_t> widths(align.size(), 0);
+    for (const auto& cells : table_) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            widths[c] = std::max(widths[c], displayWidth(cells[c]));
+        }
+    }
+    // Every cell filled to its column's width, the last one too, two spaces between columns.
+    for (const auto& cells : table_) {
+        std::string line;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::string fill(widths[c] - displayWidth(cells[c]), ' ');
+            if (c != 0) line += "  ";
+            line += align[c] == Align::Right ? fill + cells[c] : cells[c] + fill;
+        }
+        out_ << line << '\n';
+    }
+    table_.clear();
+}
+
+ordered_json CellWriter::object(std::span<const Cell> cells, std::string_view omit) const {
+    ordered_json object = ordered_json::object();
+    for (std::size_t c = 0; c < headings_.size(); ++c) {
+        const std::string& key = headings_[c].name;
+        if (key == omit) continue;
+        const Cell& cell = cells[c];
+        switch (cell.kind) {
+            case Cell::Kind::Name:
+                object[key] = names_ == JsonNames::Quoted ? utf8OrQuoted(cell.text) : cell.text;
+                break;
+            case Cell::Kind::Word:
+                object[key] = cell.text;
+                break;
+            case Cell::Kind::Whole:
+                object[key] = cell.whole;
+                break;
+            case Cell::Kind::Real:
+                object[key] = jsonNumber(cell.real);
+                break;
+            case Cell::Kind::Missing:
+                object[key] = nullptr;
+                break;
+            case Cell::Kind::Flag:
+                if (cell.whole != 0) object[key] = true;
+                break;
+            case Cell::Kind::Codes:
+                object[key] = cell.codes;
+                break;
+        }
+    }
+    return object;
+}
+
+}  // namespace trel::files

@@ -1,0 +1,164 @@
+// The row writer: a listing's columns declared once and written as an aligned table, CSV, TSV,
+// JSON lines and a JSON array; a column added to the list keeps the table aligned.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/Results.h"
+#include "files/Rows.h"
+
+namespace trel::files {
+namespace {
+
+struct Sighting {
+    std::string name;
+    std::string tag;
+    std::int64_t count;
+    double score;
+    bool flagged;
+};
+
+using S = const Sighting&;
+
+const Column<Sighting> kName{"name", Align::Left, [](S s) { return Cell::name(s.name); }};
+const Column<Sighting> kTag{"tag", Align::Left, [](S s) { return Cell::word(s.tag); }};
+const Column<Sighting> kCount{"count", Align::Right, [](S s) { return Cell::count(s.count); }};
+const Column<Sighting> kScore{"score", Align::Right, [](S s) { return Cell::number(s.score, 2); }};
+const Column<Sighting> kFlagged{"flagged", Align::Left, [](S s) { return Cell::flag(s.flagged); },
+                                true};
+
+const std::vector<Sighting> kRows = {
+    {"a", "x", 3, 0.5, false},
+    {"long name", "yyyy", 12, 10.25, true},
+    {"bad\xff, name", "", 0, std::numeric_limits<double>::infinity(), false},
+};
+
+std::string written(RowFormat format, const std::vector<Column<Sighting>>& columns,
+                    JsonNames names = JsonNames::Quoted) {
+    std::ostringstream out;
+    RowWriter<Sighting> writer(out, format, columns, names);
+    writer.header();
+    for (const Sighting& s : kRows) writer.row(s);
+    writer.finish();
+    return out.str();
+}
+
+// Names left, numbers right, every cell filled to its column, the JSON-only column left out.
+TEST(Rows, TableStaysAlignedWithAColumnAdded) {
+    struct Case {
+        const char* name;
+        std::vector<Column<Sighting>> columns;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"as declared",
+         {kName, kCount, kScore, kFlagged},
+         "name             count  score\n"
+         "a                    3   0.50\n"
+         "long name           12  10.25\n"
+         "\"bad\\xff, name\"      0    inf\n"},
+        {"a column inserted in the middle",
+         {kName, kTag, kCount, kScore, kFlagged},
+         "name             tag   count  score\n"
+         "a                x         3   0.50\n"
+         "long name        yyyy     12  10.25\n"
+         "\"bad\\xff, name\"            0    inf\n"},
+        {"a column added last",
+         {kName, kCount, kScore, kFlagged, kTag},
+         "name             count  score  tag \n"
+         "a                    3   0.50  x   \n"
+         "long name           12  10.25  yyyy\n"
+         "\"bad\\xff, name\"      0    inf      \n"},
+    };
+    for (const Case& c : cases) {
+        const std::string table = written(RowFormat::Table, c.columns);
+        EXPECT_EQ(table, c.table) << c.name;
+        // Every line as long as the header: no cell pushes the columns after it.
+        std::istringstream lines(table);
+        std::string header, line;
+        std::getline(lines, header);
+        while (std::getline(lines, line)) EXPECT_EQ(line.size(), header.size()) << c.name;
+    }
+}
+
+TEST(Rows, FilesHoldTheNamesAsTheyAreAndEveryBitOfTheScores) {
+    const std::vector<Column<Sighting>> columns = {kName, kCount, kScore, kFlagged};
+    EXPECT_EQ(written(RowFormat::Csv, columns),
+              "name,count,score\n"
+              "a,3,0.5\n"
+              "long name,12,10.25\n"
+              "\"bad\xff, name\",0,inf\n");
+    EXPECT_EQ(written(RowFormat::Tsv, columns),
+              "name\tcount\tscore\n"
+              "a\t3\t0.5\n"
+              "long name\t12\t10.25\n"
+              "bad\xff, name\t0\tinf\n");
+    // A flag is a key only where it is set; a number that is not finite is null.
+    EXPECT_EQ(written(RowFormat::Jsonl, columns),
+              "{\"name\":\"a\",\"count\":3,\"score\":0.5}\n"
+              "{\"name\":\"long name\",\"count\":12,\"score\":10.25,\"flagged\":true}\n"
+              "{\"name\":\"\\\"bad\\\\xff, name\\\"\",\"count\":0,\"score\":null}\n");
+    EXPECT_EQ(written(RowFormat::Jsonl, {kName}, JsonNames::Replaced),
+              "{\"name\":\"a\"}\n{\"name\":\"long name\"}\n{\"name\":\"bad\xEF\xBF\xBD, name\"}\n");
+    EXPECT_EQ(written(RowFormat::Json, {kName, kCount}),
+              "[\n  {\n    \"name\": \"a\",\n    \"count\": 3\n  },\n"
+              "  {\n    \"name\": \"long name\",\n    \"count\": 12\n  },\n"
+              "  {\n    \"name\": \"\\\"bad\\\\xff, name\\\"\",\n    \"count\": 0\n  }\n]\n");
+}
+
+TEST(Rows, EmptyListingsStillNameTheirColumns) {
+    const std::vector<Column<Sighting>> columns = {kName, kCount};
+    for (const RowFormat format :
+         {RowFormat::Table, RowFormat::Csv, RowFormat::Jsonl, RowFormat::Json}) {
+        std::ostringstream out;
+        RowWriter<Sighting> writer(out, format, columns);
+        writer.header();
+        writer.finish();
+        const char* expected = format == RowFormat::Table  ? "name  count\n"
+                               : format == RowFormat::Csv  ? "name,count\n"
+                               : format == RowFormat::Json ? "[]\n"
+                                                           : "";
+        EXPECT_EQ(out.str(), expected);
+    }
+}
+
+TEST(Rows, FormatsByName) {
+    EXPECT_EQ(rowFormatNamed("table"), RowFormat::Table);
+    EXPECT_EQ(rowFormatNamed("csv"), RowFormat::Csv);
+    EXPECT_EQ(rowFormatNamed("tsv"), RowFormat::Tsv);
+    EXPECT_EQ(rowFormatNamed("jsonl"), RowFormat::Jsonl);
+    EXPECT_EQ(rowFormatNamed("json"), RowFormat::Json);
+    EXPECT_EQ(rowFormatNamed("xml"), std::nullopt);
+    EXPECT_EQ(rowFormatNamed("CSV"), std::nullopt);
+}
+
+// identify's results: the decision only when asked for, the timeout and pair codes in JSON.
+TEST(Results, ColumnsOfTheResults) {
+    ResultRow best{"p.json", 1, "Ana", "Ana/e.json", 0.25, false, 12, 480.5, "match", {1002, 3004}};
+    ResultRow late{"p.json", 2, "Bo", "Bo/e.json", std::nan(""), true, 0, {}, "match", {}};
+    std::ostringstream csv, json;
+    RowWriter<ResultRow> csvWriter(csv, RowFormat::Csv, resultColumns(true));
+    RowWriter<ResultRow> jsonWriter(json, RowFormat::Jsonl, resultColumns(false));
+    csvWriter.header();
+    for (const ResultRow* row : {&best, &late}) {
+        csvWriter.row(*row);
+        jsonWriter.row(*row);
+    }
+    EXPECT_EQ(csv.str(),
+              "probe,rank,individual,encounter,score,pairs,margin,decision\n"
+              "p.json,1,Ana,Ana/e.json,0.25,12,480.5,match\n"
+              "p.json,2,Bo,Bo/e.json,timed out,0,,match\n");
+    EXPECT_EQ(json.str(),
+              "{\"probe\":\"p.json\",\"rank\":1,\"individual\":\"Ana\",\"encounter\":"
+              "\"Ana/e.json\",\"score\":0.25,\"pairs\":12,\"margin\":480.5,\"pairCodes\":[1002,"
+              "3004]}\n"
+              "{\"probe\":\"p.json\",\"rank\":2,\"individual\":\"Bo\",\"encounter\":\"Bo/e.json\","
+              "\"score\":null,\"timedOut\":true,\"pairs\":0,\"margin\":null,\"pairCodes\":[]}\n");
+}
+
+}  // namespace
+}  // namespace trel::files
