@@ -46,7 +46,8 @@ public:
     Compatible(const MatchSettings& settings, const WindowSettings& windows)
         : settings_(settings), windows_(windows) {}
     void of(AlignedElement& probe) { probe_ = &probe; }
-    // Inlined by force, as they were before the scan made a second caller of them.
+    // Inlined by force into the searches' loops, the grid's and the scan's, where a call would
+    // cost as much as the test.
     [[gnu::always_inline]] bool operator()(const ReferenceIndex::Entry& e) const {
         return compatible<true, kMode>(*probe_, e, settings_);
     }

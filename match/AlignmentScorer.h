@@ -19,8 +19,8 @@
 //   std::unique_ptr<Scorer> sibling() const;
 // as documented below.
 //
-// Allocates only when built (and in expectScorings). The settings and both prints must outlive
-// the scorer unchanged.
+// Allocates only when built, rebound to larger prints, and in expectScorings. The settings and both
+// prints must outlive the scorer unchanged.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,8 @@ inline constexpr std::size_t kMaxScanned = 64;
 
 namespace detail {
 
+// The same kernel on four lanes and on two, written out twice: GCC compiles a function for AVX
+// only if it says so itself.
 #if TREL_AVX_LANES
 [[gnu::target("avx")]] inline std::uint64_t squaredDistancesFours(const double* xs,
                                                                   const double* ys, std::size_t n,
