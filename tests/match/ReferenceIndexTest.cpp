@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -71,8 +72,8 @@ TEST(ReferenceIndex, LaneBoundsAreTheScalarOnes) {
 }
 
 // The scan's distances and mask in every lane width this processor runs against the scalar
-// code: the same bits for NaN, infinite and huge coordinates, reaches exactly at a distance,
-// and NaN padding that is below nothing.
+// code: the same bits (a NaN for a NaN) for NaN, infinite and huge coordinates, reaches exactly
+// at a distance, and NaN padding that is below nothing.
 TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
     test::Random random(7);
     const std::array<double, 8> odd{0.0, -0.0, 1e308, -1e308, 5e-324, 1.0, test::kInf, test::kNaN};
@@ -105,8 +106,12 @@ TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
                 squaredDistancesBelow(xs.data(), ys.data(), count, p, reach, lanes.data(), width),
                 expected)
                 << "case " << n;
+            // Which of two NaN operands an operation returns is the compiler's choice, and a NaN
+            // distance is below nothing whatever its bits: any NaN stands for a NaN.
             for (std::size_t k = 0; k < count; ++k) {
-                ASSERT_TRUE(test::sameBits(lanes[k], scalar[k])) << "case " << n << ", " << k;
+                ASSERT_TRUE(std::isnan(scalar[k]) ? std::isnan(lanes[k])
+                                                  : test::sameBits(lanes[k], scalar[k]))
+                    << "case " << n << ", " << k;
             }
         }
     }
