@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "match/ComparePrints.h"
+#include "match/Comparer.h"
 
 namespace trel::duplicates {
 namespace {
@@ -75,10 +76,11 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
             const std::size_t row = task / blocks, i = rows[row];
             const std::size_t from = task % blocks * kBlock, to = std::min(from + kBlock, n);
             std::size_t made = 0;
+            Comparer& comparer = identifier.comparer(worker);
             for (std::size_t j = from; j < to; ++j) {
                 if (gallery.individualOf[j] == gallery.individualOf[i]) continue;
-                const Comparison c =
-                    comparePrints(settings, gallery.prints[j], gallery.prints[i], limits());
+                if (made == 0) comparer.setProbe(settings, gallery.prints[i]);
+                const Comparer::Result c = comparer.compare(gallery.prints[j], limits());
                 if (!c.finished && options.stop.stop_requested()) return made;  // row undone
                 if (!c.finished) timedOut.fetch_add(1);
                 ++made;
