@@ -30,7 +30,8 @@ inline constexpr std::int32_t kApplicationId = 0x7472656c;
 // The version this build writes; it reads every version from 1 to this one.
 //   1  individuals, encounters with their prints, metadata
 //   2  a checksum of each encounter's print (encounter.print_checksum)
-inline constexpr int kCurrentVersion = 2;
+//   3  the change log and what undoes each change, alternate names, settings (the import root)
+inline constexpr int kCurrentVersion = 3;
 
 // The file's version (PRAGMA user_version).
 int versionOf(sqlite::Database& db);

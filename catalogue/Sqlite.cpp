@@ -108,6 +108,16 @@ Statement& Statement::bindBlob(int index, std::span<const unsigned char> bytes) 
     return *this;
 }
 
+Statement& Statement::bindReal(int index, double value) {
+    check(db_.handle(), sqlite3_bind_double(statement_, index, value));
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    check(db_.handle(), sqlite3_bind_null(statement_, index));
+    return *this;
+}
+
 bool Statement::step() {
     const int code = sqlite3_step(statement_);
     if (code == SQLITE_ROW) return true;
@@ -127,6 +137,10 @@ void Statement::reset() {
 
 std::int64_t Statement::integer(int column) const {
     return sqlite3_column_int64(statement_, column);
+}
+
+double Statement::real(int column) const {
+    return sqlite3_column_double(statement_, column);
 }
 
 std::string Statement::text(int column) const {

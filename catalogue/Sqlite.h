@@ -67,6 +67,9 @@ public:
     Statement& bind(int index, std::string_view text);
     Statement& bindTextOrNull(int index, const std::optional<std::string>& text);
     Statement& bindBlob(int index, std::span<const unsigned char> bytes);
+    // A double as it is; not-a-number becomes NULL, as SQLite stores it.
+    Statement& bindReal(int index, double value);
+    Statement& bindNull(int index);
 
     // Steps once. Returns true iff a row is ready for the column getters; false when done.
     bool step();
@@ -77,6 +80,7 @@ public:
 
     // Columns count from 0; valid until the next step or reset.
     std::int64_t integer(int column) const;
+    double real(int column) const;
     std::string text(int column) const;
     bool isNull(int column) const;
     std::span<const unsigned char> blob(int column) const;

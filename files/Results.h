@@ -25,9 +25,10 @@ struct ResultRow {
     double score = 0;  // NaN or infinite when the results say so
     bool timedOut = false;
     std::int32_t pairs = 0;
-    std::optional<double> margin;         // the runner-up's score over the best's, on rank 1
-    std::optional<std::string> decision;  // "new" or "match", when asked for, on rank 1
-    std::vector<std::int32_t> pairCodes;  // written, not read back
+    std::optional<double> margin;            // the runner-up's score over the best's, on rank 1
+    std::optional<std::string> decision;     // "new" or "match", when asked for, on rank 1
+    std::vector<std::int32_t> pairCodes;     // written, not read back
+    std::optional<std::string> looksLike{};  // another probe of the batch, in place of a candidate
 };
 
 // The names of the columns that a reader of results looks up.
@@ -40,6 +41,7 @@ inline constexpr const char* kScore = "score";
 inline constexpr const char* kPairs = "pairs";
 inline constexpr const char* kMargin = "margin";
 inline constexpr const char* kDecision = "decision";
+inline constexpr const char* kLooksLike = "looks_like";
 }  // namespace result_column
 
 // The columns of the results, in their order; the decision column only `withDecision`.

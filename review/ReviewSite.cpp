@@ -1,16 +1,19 @@
 #include "review/ReviewSite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "files/FileText.h"
 #include "files/JsonNumber.h"
 #include "files/QuotedPath.h"
+#include "files/SiteFolder.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
@@ -51,30 +54,11 @@ bool sameScore(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// Empties a folder the review may write into, or says why it may not.
-std::optional<std::string> prepareFolder(const fs::path& folder) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
-    if (status.type() == fs::file_type::not_found) {
-        fs::create_directories(folder, ec);
-        if (ec) return quotedPath(folder.string()) + ": cannot create the folder: " + ec.message();
-        return std::nullopt;
-    }
-    if (!fs::is_directory(status)) return quotedPath(folder.string()) + ": not a folder";
-    const bool empty = fs::is_empty(folder, ec);
-    if (ec) return quotedPath(folder.string()) + ": " + ec.message();
-    if (empty) return std::nullopt;
-    // The marker must be the file an earlier review wrote, not a link planted to steer a write.
-    if (!fs::is_regular_file(fs::symlink_status(folder / kMarker, ec))) {
-        return quotedPath(folder.string()) +
-               ": holds files that are not a review site; give an empty or new folder";
-    }
-    // An earlier site: its parts go, so that no picture of another batch is left behind.
-    for (const char* part : {"pictures", "photos", kBatchFile}) fs::remove_all(folder / part, ec);
-    for (const SiteAsset& asset : siteAssets()) fs::remove(folder / asset.name, ec);
-    if (ec)
-        return quotedPath(folder.string()) + ": cannot replace the earlier site: " + ec.message();
-    return std::nullopt;
+// What an earlier site holds that a new one replaces: no picture of another batch is left.
+std::vector<std::string> siteParts() {
+    std::vector<std::string> parts = {"pictures", "photos", kBatchFile};
+    for (const SiteAsset& asset : siteAssets()) parts.emplace_back(asset.name);
+    return parts;
 }
 
 std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
@@ -108,7 +92,8 @@ public:
             // Numbered, so that two photographs of one name in different folders stay apart.
             char prefix[16];
             std::snprintf(prefix, sizeof prefix, "%04zu-", shelved_.size() + 1);
-            const std::string name = prefix + safeName(fs::path(image).filename().string());
+            const std::string name =
+                prefix + files::safeFileName(fs::path(image).filename().string());
             fs::copy_file(image, folder_ / "photos" / name, fs::copy_options::overwrite_existing,
                           ec);
             if (ec) {
@@ -125,22 +110,35 @@ public:
     }
 
 private:
-    // Letters, digits, '.', '-' and '_' kept; anything else, which a URL or a file system might
-    // read otherwise, becomes '_'.
-    static std::string safeName(std::string name) {
-        for (char& c : name) {
-            const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                              (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-            if (!kept) c = '_';
-        }
-        return name;
-    }
-
     fs::path folder_;
     std::map<std::string, render::Photo> shelved_;
 };
 
+// A photograph's path as the page links it, from the site's folder: the pictures link it from
+// pictures/.
+ordered_json pagePhoto(const render::Photo& photo) {
+    constexpr std::string_view kFromPictures = "../";
+    if (!photo.present() || !photo.href.starts_with(kFromPictures)) return ordered_json();
+    return photo.href.substr(kFromPictures.size());
+}
+
+// The probe's elements that the comparison paired, anchors apart.
+std::size_t pairedElements(const Comparison& match) {
+    return static_cast<std::size_t>(
+        std::count_if(match.pairs.begin(), match.pairs.end(),
+                      [](const MatchPair& pair) { return pair.probeIndex >= kAnchorCount; }));
+}
+
 }  // namespace
+
+std::optional<std::string> suggestedDecision(const ProbeReview& probe,
+                                             const std::optional<double>& newAbove) {
+    if (!newAbove) return probe.decision;
+    // No candidate, or a best that is no number, is as far from a match as a score can be.
+    if (probe.candidates.empty()) return "new";
+    const double best = probe.candidates.front().score;
+    return best <= *newAbove ? "match" : "new";
+}
 
 std::string batchId(const std::vector<ProbeReview>& batch) {
     // 64-bit FNV-1a over the fields, each ended by a zero byte so that no two lists run together.
@@ -155,6 +153,7 @@ std::string batchId(const std::vector<ProbeReview>& batch) {
     };
     for (const ProbeReview& probe : batch) {
         add(probe.probe);
+        if (probe.individual) add("\x01" + *probe.individual);
         for (const Candidate& c : probe.candidates) {
             add(std::to_string(c.rank));
             add(c.encounter);
@@ -198,7 +197,8 @@ std::optional<Matches> compareAll(const std::vector<ProbeReview>& batch,
 }  // namespace
 
 SiteReport writeReviewSite(const std::string& folderName, const std::vector<ProbeReview>& batch,
-                           const MatchSettings& settings, const ReviewRun& run) {
+                           const MatchSettings& settings, const ReviewRun& run,
+                           const SiteOptions& site) {
     SiteReport report;
     const std::optional<Matches> matches = compareAll(batch, settings, run);
     if (!matches) {
@@ -206,7 +206,9 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
         return report;
     }
     const fs::path folder(folderName);
-    if ((report.error = prepareFolder(folder))) return report;
+    if ((report.error = files::prepareSiteFolder(folder, kMarker, siteParts(), "a review site"))) {
+        return report;
+    }
     if ((report.error = writeFile(folder / kMarker,
                                   "A review site written by trel-compare; "
                                   "trel-compare review may replace it.\n"))) {
@@ -242,6 +244,16 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                 {"scoreText", scoreText(candidate.score)},
                 {"pairs", candidate.pairs},
                 {"margin", candidate.margin ? jsonNumber(*candidate.margin) : ordered_json()}};
+            if (candidate.reverseScore) {
+                entry["reverseScore"] = jsonNumber(*candidate.reverseScore);
+                entry["reverseScoreText"] = scoreText(*candidate.reverseScore);
+                entry["reversePairs"] = candidate.reversePairs;
+            }
+            ordered_json metadata = ordered_json::array();
+            for (const auto& [name, value] : candidate.metadata) {
+                metadata.push_back({files::utf8OrQuoted(name), files::utf8OrQuoted(value)});
+            }
+            entry["metadata"] = std::move(metadata);
             const std::optional<Comparison>& drawn = (*matches)[p][c];
             std::string problem = !probe.print ? "the probe cannot be shown: " + probe.problem
                                   : !candidate.reference ? candidate.problem
@@ -284,19 +296,42 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                 entry["picture"] = side;
                 entry["aligned"] = aligned;
                 entry["drawnScoreText"] = scoreText(match.score);
+                entry["pairedElements"] = pairedElements(match);
+                entry["photo"] = pagePhoto(referencePhoto);
                 ++report.pictures;
             }
             entry["problem"] = problem.empty() ? ordered_json() : ordered_json(problem);
             candidates.push_back(std::move(entry));
         }
+        // The other probes of the batch that this one looks like, for "looks like probe X".
+        ordered_json lookAlikes = ordered_json::array();
+        for (const files::ResultRow& alike : probe.lookAlikes) {
+            lookAlikes.push_back({{"probe", files::utf8OrQuoted(*alike.looksLike)},
+                                  {"score", jsonNumber(alike.score)},
+                                  {"scoreText", scoreText(alike.score)},
+                                  {"pairs", alike.pairs}});
+        }
+        const std::optional<std::string> suggested = suggestedDecision(probe, site.newAbove);
         // A name that is not UTF-8 is written as the tool shows it everywhere else, so that
         // decisions.csv names it as identify's own output does, not with U+FFFD.
-        probes.push_back({{"probe", files::utf8OrQuoted(probe.probe)},
-                          {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
-                          {"candidates", std::move(candidates)}});
+        probes.push_back(
+            {{"probe", files::utf8OrQuoted(probe.probe)},
+             {"individual", probe.individual ? ordered_json(files::utf8OrQuoted(*probe.individual))
+                                             : ordered_json()},
+             {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
+             {"elements", probe.print ? ordered_json(probe.print->print.count()) : ordered_json()},
+             {"photo", pagePhoto(probePhoto)},
+             {"suggested",
+              site.duplicates || !suggested ? ordered_json() : ordered_json(*suggested)},
+             {"looksLike", std::move(lookAlikes)},
+             {"candidates", std::move(candidates)}});
     }
 
-    const ordered_json data = {{"id", batchId(batch)}, {"probes", std::move(probes)}};
+    const ordered_json data = {
+        {"id", batchId(batch)},
+        {"kind", site.duplicates ? "duplicates" : "identify"},
+        {"newAbove", site.newAbove ? jsonNumber(*site.newAbove) : ordered_json()},
+        {"probes", std::move(probes)}};
     if ((report.error = writeFile(folder / kBatchFile,
                                   "// This batch's probes and candidates, for review.js.\n"
                                   "window.TREL_REVIEW = " +

@@ -59,19 +59,19 @@ std::optional<fs::path> makeStaging(const fs::path& root, std::string& error) {
 }
 
 // Writes `print` as the file `name` (under `folder`); with photos, first its photograph beside
-// it ("ind-007.png" for "ind-007.json"), the print moved into the picture's pixels and naming
-// it. Returns the error line, if any.
+// it ("ind-007.png" for "ind-007.json", ".jpg" with a JPEG quality), the print moved into the
+// picture's pixels and naming it. Returns the error line, if any.
 std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::string& name,
-                                           const Print& print, bool photos,
-                                           std::uint64_t photoSeed) {
+                                           const Print& print, bool photos, std::uint64_t photoSeed,
+                                           const PhotoRealism& realism) {
     const fs::path file = folder / name;
     if (!photos) return files::writePrintFile(file.string(), print);
     const synth::PhotoFrame frame = synth::photoFrame(print, kPhotoMargin);
     const Print placed = synth::shifted(print, frame.shiftX, frame.shiftY);
     fs::path photo = file;
-    photo.replace_extension(".png");
+    photo.replace_extension(realism.jpegQuality > 0 ? ".jpg" : ".png");
     if (auto error = synth::writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height,
-                                                photoSeed)) {
+                                                photoSeed, realism)) {
         return files::quotedPath(photo.string()) + ": " + *error;
     }
     return files::writePrintFile(file.string(), placed, photo.filename().string());
@@ -133,8 +133,8 @@ private:
 // names it. Returns the error line of the first file that could not be written, or "stopped".
 std::optional<std::string> writeReferences(const synth::SyntheticCatalogue& catalogue,
                                            const fs::path& folder, bool photos, std::uint64_t seed,
-                                           Written& written, std::vector<std::string>& names,
-                                           std::string& manifest) {
+                                           const PhotoRealism& realism, Written& written,
+                                           std::vector<std::string>& names, std::string& manifest) {
     std::size_t mostEncounters = 1, photo = 0;
     for (const std::vector<Print>& more : catalogue.sightings)
         mostEncounters = std::max(mostEncounters, 1 + more.size());
@@ -145,7 +145,7 @@ std::optional<std::string> writeReferences(const synth::SyntheticCatalogue& cata
         if (!catalogue.season) {
             names.push_back("references/" + individual + ".json");
             if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
-                                             photoSeed(seed, photo++, false))) {
+                                             photoSeed(seed, photo++, false), realism)) {
                 return error;
             }
             if (written.another()) return "stopped";
@@ -160,7 +160,7 @@ std::optional<std::string> writeReferences(const synth::SyntheticCatalogue& cata
             const std::string path = individual + "/" + numberedName("enc-", k, mostEncounters, 1);
             const Print& print = k == 0 ? catalogue.individuals[i] : catalogue.sightings[i][k - 1];
             if (auto error = writeSynthPrint(folder, "references/" + path, print, photos,
-                                             photoSeed(seed, photo++, false))) {
+                                             photoSeed(seed, photo++, false), realism)) {
                 return error;
             }
             manifest += manifestRecord({path, individual}, catalogue.encounterRecords[i][k]);
@@ -174,6 +174,7 @@ std::optional<std::string> writeReferences(const synth::SyntheticCatalogue& cata
 // error line of the first file that could not be written, if any, or "stopped".
 std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catalogue,
                                           const fs::path& folder, bool photos, std::uint64_t seed,
+                                          const PhotoRealism& realism,
                                           const FolderProgress& watch) {
     std::error_code ec;
     for (const char* sub : {"references", "probes"}) {
@@ -187,7 +188,8 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
     Written written(watch, total);
     std::vector<std::string> names;
     std::string manifest;
-    if (auto error = writeReferences(catalogue, folder, photos, seed, written, names, manifest)) {
+    if (auto error =
+            writeReferences(catalogue, folder, photos, seed, realism, written, names, manifest)) {
         return error;
     }
     std::string probeManifest = manifestHeader({"path"});
@@ -196,7 +198,7 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
         const std::string file = numberedName("probe-", i, catalogue.probes.size(), 2);
         const std::string name = "probes/" + file;
         if (auto error = writeSynthPrint(folder, name, catalogue.probes[i], photos,
-                                         photoSeed(seed, i, true))) {
+                                         photoSeed(seed, i, true), realism)) {
             return error;
         }
         nlohmann::ordered_json entry = {{"probe", name}, {"individual", nullptr}};
@@ -249,13 +251,14 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
 
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
-                                                std::uint64_t seed) {
-    return writeSyntheticFolder(catalogue, folder, photos, seed, {});
+                                                std::uint64_t seed, const PhotoRealism& realism) {
+    return writeSyntheticFolder(catalogue, folder, photos, seed, realism, {});
 }
 
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
-                                                std::uint64_t seed, const FolderProgress& watch) {
+                                                std::uint64_t seed, const PhotoRealism& realism,
+                                                const FolderProgress& watch) {
     // A photograph too large to draw is refused before anything is written, not after half the
     // files.
     if (photos) {
@@ -285,7 +288,7 @@ std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalo
     const std::optional<fs::path> staging = makeStaging(root, error);
     if (!staging) return error;
     if (std::optional<std::string> failure =
-            writeCatalogue(catalogue, *staging, photos, seed, watch)) {
+            writeCatalogue(catalogue, *staging, photos, seed, realism, watch)) {
         fs::remove_all(*staging, ec);
         return failure;
     }

@@ -10,6 +10,7 @@
 #include "synth/SyntheticCatalogue.h"
 #include "synth/SyntheticFolder.h"
 #include "tool/NumberOptions.h"
+#include "tool/RealismOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
@@ -24,6 +25,7 @@ struct SynthCommandOptions {
     std::string outputDir;
     synth::SynthOptions synth;
     bool photos = false;
+    synth::PhotoRealism realism;
     std::string encounters;  // MIN-MAX or N
     std::vector<CLI::Option*> seasonOptions;
 };
@@ -65,8 +67,9 @@ int runSynth(SynthCommandOptions& options, std::ostream& out, std::ostream& err)
     WatchedRun watch(err);
     const synth::SyntheticCatalogue catalogue = synth::synthesize(o);
     watch.startStage(options.photos ? "drawing" : "writing");
-    const std::optional<std::string> failure = synth::writeSyntheticFolder(
-        catalogue, options.outputDir, options.photos, o.seed, {watch.progress(), watch.token()});
+    const std::optional<std::string> failure =
+        synth::writeSyntheticFolder(catalogue, options.outputDir, options.photos, o.seed,
+                                    options.realism, {watch.progress(), watch.token()});
     watch.finishStage();
     if (failure && watch.stopRequested()) {
         err << "interrupted; nothing written to " << quotedPath(options.outputDir) << '\n';
@@ -109,6 +112,7 @@ Command addSynthCommand(CLI::App& parent) {
     app->add_flag("--photos", options->photos,
                   "also draw each print as a synthetic photograph (PNG beside its file, named "
                   "by its \"image\"); the print is moved into the picture's pixels");
+    addRealismOptions(*app, options->realism);
     app->add_option("--seed", s.seed, "seed of the random numbers; the same seed, the same files")
         ->capture_default_str()
         ->check(aCount());

@@ -3,10 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include "tool/AnnotateCommand.h"
 #include "tool/CatalogueCommand.h"
 #include "tool/CompareCommand.h"
 #include "tool/DuplicatesCommand.h"
 #include "tool/EvaluateCommand.h"
+#include "tool/ExtractCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
 #include "tool/PhotoCommand.h"
@@ -24,6 +26,7 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         addCompareCommand(app),  addIdentifyCommand(app),   addCatalogueCommand(app),
         addEvaluateCommand(app), addDuplicatesCommand(app), addRenderCommand(app),
         addReviewCommand(app),   addSynthCommand(app),      addPhotoCommand(app),
+        addExtractCommand(app),  addAnnotateCommand(app),   addSplitCommand(app),
     };
     int status = kExitBadInput;
     try {

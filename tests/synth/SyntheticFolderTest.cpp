@@ -76,7 +76,7 @@ TEST(SyntheticFolder, ASeasonIsLaidOutForImportWithItsManifests) {
     std::vector<std::pair<std::size_t, std::size_t>> progress;
     ASSERT_EQ(
         writeSyntheticFolder(
-            season, folder.path().string(), false, 1,
+            season, folder.path().string(), false, 1, {},
             {[&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); }, {}}),
         std::nullopt);
     ASSERT_EQ(progress.size(), 6u + 4u);
@@ -126,7 +126,7 @@ TEST(SyntheticFolder, AStopLeavesTheFolderAsItWas) {
     std::stop_source stop;
     std::size_t calls = 0;
     const std::optional<std::string> error =
-        writeSyntheticFolder(synthesize(options), folder.path().string(), false, 1,
+        writeSyntheticFolder(synthesize(options), folder.path().string(), false, 1, {},
                              {[&](std::size_t done, std::size_t) {
                                   ++calls;
                                   if (done == 2) stop.request_stop();

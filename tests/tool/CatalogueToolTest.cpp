@@ -59,6 +59,15 @@ Print readPrint(const fs::path& path) {
     return read.print ? *read.print : Print{};
 }
 
+// A print file at `to` like the one at `from` but for one anchor moved a little: a print the
+// catalogue does not hold yet, since it takes each print once.
+std::string writeFreshPrint(const fs::path& from, const fs::path& to) {
+    Print print = readPrint(from);
+    print.anchors[0] += 0.5;
+    writePrint(to, print);
+    return to.string();
+}
+
 std::vector<CsvRow> csvRows(const std::string& text) {
     files::Result<std::vector<CsvRow>> rows = files::parseCsv(text, "stdout");
     EXPECT_TRUE(rows.value) << rows.error;
@@ -273,12 +282,12 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
 
 TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    ASSERT_EQ(
-        runWith({"catalogue", "add", catalogueFile, (source() / "eve" / "enc-0.json").string(),
-                 "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta", "side=left",
-                 "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
-            .status,
-        0);
+    ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
+                       writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/enc-0.json")),
+                       "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta",
+                       "side=left", "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
+                  .status,
+              0);
     const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, "exported 16 encounters to " + file("out") + "\n");
@@ -433,7 +442,8 @@ TEST_F(CatalogueTool, WarnsOfAProbeWithoutElementsOrWithCollinearAnchorsAndRanks
 
 TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    const std::string print = (source() / "cara" / "enc-0.json").string();
+    const std::string print =
+        writeFreshPrint(source() / "cara" / "enc-0.json", file("fresh/enc-0.json"));
     EXPECT_EQ(runWith({"catalogue", "add", catalogueFile, print, "--individual", "new one"}).out,
               "added new one/enc-0.json to new one\n");
     const ToolRun twice =
