@@ -15,7 +15,7 @@
 #include "files/FileText.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
-#include "match/ComparePrints.h"
+#include "identify/WithinBatch.h"
 
 namespace trel::decisions {
 namespace {
@@ -60,11 +60,6 @@ std::string printKey(const Print& print) {
                     sizeof(double) * print.records.size());
     }
     return key;
-}
-
-std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
 }
 
 std::string plural(std::size_t count, const char* word) {
@@ -211,20 +206,20 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
             unnamed.push_back(i);
         }
     }
-    std::vector<std::size_t> parent(placed.size());
-    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    // firstOf[i]: the first probe of the animal that probe i shows, itself unless joined.
+    std::vector<std::size_t> firstOf(placed.size());
+    std::iota(firstOf.begin(), firstOf.end(), std::size_t{0});
     if (options.joinBelow) {
-        for (std::size_t a = 0; a < unnamed.size(); ++a) {
-            for (std::size_t b = a + 1; b < unnamed.size(); ++b) {
-                const Print& x = placed[unnamed[a]].print;
-                const Print& y = placed[unnamed[b]].print;
-                const double xy = comparePrints(options.settings, x.view(), y.view()).score;
-                const double yx = comparePrints(options.settings, y.view(), x.view()).score;
-                // Both ways below: the worse of the two decides; not a number never joins.
-                if (xy < *options.joinBelow && yx < *options.joinBelow) {
-                    parent[findRoot(parent, unnamed[b])] = findRoot(parent, unnamed[a]);
-                }
-            }
+        // Both ways at or below the threshold, as identify --within-batch joins them.
+        std::vector<PrintView> newPrints;
+        for (const std::size_t i : unnamed) newPrints.push_back(placed[i].print.view());
+        identify::RepeatOptions repeats;
+        repeats.threshold = *options.joinBelow;
+        const identify::RepeatSearch found =
+            identify::findRepeats(options.settings, newPrints, repeats);
+        for (const std::vector<std::size_t>& group :
+             identify::repeatGroups(newPrints.size(), found.repeats)) {
+            for (const std::size_t k : group) firstOf[unnamed[k]] = unnamed[group.front()];
         }
     }
     std::set<std::string> usedNames;  // folded, of the names this batch makes
@@ -235,7 +230,7 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
     }
     const int year = options.year != 0 ? options.year : thisYear();
     for (const std::size_t i : unnamed) {
-        const std::size_t group = findRoot(parent, i);
+        const std::size_t group = firstOf[i];
         if (!placed[group].individual.empty()) {
             placed[i].individual = placed[group].individual;
             placed[i].note =

@@ -2,9 +2,9 @@
 // print as an encounter of the individual it names (by its name or an alternate name), each
 // `new` makes a new individual, named by the decision's name or from the pattern; `unsure` and
 // undecided probes are listed as pending. The probes marked new without a name are compared
-// among themselves first (comparePrints both ways, the worse score): those below `joinBelow`,
-// directly or through one another, are one new animal seen several times and become one new
-// individual with several encounters.
+// among themselves first (identify/WithinBatch.h: both ways, the worse score): those at or below
+// `joinBelow`, directly or through one another, are one new animal seen several times and become
+// one new individual with several encounters.
 //
 // Everything is checked before anything is written, and every fault is reported, one line
 // each: a decisions file that cannot be read, an individual not in the catalogue, a probe

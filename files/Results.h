@@ -1,10 +1,14 @@
 // The results of a batch identification as a file: one row per probe and candidate, best
 // first. identify writes them (table, csv, tsv, jsonl, json, xlsx) and review reads them back
 // (csv, jsonl, json), both through the one list of columns here, so the two cannot drift apart:
-//   probe, rank, individual, encounter, score, pairs, margin[, decision]
+//   probe, rank, individual, encounter, score, pairs, margin[, decision][, looks_like]
 // and, in JSON alone, "timedOut": true after the score of a comparison given up at the timeout
 // and "pairCodes" last. A timed-out score is "timed out" in tables and files, null in JSON; the
-// margin and the decision stand on each probe's first row only.
+// margin and the decision stand on each probe's first row only. With looks_like (identify
+// --within-batch), a probe's candidates are followed by a row for each other probe of the batch
+// that it looks like: looks_like names that probe, rank counts these rows from 1, individual and
+// encounter are empty, and score and pairs are those of the worse of the two directions
+// (identify/WithinBatch.h).
 #pragma once
 
 #include <cstddef>
@@ -44,7 +48,8 @@ inline constexpr const char* kDecision = "decision";
 inline constexpr const char* kLooksLike = "looks_like";
 }  // namespace result_column
 
-// The columns of the results, in their order; the decision column only `withDecision`.
-std::vector<Column<ResultRow>> resultColumns(bool withDecision);
+// The columns of the results, in their order; the decision column only `withDecision`, the
+// looks_like column only `withLooksLike`.
+std::vector<Column<ResultRow>> resultColumns(bool withDecision, bool withLooksLike = false);
 
 }  // namespace trel::files

@@ -52,7 +52,8 @@ bool sameRows(const std::vector<ResultRow>& a, const std::vector<ResultRow>& b) 
             a[i].score == b[i].score || (!std::isfinite(a[i].score) && !std::isfinite(b[i].score));
         if (a[i].probe != b[i].probe || a[i].rank != b[i].rank ||
             a[i].individual != b[i].individual || a[i].encounter != b[i].encounter || !scores ||
-            a[i].pairs != b[i].pairs || a[i].margin != b[i].margin) {
+            a[i].pairs != b[i].pairs || a[i].margin != b[i].margin ||
+            a[i].looksLike != b[i].looksLike) {
             return false;
         }
     }
@@ -140,6 +141,59 @@ TEST(BatchResults, ReadsBackWhatTheWriterOfResultsWrites) {
             EXPECT_TRUE(sameRows(*read.rows, rows)) << out.str();
         }
     }
+}
+
+// identify --within-batch follows a probe's candidates with its look-alikes: rows that name
+// another probe of the batch. They are read apart from the candidates, in every format.
+TEST(BatchResults, LookAlikesWithinTheBatchAreReadApartFromTheCandidates) {
+    ResultRow alike;
+    alike.probe = "probes/a, left.json";
+    alike.rank = 1;
+    alike.score = 3.5;
+    alike.pairs = 14;
+    alike.looksLike = "probes/b.json";
+    const std::vector<ResultRow> rows = {
+        {"probes/a, left.json", 1, "Ana", "Ana/enc-0.json", 0.25, false, 12, 480.5, {}, {}},
+        {"probes/a, left.json", 2, "Bo", "Bo/enc-1.json", 120.125, false, 7, {}, {}, {}},
+        alike,
+        {"probes/b.json", 1, "Bo", "Bo/enc-1.json", 80.0, false, 9, 1.5, {}, {}},
+    };
+    std::vector<std::string> texts;
+    for (const files::RowFormat format : {files::RowFormat::Csv, files::RowFormat::Jsonl}) {
+        std::ostringstream out;
+        files::RowWriter<ResultRow> writer(out, format, files::resultColumns(false, true));
+        writer.header();
+        for (const ResultRow& row : rows) writer.row(row);
+        texts.push_back(out.str());
+    }
+    texts.push_back(R"({"catalogue": "cat.sqlite", "probes": [
+      {"probe": "probes/a, left.json", "ranking": [
+        {"rank":1,"individual":"Ana","encounter":"Ana/enc-0.json","score":0.25,"pairs":12,"margin":480.5},
+        {"rank":2,"individual":"Bo","encounter":"Bo/enc-1.json","score":120.125,"pairs":7,"margin":null}],
+       "looksLike": [
+        {"rank":1,"individual":null,"encounter":null,"score":3.5,"pairs":14,"margin":null,"looks_like":"probes/b.json"}]},
+      {"probe": "probes/b.json", "ranking": [
+        {"rank":1,"individual":"Bo","encounter":"Bo/enc-1.json","score":80.0,"pairs":9,"margin":1.5}],
+       "looksLike": []}]})");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const ResultsRead read = parseResults(text, "r");
+        ASSERT_TRUE(read.rows) << read.error;
+        const std::vector<ProbeReview> probes = groupByProbe(*read.rows, 1);
+        ASSERT_EQ(probes.size(), 2u);
+        ASSERT_EQ(probes[0].candidates.size(), 1u) << "the look-alike is no candidate";
+        EXPECT_EQ(probes[0].candidates[0].individual, "Ana");
+        ASSERT_EQ(probes[0].lookAlikes.size(), 1u);
+        EXPECT_EQ(probes[0].lookAlikes[0].looksLike, "probes/b.json");
+        EXPECT_EQ(probes[0].lookAlikes[0].score, 3.5);
+        EXPECT_EQ(probes[0].lookAlikes[0].pairs, 14);
+        EXPECT_TRUE(probes[1].lookAlikes.empty());
+    }
+    const ResultsRead bad = parseResults(
+        R"({"probes": [{"probe": "p", "ranking": [], "looksLike": [{"rank":1,"score":1,"pairs":4}]}]})",
+        "r.json");
+    EXPECT_FALSE(bad.rows);
+    EXPECT_EQ(bad.error, "r.json: probe 1, look-alike 1: \"looks_like\" must be a string");
 }
 
 struct MalformedCase {

@@ -88,7 +88,7 @@ run("catalogue", "import", "copy", "-o", "dup.sqlite")
 run("catalogue", "import", "source", "-o", "dup.sqlite")
 
 RESULTS = ["probe", "rank", "individual", "encounter", "score", "pairs", "margin", "decision"]
-WHOLE = {"rank", "pairs", "encounters", "change"}
+WHOLE = {"rank", "pairs", "pairs_ab", "pairs_ba", "encounters", "change"}
 REAL = {"score", "margin", "score_ab", "score_ba"}
 outputs = {
     "identify": ["identify", "probes", "cat.sqlite", "--top", "0", "--new-above", "5"],

@@ -332,10 +332,10 @@ TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
 
 TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    const ToolRun fromFile =
-        identify(catalogueFile, {"--format", "csv", "--top", "0", "--mode", "3"});
-    const ToolRun fromFolder =
-        identify(source().string(), {"--format", "csv", "--top", "0", "--mode", "3"});
+    const std::vector<std::string> everyEncounter = {"--format", "csv", "--top", "0",
+                                                     "--mode",   "3",   "--by",  "encounter"};
+    const ToolRun fromFile = identify(catalogueFile, everyEncounter);
+    const ToolRun fromFolder = identify(source().string(), everyEncounter);
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
     const std::vector<CsvRow> a = csvRows(fromFile.out), b = csvRows(fromFolder.out);
@@ -363,13 +363,17 @@ TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) 
     }
 }
 
+// By individual unless asked otherwise: a catalogue of several encounters per individual ranked
+// by encounter would show the best individual's other photographs as the runners-up.
 TEST_F(CatalogueTool, ByIndividualRanksEachIndividualByItsBestEncounter) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    const std::vector<CsvRow> all =
-        csvRows(identify(catalogueFile, {"--format", "csv", "--top", "0"}).out);
+    const std::vector<CsvRow> all = csvRows(
+        identify(catalogueFile, {"--format", "csv", "--top", "0", "--by", "encounter"}).out);
     const ToolRun run =
         identify(catalogueFile, {"--format", "csv", "--top", "0", "--by", "individual"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(identify(catalogueFile, {"--format", "csv", "--top", "0"}).out, run.out)
+        << "by individual by default";
     const std::vector<CsvRow> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 1 + probes_.size() * names_.size());
 
@@ -396,6 +400,12 @@ TEST_F(CatalogueTool, ByIndividualRanksEachIndividualByItsBestEncounter) {
         const CsvRow& second = rows[2 + p * names_.size()];
         EXPECT_EQ(parsedDouble(first[6]), parsedDouble(second[4]) / parsedDouble(first[4]));
         EXPECT_EQ(second[6], "");
+        // By encounter too, though the best individual's second photograph may come next.
+        const auto firstByEncounter = std::find_if(all.begin(), all.end(), [&](const CsvRow& r) {
+            return r[0] == probes_[p] && r[1] == "1";
+        });
+        ASSERT_NE(firstByEncounter, all.end());
+        EXPECT_EQ((*firstByEncounter)[6], first[6]);
     }
 }
 
