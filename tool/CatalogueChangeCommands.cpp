@@ -195,7 +195,6 @@ void addByOption(CLI::App& command, std::string& by) {
 std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
     auto o = std::make_shared<ChangeOptions>();
     std::vector<Command> commands;
-    double& joinBelow = o->joinBelow;
 
     CLI::App* rename = app.add_subcommand("rename", "Give an individual another name");
     rename->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
@@ -263,7 +262,7 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
                      "next free number")
         ->capture_default_str();
     o->joinBelowOption = apply->add_option(
-        "--join-below", joinBelow,
+        "--join-below", o->joinBelow,
         "new probes that score below this against one another, both ways, become one new "
         "individual");
     apply->add_flag("--dry-run", o->apply.dryRun, "say what would change, change nothing");
