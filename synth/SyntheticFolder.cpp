@@ -251,6 +251,12 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
 
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
+                                                std::uint64_t seed, const PhotoRealism& realism) {
+    return writeSyntheticFolder(catalogue, folder, photos, seed, realism, {});
+}
+
+std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
+                                                const std::string& folder, bool photos,
                                                 std::uint64_t seed, const PhotoRealism& realism,
                                                 const FolderProgress& watch) {
     // A photograph too large to draw is refused before anything is written, not after half the

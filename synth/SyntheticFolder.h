@@ -23,6 +23,15 @@
 
 namespace trel::synth {
 
+// Writes `catalogue` into `folder` (created if missing): the parts above replace those of an
+// earlier run whole, and everything else in the folder is left alone; a failure leaves the
+// folder as it was. `seed` varies the photographs' texture, `realism` makes them look taken
+// (JPEG files with a JPEG quality). Returns the error line, if any, naming the file or folder.
+std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
+                                                const std::string& folder, bool photos,
+                                                std::uint64_t seed,
+                                                const PhotoRealism& realism = {});
+
 struct FolderProgress {
     // Called after each print file (and its photograph) with the files written and the
     // total, on the calling thread.
@@ -32,15 +41,9 @@ struct FolderProgress {
     std::stop_token stop;
 };
 
-// Writes `catalogue` into `folder` (created if missing): the three parts above replace those of
-// an earlier run whole, and everything else in the folder is left alone; a failure leaves the
-// folder as it was. `seed` varies the photographs' texture, `realism` makes them look taken
-// (JPEG files with a JPEG quality); `watch` follows the writing and may stop it. Returns the
-// error line, if any, naming the file or folder.
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
-                                                std::uint64_t seed,
-                                                const PhotoRealism& realism = {},
-                                                const FolderProgress& watch = {});
+                                                std::uint64_t seed, const PhotoRealism& realism,
+                                                const FolderProgress& watch);
 
 }  // namespace trel::synth

@@ -1,5 +1,5 @@
-"""The workbooks of identify, duplicates and catalogue list read back cell for cell, by openpyxl
-or, with --libreoffice, by LibreOffice converting them to CSV: names that a spreadsheet would
+"""The workbooks of identify, duplicates, catalogue list and history read back cell for cell,
+by openpyxl or, with --libreoffice, by LibreOffice converting them to CSV: names that a spreadsheet would
 take for a number, a formula, a truth value or a date stay text exactly as typed, numbers are
 numbers, and every cell says what the CSV of the same run says. A name that is not UTF-8 reads
 as the tables show it, quoted with \\xHH for each bad byte.
@@ -60,7 +60,8 @@ def shown(field):
 
 
 # Individuals a spreadsheet would read as a number, a formula, a truth value, a negative
-# number, a mention, a date; spaces at both ends; a name that is not UTF-8 (Latin-1 "café").
+# number, a mention, a date; spaces at both ends (kept in the path, trimmed from the name); a
+# name that is not UTF-8 (Latin-1 "café").
 names = ["0412", "=1+2", "TRUE", "-3", "+1", "@x", "2024-05-01", " padded ", "caf\udce9"]
 run("synth", "-o", "synth", "--individuals", str(len(names)), "--probes", "2", "--seed", "4")
 os.makedirs("source")
@@ -78,7 +79,8 @@ shutil.copy(
 shutil.copy(
     os.path.join("synth", "probes", "probe-00.json"), os.path.join("probes", "tab\there.json")
 )
-run("catalogue", "import", "source", "-o", "cat.sqlite")
+# Who made a change is a name too.
+run("catalogue", "import", "source", "-o", "cat.sqlite", "--by", "@reviewer")
 # The copy entered as an individual of its own is a duplicate (a tab is no individual's name).
 os.makedirs("copy")
 shutil.copy(os.path.join("probes", "=2+3.json"), "copy")
@@ -86,12 +88,13 @@ run("catalogue", "import", "copy", "-o", "dup.sqlite")
 run("catalogue", "import", "source", "-o", "dup.sqlite")
 
 RESULTS = ["probe", "rank", "individual", "encounter", "score", "pairs", "margin", "decision"]
-WHOLE = {"rank", "pairs", "encounters"}
+WHOLE = {"rank", "pairs", "pairs_ab", "pairs_ba", "encounters", "change"}
 REAL = {"score", "margin", "score_ab", "score_ba"}
 outputs = {
     "identify": ["identify", "probes", "cat.sqlite", "--top", "0", "--new-above", "5"],
     "duplicates": ["duplicates", "dup.sqlite", "--below", "1000"],
     "list": ["catalogue", "list", "cat.sqlite"],
+    "history": ["catalogue", "history", "cat.sqlite"],
 }
 
 
@@ -161,14 +164,16 @@ for what, args in outputs.items():
     if what == "identify":
         assert expected[0] == RESULTS, expected[0]
         # The awkward names are all there, as text, and so is the infinite margin.
-        assert {shown(n) for n in names} <= {r[2] for r in got[1:]}, got
+        assert {shown(n.strip()) for n in names} <= {r[2] for r in got[1:]}, got
         assert "probes/=2+3.json" in {r[0] for r in got[1:]} and "inf" in {
             r[6] for r in got[1:]
         }, got
         assert "probes/tab\there.json" in {r[0] for r in got[1:]}, got
+    if what == "history":
+        assert {r[2] for r in got[1:]} == {"@reviewer"}, got
 
 if libreoffice:
-    print(f"1 passed, 0 failed: {checked} cells of 3 workbooks read back through LibreOffice")
+    print(f"1 passed, 0 failed: {checked} cells of 4 workbooks read back through LibreOffice")
     sys.exit(0)
 
 # A workbook goes to a file only; a failed run leaves the file it was to replace as it was.
@@ -187,4 +192,4 @@ assert err == "folder.xlsx: cannot write it: Is a directory\n", err
 run("catalogue", "list", "cat.sqlite", "--format", "csv", "-o", "/dev/null")
 left = [n for n in os.listdir(".") if n.startswith(".")]
 assert left == [], left
-print(f"1 passed, 0 failed: {checked} cells of 3 workbooks read back through openpyxl")
+print(f"1 passed, 0 failed: {checked} cells of 4 workbooks read back through openpyxl")
