@@ -450,6 +450,27 @@ TEST_F(CatalogueTool, WarnsOfAProbeWithoutElementsOrWithCollinearAnchorsAndRanks
     EXPECT_EQ(csvRows(run.out).size(), 3u) << run.out;
 }
 
+// A print named as a user types it, relative to the current folder and with a folder of its
+// own: its photograph is taken from beside it, once.
+TEST_F(CatalogueTool, AddKeepsThePhotographOfAPrintNamedRelatively) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    Print print = readPrint(source() / "cara" / "enc-0.json");
+    print.anchors[0] += 0.5;  // not the imported print bit for bit
+    fs::create_directories(root_ / "batch");
+    ASSERT_EQ(writePrintFile(file("batch/new.json"), print, "new.png"), std::nullopt);
+    const fs::path was = fs::current_path();
+    fs::current_path(root_);
+    const ToolRun added =
+        runWith({"catalogue", "add", catalogueFile, "batch/new.json", "--individual", "cara"});
+    fs::current_path(was);
+    ASSERT_EQ(added.status, 0) << added.err;
+    const std::vector<Encounter> encounters = encountersOf(catalogueFile);
+    const auto found = std::find_if(encounters.begin(), encounters.end(),
+                                    [](const Encounter& e) { return e.path == "cara/new.json"; });
+    ASSERT_NE(found, encounters.end());
+    EXPECT_EQ(found->image, (root_ / "batch" / "new.png").lexically_normal().string());
+}
+
 TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
     const std::string print =
