@@ -1,5 +1,6 @@
 """What the page tests share: a headless Chromium through ChromeDriver with downloads into a
-folder and a 1280 by 800 screen, the checks that count and report, and waiting for the page.
+folder and a 1280 by 800 screen, the checks that count and report, waiting for the page, and
+the page's checkers (axe-core in the page, the Nu validator on its HTML).
 
 Chromium and ChromeDriver are looked for in TREL_CHROMIUM and TREL_CHROMEDRIVER, then on PATH.
 Where a browser cannot be had or started, skip() prints one line starting with SKIPPED and
