@@ -492,7 +492,24 @@
 
   const columns = duplicates
     ? ["encounter_a", "individual_a", "encounter_b", "individual_b", "decision", "reviewer"]
-    : ["probe", "decision", "individual", "name", "reviewer"];
+    : ["probe", "decision", "individual", "name", "reviewer", "rank", "score", "pairs", "margin"];
+
+  // What the ranking said of the candidate a match names, so that the catalogue's log keeps it:
+  // its rank, score (every digit, as the results gave it), pairs and the probe's margin.
+  function candidateNumbers(p, d) {
+    if (d.decision !== "match") return ["", "", "", ""];
+    const c =
+      p.candidates.find((k) => d.encounter && k.encounter === d.encounter) ||
+      p.candidates.find((k) => k.individual === d.individual);
+    if (!c) return ["", "", "", ""];
+    const margin = marginOf(p);
+    return [
+      String(c.rank),
+      typeof c.score === "number" ? String(c.score) : "",
+      String(c.pairs),
+      margin === null ? "" : String(margin),
+    ];
+  }
 
   function decisionsCsv() {
     const lines = [columns.join(",")];
@@ -503,7 +520,7 @@
         : [p.probe];
       const rest = duplicates
         ? [d.decision, d.reviewer]
-        : [d.decision, d.individual, d.name, d.reviewer];
+        : [d.decision, d.individual, d.name, d.reviewer].concat(candidateNumbers(p, d));
       lines.push(
         row
           .concat(rest)

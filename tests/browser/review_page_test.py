@@ -478,10 +478,25 @@ def main():
             if exported:
                 check.equal(
                     exported[0],
-                    ["probe", "decision", "individual", "name", "reviewer"],
+                    ["probe", "decision", "individual", "name", "reviewer"]
+                    + ["rank", "score", "pairs", "margin"],
                     "decisions.csv header",
                 )
-                check.equal({r[0]: r[1:] for r in exported[1:]}, expected, "decisions.csv rows")
+                check.equal({r[0]: r[1:5] for r in exported[1:]}, expected, "decisions.csv rows")
+                # A match carries what the ranking said of its candidate, every digit of it.
+                numbers = {r[0]: r[5:] for r in exported[1:]}
+                best = probes[0][1][0]
+                check.equal(
+                    numbers[probes[0][0]],
+                    [
+                        best["rank"],
+                        repr(float(best["score"])),
+                        best["pairs"],
+                        repr(float(best["margin"])),
+                    ],
+                    "a match's rank, score, pairs and margin",
+                )
+                check.equal(numbers[probes[2][0]], ["", "", "", ""], "a new individual has none")
 
             # Loaded back into a fresh page: another reviewer's file, with a row of another
             # batch and a name that looks like markup, which stays text.
@@ -538,7 +553,7 @@ def main():
             )
             exported = export(driver, downloads)
             check.equal(
-                exported[1:] if exported else [],
+                [r[:5] for r in exported[1:]] if exported else [],
                 [
                     [probes[0][0], "match", probes[0][1][0]["individual"], "", "Bo"],
                     [probes[1][0], "", "", "", ""],

@@ -318,6 +318,11 @@ def main():
             "change %s says when: %r" % (step["change"], step["at"]),
         )
     logged = {r["encounter"]: r["individual"] for r in history if r["what"] == "apply"}
+    # Each match taken on the page is logged with what the ranking said of it: the best.
+    matched = [r for r in history if r["what"] == "apply" and r["rank"]]
+    check.true(matched, "the apply logs its matches' ranks")
+    check.equal({r["rank"] for r in matched}, {"1"}, "each match is of the best candidate")
+    check.true(all(r["score"] and r["pairs"] for r in matched), "with its score and pairs")
     check.equal(
         logged,
         {r["path"]: r["individual"] for r in after if r["path"] not in by_before(before)},
