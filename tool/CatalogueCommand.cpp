@@ -14,6 +14,7 @@
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
 #include "tool/CatalogueChangeCommands.h"
+#include "tool/OutputFile.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
@@ -26,7 +27,7 @@ using catalogue::Catalogue;
 using catalogue::OpenMode;
 using files::Result;
 
-// The listing of a catalogue's individuals, as a table or a JSON array.
+// The listing of a catalogue's individuals, in any format of the row writer.
 const std::vector<files::Column<catalogue::Individual>> kListingColumns = {
     {"individual", files::Align::Left,
      [](const catalogue::Individual& i) { return files::Cell::name(i.name); }},
@@ -44,6 +45,8 @@ struct CatalogueCommandOptions {
     bool skipBad = false;
     // list
     bool json = false;
+    std::string format = "table";
+    std::string output;
     // add
     std::string print;
     std::string individual;
@@ -92,6 +95,15 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
 }
 
 int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    const std::optional<files::RowFormat> format =
+        o.json ? files::RowFormat::Json : files::rowFormatNamed(o.format);
+    if (!format) {
+        err << "catalogue list: --format must be table, csv, tsv, jsonl, json or xlsx\n";
+        return kExitBadInput;
+    }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("catalogue list", o.output, *format, out, err);
+    if (!destination) return kExitBadInput;
     Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadOnly);
     if (!opened.value) {
         err << opened.error << '\n';
@@ -102,8 +114,8 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         err << individuals.error << '\n';
         return kExitBadInput;
     }
-    files::RowWriter<catalogue::Individual> listing(
-        out, o.json ? files::RowFormat::Json : files::RowFormat::Table, kListingColumns);
+    files::RowWriter<catalogue::Individual> listing(destination->stream(), *format,
+                                                    kListingColumns);
     listing.header();
     std::size_t encounters = 0;
     for (const catalogue::Individual& i : *individuals.value) {
@@ -111,7 +123,8 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         encounters += i.encounterCount;
     }
     listing.finish();
-    if (o.json) return kExitSuccess;
+    if (!destination->commit(err, listing.failure())) return kExitBadInput;
+    if (*format == files::RowFormat::Json) return kExitSuccess;
     err << individuals.value->size() << " individuals, " << encounters << " encounters\n";
     return kExitSuccess;
 }
@@ -226,7 +239,13 @@ Command addCatalogueCommand(CLI::App& parent) {
 
     CLI::App* list = app->add_subcommand("list", "The individuals and their encounter counts");
     list->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
-    list->add_flag("--json", o->json, "as a JSON array");
+    list->add_option("--format", o->format,
+                     "table, csv, tsv, jsonl, json or xlsx (a workbook, with -o)")
+        ->capture_default_str();
+    list->add_flag("--json", o->json, "the same as --format json");
+    list->add_option("-o,--output", o->output,
+                     "write the listing to this file (replaced once complete), not standard "
+                     "output");
 
     CLI::App* add = app->add_subcommand("add", "Add one print as an encounter of an individual");
     add->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
