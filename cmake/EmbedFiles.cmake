@@ -1,14 +1,30 @@
-# Writes OUTPUT, a C++ source defining NAMESPACE::siteAssets() (declared in HEADER) with the
-# bytes of each file in INPUTS (paths separated by "|"):
-#   cmake -DOUTPUT=... "-DINPUTS=a|b" [-DNAMESPACE=trel::annotate -DHEADER=annotate/SiteAssets.h]
-#         -P EmbedFiles.cmake
-# The review site's are the defaults; the annotation site's page is built in the same way.
-if(NOT NAMESPACE)
-  set(NAMESPACE trel::review)
+# Builds a site's fixed files into the program: each room's siteAssets() (declared in its
+# SiteAssets.h) returns their names and bytes.
+#
+# Included by the project, it defines
+#   trel_embed_files(VAR NAMESPACE trel::review HEADER review/SiteAssets.h COMMENT "..."
+#                    FILES a b ...)
+# which sets VAR to the generated source, to be added to the room's library. Run as a script
+# (the build does this), it writes that source:
+#   cmake -DOUTPUT=... "-DINPUTS=a|b" -DNAMESPACE=... -DHEADER=... -P EmbedFiles.cmake
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  function(trel_embed_files var)
+    cmake_parse_arguments(PARSE_ARGV 1 embed "" "NAMESPACE;HEADER;COMMENT" "FILES")
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/SiteAssets.cpp)
+    # "|" between the paths: a ";" would split the argument.
+    string(REPLACE ";" "|" inputs "${embed_FILES}")
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} "-DINPUTS=${inputs}"
+              -DNAMESPACE=${embed_NAMESPACE} -DHEADER=${embed_HEADER}
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+      DEPENDS ${embed_FILES} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+      COMMENT "${embed_COMMENT}"
+      VERBATIM)
+    set(${var} ${output} PARENT_SCOPE)
+  endfunction()
+  return()
 endif()
-if(NOT HEADER)
-  set(HEADER review/SiteAssets.h)
-endif()
+
 string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(arrays "")
 set(entries "")

@@ -1,16 +1,14 @@
 // The review site's fixed files (the page, its script and its style), built into the program
-// from review/site/ so that the tool writes them without looking for them on disk.
+// from review/site/.
 #pragma once
 
 #include <span>
-#include <string_view>
+
+#include "files/SiteAsset.h"
 
 namespace trel::review {
 
-struct SiteAsset {
-    const char* name;          // the file's name in the site: "index.html"
-    std::string_view content;  // its bytes
-};
+using files::SiteAsset;
 
 std::span<const SiteAsset> siteAssets();
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/PrintFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -20,14 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The data the page reads: photos.js without its JavaScript around the JSON.
 json siteData(const fs::path& site) {
-    const std::string text = contents(site / "photos.js");
+    const std::string text = bytesOf(site / "photos.js");
     const std::size_t start = text.find('{'), end = text.rfind('}');
     return json::parse(text.substr(start, end - start + 1));
 }
@@ -136,13 +132,13 @@ TEST(Split, WritesEachPrintInItsFolderAndNothingElsewhere) {
                   folder / "out/c.json" + ": already exists; left as it is"}));
     EXPECT_EQ(run.out, "wrote 1 print files to " + folder / "out" + "\n");
     EXPECT_FALSE(fs::exists(folder.path() / "escape.json"));
-    EXPECT_EQ(contents(folder.path() / "out/c.json"), "earlier work\n");
+    EXPECT_EQ(bytesOf(folder.path() / "out/c.json"), "earlier work\n");
 
     const files::PrintReadResult a = files::readPrintFile(folder / "out/a.json");
     ASSERT_TRUE(a.print) << a.error;
     EXPECT_EQ(a.print->anchors, (std::array<double, 6>{1, 2, 30, 4, 5, 60}));
     EXPECT_TRUE(fs::equivalent(a.image, image));
-    EXPECT_NE(contents(folder.path() / "out/a.json").find("\"image\": \"../photos/a.jpg\""),
+    EXPECT_NE(bytesOf(folder.path() / "out/a.json").find("\"image\": \"../photos/a.jpg\""),
               std::string::npos);
 }
 

@@ -25,7 +25,14 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
-from browser_session import Checks, skip, start_browser, wait_for, severe_console_messages
+from browser_session import (
+    Checks,
+    axe_violations,
+    severe_console_messages,
+    skip,
+    start_browser,
+    wait_for,
+)
 
 PAGE = "annotation page"
 
@@ -307,15 +314,11 @@ def main():
             check.equal(severe_console_messages(driver), [], "errors in the browser's console")
 
             if args.axe and os.path.isfile(args.axe):
-                with open(args.axe) as f:
-                    driver.execute_script(f.read())
-                result = driver.execute_async_script(
-                    "const done = arguments[arguments.length - 1];"
-                    "axe.run(document).then((r) => done(r.violations.map("
-                    "(v) => [v.id, v.impact, v.nodes.length])));"
+                check.equal(
+                    axe_violations(driver, args.axe),
+                    [],
+                    "serious or critical accessibility violations",
                 )
-                serious = [v for v in result if v[1] in ("serious", "critical")]
-                check.equal(serious, [], "serious or critical accessibility violations")
             else:
                 print(
                     "NOTE: axe-core not found (npm ci --prefix tools/checkers): accessibility "

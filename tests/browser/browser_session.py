@@ -1,5 +1,6 @@
 """What the page tests share: a headless Chromium through ChromeDriver with downloads into a
-folder and a 1280 by 800 screen, the checks that count and report, and waiting for the page.
+folder and a 1280 by 800 screen, the checks that count and report, waiting for the page, and
+the page's checkers (axe-core in the page, the Nu validator on its HTML).
 
 Chromium and ChromeDriver are looked for in TREL_CHROMIUM and TREL_CHROMEDRIVER, then on PATH.
 Where a browser cannot be had or started, skip() prints one line starting with SKIPPED and
@@ -7,6 +8,7 @@ exits 77, which CTest counts as skipped.
 """
 import os
 import shutil
+import subprocess
 import sys
 import time
 
@@ -129,3 +131,53 @@ def wait_for(condition, seconds=10):
 
 def severe_console_messages(driver):
     return [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def axe_violations(driver, axe):
+    """The page's serious and critical accessibility violations by axe-core from the file
+    `axe`, as (rule, impact, help, the first nodes' markup); none where there is no such file."""
+    if not os.path.isfile(axe):
+        return []
+    with open(axe) as f:
+        driver.execute_script(f.read())
+    found = driver.execute_async_script(
+        """
+        const done = arguments[arguments.length - 1];
+        axe.run(document, { resultTypes: ["violations"], preload: false })
+          .then((r) => done(r.violations.map((v) => [v.id, v.impact, v.help,
+                                                     v.nodes.map((n) => n.html).slice(0, 3)])))
+          .catch((e) => done([["axe failed", "critical", String(e), []]]));
+        """
+    )
+    return [tuple(v[:3]) + (v[3],) for v in found if v[1] in ("serious", "critical")]
+
+
+class Checkers:
+    """axe-core and the Nu validator, from the folder npm installed them into."""
+
+    def __init__(self, folder):
+        self.axe = os.path.join(folder, "axe-core", "axe.min.js") if folder else ""
+        self.vnu = os.path.join(folder, "vnu-jar", "build", "dist", "vnu.jar") if folder else ""
+        self.java = shutil.which("java")
+        self.missing = []
+        if not os.path.isfile(self.axe):
+            self.missing.append("axe-core (npm ci --prefix tools/checkers)")
+        if not os.path.isfile(self.vnu) or not self.java:
+            self.missing.append("the Nu validator (npm ci --prefix tools/checkers; and Java)")
+
+    def axe_violations(self, driver):
+        """The page's serious and critical accessibility violations, as (rule, impact, help,
+        nodes)."""
+        return axe_violations(driver, self.axe)
+
+    def html_errors(self, paths):
+        """The Nu validator's errors in these HTML files, one line each."""
+        if not os.path.isfile(self.vnu) or not self.java:
+            return []
+        result = subprocess.run(
+            [self.java, "-jar", self.vnu, "--errors-only", "--format", "text"] + paths,
+            capture_output=True,
+            text=True,
+        )
+        lines = (result.stdout + result.stderr).strip().splitlines()
+        return [line for line in lines if line.strip()] if result.returncode != 0 else []

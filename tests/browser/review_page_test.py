@@ -26,44 +26,19 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 
-SKIP = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_session import Checkers, Checks, skip, start_browser, wait_for
 
-
-def skip(reason):
-    print("SKIPPED: the review page in a browser: " + reason)
-    sys.exit(SKIP)
-
+PAGE = "review page"
 
 try:
-    from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select
 except ImportError as e:
-    skip("no WebDriver client for Python (Debian's python3-selenium): %s" % e)
-
-
-class Checks:
-    """Counts checks; a failed one is reported and the run goes on."""
-
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def equal(self, got, expected, what):
-        if got == expected:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAILED: %s: got %r, expected %r" % (what, got, expected))
-
-    def true(self, condition, what):
-        self.equal(bool(condition), True, what)
+    skip(PAGE, "no WebDriver client for Python (Debian's python3-selenium): %s" % e)
 
 
 def run(args, **kwargs):
@@ -188,65 +163,6 @@ def make_named_site(tool, work, names, tag):
     return site
 
 
-def find(setting, names):
-    if os.environ.get(setting):
-        return os.environ[setting]
-    for name in names:
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
-
-
-def start_browser(downloads, profile):
-    chromium = find("TREL_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])
-    driver_path = find("TREL_CHROMEDRIVER", ["chromedriver"])
-    if not chromium:
-        skip("no Chromium (Debian's chromium; or set TREL_CHROMIUM)")
-    if not driver_path:
-        skip("no ChromeDriver (Debian's chromium-driver; or set TREL_CHROMEDRIVER)")
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    # No network: the page needs none, and the browser's own background traffic has nowhere
-    # to go.
-    for flag in [
-        "--headless=new",
-        "--disable-gpu",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-quic",
-        "--user-data-dir=" + profile,
-        "--window-size=1280,800",
-    ]:
-        options.add_argument(flag)
-    # Chromium will not start as root with its sandbox; the project's users are not root.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.add_experimental_option(
-        "prefs",
-        {
-            "download.default_directory": downloads,
-            "download.prompt_for_download": False,
-        },
-    )
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    try:
-        driver = webdriver.Chrome(service=Service(driver_path), options=options)
-    except WebDriverException as e:
-        skip("Chromium did not start: " + (e.msg or str(e)).strip().splitlines()[0])
-    driver.execute_cdp_cmd(
-        "Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads}
-    )
-    # The page as a 1280 by 800 screen shows it.
-    driver.execute_cdp_cmd(
-        "Emulation.setDeviceMetricsOverride",
-        {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False},
-    )
-    return driver
-
-
 def local_path(url):
     """The file a file:// URL names."""
     parsed = urllib.parse.urlparse(url)
@@ -259,59 +175,6 @@ def text(driver, selector):
 
 def press(driver, key):
     driver.find_element(By.TAG_NAME, "body").send_keys(key)
-
-
-def wait_for(condition, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    return condition()
-
-
-class Checkers:
-    """axe-core and the Nu validator, from the folder npm installed them into."""
-
-    def __init__(self, folder):
-        self.axe = os.path.join(folder, "axe-core", "axe.min.js") if folder else ""
-        self.vnu = os.path.join(folder, "vnu-jar", "build", "dist", "vnu.jar") if folder else ""
-        self.java = shutil.which("java")
-        self.missing = []
-        if not os.path.isfile(self.axe):
-            self.missing.append("axe-core (npm ci --prefix tools/checkers)")
-        if not os.path.isfile(self.vnu) or not self.java:
-            self.missing.append("the Nu validator (npm ci --prefix tools/checkers; and Java)")
-
-    def axe_violations(self, driver):
-        """The page's serious and critical accessibility violations, as (rule, impact, help)."""
-        if not os.path.isfile(self.axe):
-            return []
-        with open(self.axe) as f:
-            driver.execute_script(f.read())
-        found = driver.execute_async_script(
-            """
-            const done = arguments[arguments.length - 1];
-            axe.run(document, { resultTypes: ["violations"], preload: false })
-              .then((r) => done(r.violations.map((v) => [v.id, v.impact, v.help,
-                                                         v.nodes.map((n) => n.html).slice(0, 3)])))
-              .catch((e) => done([["axe failed", "critical", String(e), []]]));
-            """
-        )
-        return [tuple(v[:3]) + (v[3],) for v in found if v[1] in ("serious", "critical")]
-
-    def html_errors(self, paths):
-        """The Nu validator's errors in these HTML files, one line each."""
-        if not os.path.isfile(self.vnu) or not self.java:
-            return []
-        result = subprocess.run(
-            [self.java, "-jar", self.vnu, "--errors-only", "--format", "text"] + paths,
-            capture_output=True,
-            text=True,
-        )
-        lines = (result.stdout + result.stderr).strip().splitlines()
-        return [line for line in lines if line.strip()] if result.returncode != 0 else []
 
 
 def live_html(driver, path):
@@ -393,7 +256,7 @@ def main():
     os.makedirs(downloads)
     check = Checks()
     with tempfile.TemporaryDirectory() as profile:
-        driver = start_browser(downloads, profile)
+        driver = start_browser(PAGE, downloads, profile)
         driver.set_script_timeout(60)
         try:
             open_page(driver, site)
@@ -844,7 +707,7 @@ def main():
     if check.failed:
         return 1
     if checkers.missing:
-        skip("the checks passed, but not checked by " + " and ".join(checkers.missing))
+        skip(PAGE, "the checks passed, but not checked by " + " and ".join(checkers.missing))
     return 0
 
 

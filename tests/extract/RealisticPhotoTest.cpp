@@ -12,6 +12,7 @@
 
 #include "extract/ImageHeader.h"
 #include "synth/SyntheticPhoto.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -26,11 +27,6 @@ Print onePrint() {
     print.anchors = {30, 30, 170, 30, 100, 170};
     print.records = {80, 100, 120, 100, 100, 90, 100, 110, 0.5};
     return print;
-}
-
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 cv::Mat written(const test::ScratchFolder& folder, const char* name, const PhotoRealism& r) {
@@ -82,8 +78,8 @@ TEST(RealisticPhoto, JpegQualityWritesJpegAndTheSameSeedTheSameBytes) {
     r.noise = 4, r.blur = 1, r.lighting = 0.3, r.jpegQuality = 80;
     written(folder, "a.jpg", r);
     written(folder, "b.jpg", r);
-    const std::string a = bytesOf(folder / "a.jpg");
-    EXPECT_EQ(a, bytesOf(folder / "b.jpg"));
+    const std::string a = test::bytesOf(folder / "a.jpg");
+    EXPECT_EQ(a, test::bytesOf(folder / "b.jpg"));
     const extract::HeaderRead header = extract::readImageHeader(a);
     ASSERT_TRUE(header.header) << header.error;
     EXPECT_EQ(header.header->format, extract::ImageFormat::Jpeg);
@@ -98,8 +94,9 @@ TEST(RealisticPhoto, SynthWithAJpegQualityWritesJpegPhotographsThePrintsName) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(folder / "cat/references/ind-000.jpg"));
     EXPECT_FALSE(fs::exists(folder / "cat/references/ind-000.png"));
-    EXPECT_NE(bytesOf(folder / "cat/probes/probe-00.json").find("\"image\": \"probe-00.jpg\""),
-              std::string::npos);
+    EXPECT_NE(
+        test::bytesOf(folder / "cat/probes/probe-00.json").find("\"image\": \"probe-00.jpg\""),
+        std::string::npos);
 }
 
 }  // namespace

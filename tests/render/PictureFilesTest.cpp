@@ -23,6 +23,7 @@
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
 #include "synth/SyntheticPhoto.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/Prints.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
@@ -72,11 +73,6 @@ public:
 private:
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
 };
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Four large elements (40 by 20 pixels) inside a 400 by 300 photograph, and the same print seen
 // again 30 pixels to the right and 10 down, with one element of its own.
@@ -164,8 +160,8 @@ TEST_F(PictureFiles, SyntheticPhotoHasBlotchesAtTheElementsAndTheSamePixelsForTh
                                             PhotoPair::kHeight, 5));
     ASSERT_FALSE(synth::writeSyntheticPhoto(other, pair.reference, PhotoPair::kWidth,
                                             PhotoPair::kHeight, 6));
-    EXPECT_EQ(fileBytes(again), fileBytes(file));
-    EXPECT_NE(fileBytes(other), fileBytes(file));
+    EXPECT_EQ(test::bytesOf(again), test::bytesOf(file));
+    EXPECT_NE(test::bytesOf(other), test::bytesOf(file));
 }
 
 TEST_F(PictureFiles, UnwritablePhotoGivesOneLine) {
@@ -343,7 +339,7 @@ TEST_F(PictureFiles, RenderWritesPngOrSvgOnThePhotographs) {
     const test::ToolRun aligned =
         test::runWith({"render", reference, probe, "-o", svg, "--layout", "aligned"});
     ASSERT_EQ(aligned.status, 0) << aligned.err;
-    const std::string text = fileBytes(svg);
+    const std::string text = test::bytesOf(svg);
     EXPECT_NE(text.find("<image href=\"../refs/ref%20one.png\""), std::string::npos) << text;
     EXPECT_EQ(text.find("probe.png"), std::string::npos) << "aligned: the reference's only";
 }
@@ -495,8 +491,8 @@ TEST_F(PictureFiles, SynthWithPhotosWritesEachPrintOnItsPhotograph) {
                              "--photos"})
                   .status,
               0);
-    EXPECT_EQ(fileBytes((again / "probes/probe-01.png").string()),
-              fileBytes(path("probes/probe-01.png")));
+    EXPECT_EQ(test::bytesOf((again / "probes/probe-01.png").string()),
+              test::bytesOf(path("probes/probe-01.png")));
 }
 
 }  // namespace

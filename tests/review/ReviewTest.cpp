@@ -27,6 +27,7 @@
 #include "review/BatchResults.h"
 #include "review/PrintFinder.h"
 #include "review/ReviewSite.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -35,11 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScratchFolder;
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -414,7 +410,7 @@ protected:
         const test::ToolRun synth = test::runWith(
             {"synth", "-o", folder / "cat", "--individuals", "6", "--probes", "2", "--photos"});
         ASSERT_EQ(synth.status, 0) << synth.err;
-        truth_ = nlohmann::json::parse(fileText(folder / "cat/truth.json"));
+        truth_ = nlohmann::json::parse(test::bytesOf(folder / "cat/truth.json"));
     }
 
     static ShownPrint shown(const std::string& path) {
@@ -457,7 +453,7 @@ protected:
 };
 
 nlohmann::json batchData(const fs::path& site) {
-    std::string text = fileText(site / "batch.js");
+    std::string text = test::bytesOf(site / "batch.js");
     const std::string start = "window.TREL_REVIEW = ";
     const std::size_t at = text.find(start);
     EXPECT_NE(at, std::string::npos);
@@ -488,7 +484,7 @@ TEST_F(SiteFixture, DrawsEveryCandidateAndCopiesEachPhotographOnce) {
                 const fs::path picture = site / c[key].get<std::string>();
                 ASSERT_TRUE(fs::is_regular_file(picture)) << picture;
                 // Every photograph a picture links is in the site, beside the pictures.
-                const std::string svg = fileText(picture);
+                const std::string svg = test::bytesOf(picture);
                 const std::regex href("<image href=\"([^\"]+)\"");
                 int images = 0;
                 for (std::sregex_iterator it(svg.begin(), svg.end(), href), end; it != end;
@@ -544,7 +540,7 @@ TEST_F(SiteFixture, LeavesAForeignFolderAloneAndReplacesAnEarlierSite) {
     EXPECT_EQ(*refused.error, foreign.string() +
                                   ": holds files that are not a review site; give an empty or "
                                   "new folder");
-    EXPECT_EQ(fileText(foreign / "field notes.txt"), "keep me");
+    EXPECT_EQ(test::bytesOf(foreign / "field notes.txt"), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(foreign), {}), 1);
 
     const fs::path site = folder / "site";
