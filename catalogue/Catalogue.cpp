@@ -758,46 +758,64 @@ Result<std::string> Catalogue::rename(const std::string& from, const std::string
 
 Result<std::size_t> Catalogue::merge(const std::string& into, const std::string& from,
                                      const ChangeNote& note) {
+    const MergePair pair{into, from};
+    return merge(std::span<const MergePair>(&pair, 1), note);
+}
+
+Result<std::size_t> Catalogue::merge(std::span<const MergePair> pairs, const ChangeNote& note) {
     try {
         std::size_t moved = 0;
         const std::string refusal = change(note, "merge", [&]() -> Written {
-            const std::optional<std::int64_t> a = individualId(*db_, version_, into);
-            if (!a) return refused(errorLine(path_, noIndividual(*db_, version_, into)));
-            const std::optional<std::int64_t> b = individualId(*db_, version_, from);
-            if (!b) return refused(errorLine(path_, noIndividual(*db_, version_, from)));
-            const std::string nameA = nameOf(*db_, *a);
-            const std::string nameB = nameOf(*db_, *b);
-            if (*a == *b) {
-                return refused(errorLine(path_, inQuotes(trimmedName(into)) + " and " +
-                                                    inQuotes(trimmedName(from)) +
-                                                    " name one individual, " + inQuotes(nameA)));
-            }
             Written written;
             Statement paths(*db_,
                             "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");
-            paths.bind(1, *b);
-            while (paths.step()) {
-                written.items.push_back(
-                    item(nameA, paths.text(0), "merged from " + inQuotes(nameB)));
+            for (const MergePair& pair : pairs) {
+                // Looked up at its turn, so that a name merged by an earlier pair names the
+                // individual it was merged into.
+                const std::optional<std::int64_t> a = individualId(*db_, version_, pair.into);
+                if (!a) return refused(errorLine(path_, noIndividual(*db_, version_, pair.into)));
+                const std::optional<std::int64_t> b = individualId(*db_, version_, pair.from);
+                if (!b) return refused(errorLine(path_, noIndividual(*db_, version_, pair.from)));
+                const std::string nameA = nameOf(*db_, *a);
+                const std::string nameB = nameOf(*db_, *b);
+                if (*a == *b) {
+                    return refused(errorLine(path_, inQuotes(trimmedName(pair.into)) + " and " +
+                                                        inQuotes(trimmedName(pair.from)) +
+                                                        " name one individual, " +
+                                                        inQuotes(nameA)));
+                }
+                paths.bind(1, *b);
+                while (paths.step()) {
+                    written.items.push_back(
+                        item(nameA, paths.text(0), "merged from " + inQuotes(nameB)));
+                }
+                paths.reset();
+                Statement(*db_, "UPDATE encounter SET individual_id = ?1 WHERE individual_id = ?2")
+                    .bind(1, *a)
+                    .bind(2, *b)
+                    .run();
+                const auto count = static_cast<std::size_t>(db_->changes());
+                moved += count;
+                Statement(*db_,
+                          "UPDATE alternate_name SET individual_id = ?1 WHERE individual_id = ?2")
+                    .bind(1, *a)
+                    .bind(2, *b)
+                    .run();
+                Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, *b).run();
+                Statement(*db_, "INSERT INTO alternate_name (name, individual_id) VALUES (?1, ?2)")
+                    .bind(1, nameB)
+                    .bind(2, *a)
+                    .run();
+                written.items.push_back(item(nameA, "", "alternate name " + inQuotes(nameB)));
+                if (pairs.size() == 1) {
+                    written.summary = "merged " + inQuotes(nameB) + " into " + inQuotes(nameA) +
+                                      " (" + plural(count, "encounter") + ")";
+                }
             }
-            paths.reset();
-            Statement(*db_, "UPDATE encounter SET individual_id = ?1 WHERE individual_id = ?2")
-                .bind(1, *a)
-                .bind(2, *b)
-                .run();
-            moved = static_cast<std::size_t>(db_->changes());
-            Statement(*db_, "UPDATE alternate_name SET individual_id = ?1 WHERE individual_id = ?2")
-                .bind(1, *a)
-                .bind(2, *b)
-                .run();
-            Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, *b).run();
-            Statement(*db_, "INSERT INTO alternate_name (name, individual_id) VALUES (?1, ?2)")
-                .bind(1, nameB)
-                .bind(2, *a)
-                .run();
-            written.items.push_back(item(nameA, "", "alternate name " + inQuotes(nameB)));
-            written.summary = "merged " + inQuotes(nameB) + " into " + inQuotes(nameA) + " (" +
-                              plural(moved, "encounter") + ")";
+            if (pairs.size() != 1) {
+                written.summary = "merged " + plural(pairs.size(), "individual") + " (" +
+                                  plural(moved, "encounter") + ")";
+            }
             return written;
         });
         if (!refusal.empty()) return {std::nullopt, refusal};
@@ -940,6 +958,18 @@ Result<std::optional<std::string>> Catalogue::encounterWithPrint(const Print& pr
         find.bind(1, count).bindBlob(2, anchors).bindBlob(3, records);
         if (version_ >= 3) find.bind(4, printChecksum(count, anchors, records));
         if (!find.step()) return {std::optional<std::string>{}, {}};
+        return {find.text(0), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::optional<std::string>> Catalogue::individualOfEncounter(const std::string& path) {
+    try {
+        Statement find(*db_,
+                       "SELECT i.name FROM encounter e JOIN individual i ON i.id = e.individual_id"
+                       " WHERE e.path = ?1");
+        if (!find.bind(1, path).step()) return {std::optional<std::string>(), {}};
         return {find.text(0), {}};
     } catch (const SqliteError& e) {
         return {std::nullopt, errorLine(path_, describe(e))};

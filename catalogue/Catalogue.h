@@ -97,6 +97,11 @@ struct HistoryRow {
     ChangeItem item;
 };
 
+// One merge of several: `from`'s encounters move to `into`.
+struct MergePair {
+    std::string into, from;
+};
+
 // What undo reverted.
 struct UndoReport {
     std::int64_t change = 0;  // the change reverted, the latest
@@ -198,6 +203,9 @@ public:
     // alternate name of `into`, and removes `from`. Returns the number of encounters moved.
     Result<std::size_t> merge(const std::string& into, const std::string& from,
                               const ChangeNote& note = {});
+    // The same for each pair in turn, all in one transaction and one change: any pair refused
+    // and none is merged. A name merged by an earlier pair names the individual it went into.
+    Result<std::size_t> merge(std::span<const MergePair> pairs, const ChangeNote& note = {});
 
     // Makes the encounter at `path` one of `individual`, which is created if no individual has
     // that name. An individual left without encounters is removed with its alternate names.
@@ -216,6 +224,8 @@ public:
     Result<std::optional<std::string>> nameClash(const std::string& name);
     // The path of an encounter whose print is `print`, bit for bit, or nothing.
     Result<std::optional<std::string>> encounterWithPrint(const Print& print);
+    // The name of the individual of the encounter at `path`, or nothing if there is none.
+    Result<std::optional<std::string>> individualOfEncounter(const std::string& path);
     // Returns true iff an encounter has `path`.
     Result<bool> hasEncounter(const std::string& path);
     // Every alternate name, with the name of its individual.

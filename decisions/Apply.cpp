@@ -12,6 +12,7 @@
 #include "catalogue/AddPrint.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Names.h"
+#include "decisions/DuplicatePairs.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
@@ -66,8 +67,14 @@ std::string plural(std::size_t count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+}  // namespace
+
 // "3 matches, 2 new individuals (1 of them seen more than once, 3 encounters in all), 1 pending"
 std::string countsText(const ApplyReport& report) {
+    if (report.duplicates) {
+        return plural(report.merged, "merge") + ", " + std::to_string(report.keptApart) +
+               " kept apart, " + std::to_string(report.pending) + " pending";
+    }
     std::string text =
         std::to_string(report.matched) + (report.matched == 1 ? " match" : " matches");
     text += ", " + plural(report.created, "new individual");
@@ -77,8 +84,6 @@ std::string countsText(const ApplyReport& report) {
     }
     return text + ", " + std::to_string(report.pending) + " pending";
 }
-
-}  // namespace
 
 ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& decisionsPath,
                            const ApplyOptions& options) {
@@ -93,6 +98,9 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
     if (!text.text) {
         report.faults.push_back(quotedPath(decisionsPath) + ": " + text.error);
         return report;
+    }
+    if (isDuplicatesReview(*text.text)) {
+        return applyDuplicatePairs(cataloguePath, decisionsPath, *text.text, options);
     }
     DecisionsRead read = parseDecisions(*text.text, decisionsPath);
     if (!read.faults.empty()) {
@@ -350,6 +358,25 @@ const std::vector<files::Column<AppliedProbe>>& appliedColumns() {
              return p.encounter.empty() ? Cell::missing() : Cell::name(p.encounter);
          }},
         {"note", Align::Left, [](const AppliedProbe& p) { return Cell::name(p.note); }},
+    };
+    return columns;
+}
+
+const std::vector<files::Column<AppliedPair>>& appliedPairColumns() {
+    using files::Align;
+    using files::Cell;
+    static const std::vector<files::Column<AppliedPair>> columns = {
+        {"encounter_a", Align::Left, [](const AppliedPair& p) { return Cell::name(p.encounterA); }},
+        {"individual_a", Align::Left,
+         [](const AppliedPair& p) { return Cell::name(p.individualA); }},
+        {"encounter_b", Align::Left, [](const AppliedPair& p) { return Cell::name(p.encounterB); }},
+        {"individual_b", Align::Left,
+         [](const AppliedPair& p) { return Cell::name(p.individualB); }},
+        {"decision", Align::Left,
+         [](const AppliedPair& p) {
+             return p.decision.empty() ? Cell::missing() : Cell::word(p.decision);
+         }},
+        {"note", Align::Left, [](const AppliedPair& p) { return Cell::name(p.note); }},
     };
     return columns;
 }

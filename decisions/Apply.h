@@ -51,6 +51,13 @@ struct AppliedProbe {
     std::string note;        // "new individual", "with probe X", "unsure", "undecided", ...
 };
 
+// One pair of a duplicates review (DuplicatePairs.h), as the summary lists it.
+struct AppliedPair {
+    std::string encounterA, individualA, encounterB, individualB;
+    std::string decision;  // "same", "different", "unsure", ""
+    std::string note;      // "merged \"B\" into \"A\"", "kept apart", "pending", ...
+};
+
 struct ApplyReport {
     std::vector<std::string> faults;   // one line each; none iff the decisions were applied
     std::vector<AppliedProbe> probes;  // in the decisions' order
@@ -60,14 +67,29 @@ struct ApplyReport {
     std::size_t joined = 0;            // new individuals of more than one probe
     std::size_t pending = 0;
     bool dryRun = false;
+    // A duplicates review's: its pairs in the file's order, the merges and the pairs kept apart
+    // (`pending` counts its unsure and undecided pairs).
+    bool duplicates = false;
+    std::vector<AppliedPair> pairs;
+    std::size_t merged = 0;
+    std::size_t keptApart = 0;
 };
 
-// Applies the decisions at `decisionsPath` to the catalogue at `cataloguePath`.
+// Applies the decisions at `decisionsPath` to the catalogue at `cataloguePath`: a duplicates
+// review (its first header field encounter_a) as DuplicatePairs.h says, else a review of probes.
 ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& decisionsPath,
                            const ApplyOptions& options);
 
 // The summary's columns: probe, decision, individual, encounter, note.
 const std::vector<files::Column<AppliedProbe>>& appliedColumns();
+
+// The summary's columns for a duplicates review: encounter_a, individual_a, encounter_b,
+// individual_b, decision, note.
+const std::vector<files::Column<AppliedPair>>& appliedPairColumns();
+
+// "3 matches, 2 new individuals, 1 pending"; for a duplicates review "2 merges, 1 kept apart,
+// 1 pending".
+std::string countsText(const ApplyReport& report);
 
 // "applied: 3 matches, 2 new individuals (one of 2 encounters), 1 pending" ("would apply"
 // for a dry run).

@@ -176,11 +176,19 @@ int runApply(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
         err << "nothing was changed in " << quotedPath(o.catalogue) << '\n';
         return kExitBadInput;
     }
-    files::RowWriter<decisions::AppliedProbe> summary(out, files::RowFormat::Table,
-                                                      decisions::appliedColumns());
-    summary.header();
-    for (const decisions::AppliedProbe& probe : report.probes) summary.row(probe);
-    summary.finish();
+    if (report.duplicates) {
+        files::RowWriter<decisions::AppliedPair> pairs(out, files::RowFormat::Table,
+                                                       decisions::appliedPairColumns());
+        pairs.header();
+        for (const decisions::AppliedPair& pair : report.pairs) pairs.row(pair);
+        pairs.finish();
+    } else {
+        files::RowWriter<decisions::AppliedProbe> summary(out, files::RowFormat::Table,
+                                                          decisions::appliedColumns());
+        summary.header();
+        for (const decisions::AppliedProbe& probe : report.probes) summary.row(probe);
+        summary.finish();
+    }
     err << decisions::summaryLine(report) << '\n';
     return kExitSuccess;
 }
@@ -253,7 +261,9 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
         "Apply a review's decisions.csv: matches become encounters, new animals new "
         "individuals, all in one change or none");
     apply->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
-    apply->add_option("DECISIONS", o->decisions, "decisions.csv as the review page exports it")
+    apply
+        ->add_option("DECISIONS", o->decisions,
+                     "decisions.csv or a duplicates review, as the review page exports them")
         ->required();
     addByOption(*apply, o->by);
     apply

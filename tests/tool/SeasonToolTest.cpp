@@ -3,10 +3,12 @@
 // export before the change, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,65 @@ TEST_F(SeasonTool, ApplyThenHistoryThenUndoGivesTheExportBackByteForByte) {
     EXPECT_EQ(test::lines(again.err).size(), 3u) << again.err;
     EXPECT_EQ(test::lines(again.err).back(), "nothing was changed in " + catalogue());
     EXPECT_EQ(bytesOf(catalogue()), now);
+}
+
+TEST_F(SeasonTool, DuplicatesReviewedThenAppliedMergeAndUndoGivesTheExportBack) {
+    // One animal under two names: the known probe added as an individual of its own.
+    const std::string truth = "ind-" + std::to_string(synthetic_.truth[known_]);
+    ASSERT_EQ(runWith({"catalogue", "add", catalogue(), scratch_ / "batch/known.json",
+                       "--individual", "Dupe", "--by", "kim"})
+                  .status,
+              0);
+    const ToolRun found = runWith({"duplicates", catalogue(), "--below", "10", "--format", "csv"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const files::Result<std::vector<files::CsvRow>> pairs = files::parseCsv(found.out, "found");
+    ASSERT_TRUE(pairs.value && pairs.value->size() >= 2) << found.out;
+    const files::CsvRow& header = pairs.value->front();
+    const auto at = [&](const char* name) {
+        return std::size_t(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    files::CsvRow best = (*pairs.value)[1];
+    best.resize(header.size());
+    const std::set<std::string> sides = {best[at("individual_a")], best[at("individual_b")]};
+    ASSERT_EQ(sides, (std::set<std::string>{truth, "Dupe"})) << found.out;
+
+    // The review as the page exports it, by hand: the planted pair same, another unsure.
+    const std::string review = scratch_ / "pairs.csv";
+    std::ofstream(review) << "encounter_a,individual_a,encounter_b,individual_b,decision,reviewer\n"
+                          << best[at("encounter_a")] << ',' << best[at("individual_a")] << ','
+                          << best[at("encounter_b")] << ',' << best[at("individual_b")]
+                          << ",same,ann\n"
+                          << "ind-0/enc-0.json,ind-0,ind-1/enc-0.json,ind-1,unsure,ann\n";
+    const auto before = exported();
+    const std::string bytes = bytesOf(catalogue());
+    const ToolRun dry = runWith({"catalogue", "apply", catalogue(), review, "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.err, "would apply: 1 merge, 0 kept apart, 1 pending\n");
+    EXPECT_EQ(bytesOf(catalogue()), bytes);
+
+    const ToolRun applied = runWith({"catalogue", "apply", catalogue(), review});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.err, "applied: 1 merge, 0 kept apart, 1 pending\n");
+    EXPECT_EQ(applied.out, dry.out);
+    EXPECT_NE(applied.out.find("merged " + best[at("individual_b")] + " into " +
+                               best[at("individual_a")]),
+              std::string::npos)
+        << applied.out;
+    const auto after = exported();
+    EXPECT_NE(after, before);
+    const std::vector<files::CsvRow> log = history();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back()[2], "ann");
+    EXPECT_EQ(log.back()[3], "apply");
+
+    // Applied again: the pair is one individual now, and the file is refused whole.
+    const ToolRun again = runWith({"catalogue", "apply", catalogue(), review});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(test::lines(again.err).back(), "nothing was changed in " + catalogue());
+
+    const ToolRun undo = runWith({"catalogue", "undo", catalogue()});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(exported(), before);
 }
 
 TEST_F(SeasonTool, RenameMergeAndMoveSayWhatTheyDidAndRefuseClashingNames) {
