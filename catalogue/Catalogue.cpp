@@ -12,7 +12,10 @@
 #include <utility>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include "catalogue/PrintChecksum.h"
+#include "catalogue/Schema.h"
 #include "catalogue/Sqlite.h"
 #include "files/QuotedPath.h"
 #include "model/PairCode.h"
@@ -25,38 +28,8 @@ using sqlite::SqliteError;
 using sqlite::Statement;
 using sqlite::Transaction;
 
-// PRAGMA application_id of a catalogue ("trel"), so that another program's SQLite file is
-// told apart from ours before anything in it is read or written.
-constexpr std::int32_t kApplicationId = 0x7472656c;
-
 constexpr std::size_t kDoubleBytes = sizeof(double);
 static_assert(kDoubleBytes == 8 && std::numeric_limits<double>::is_iec559);
-
-// Individuals by name; encounters with their print as little-endian IEEE doubles (the anchor
-// doubles, then the records of nine), checked for size by the schema and again on reading;
-// metadata as one row per key. STRICT: a column holds only its declared type.
-constexpr const char* kSchema = R"sql(
-CREATE TABLE individual (
-  id INTEGER PRIMARY KEY,
-  name TEXT NOT NULL UNIQUE
-) STRICT;
-CREATE TABLE encounter (
-  id INTEGER PRIMARY KEY,
-  individual_id INTEGER NOT NULL REFERENCES individual(id),
-  path TEXT NOT NULL UNIQUE,
-  image TEXT,
-  element_count INTEGER NOT NULL CHECK (element_count >= 0),
-  anchors BLOB NOT NULL CHECK (length(anchors) = 48),
-  records BLOB NOT NULL CHECK (length(records) = 72 * element_count)
-) STRICT;
-CREATE INDEX encounter_by_individual ON encounter(individual_id);
-CREATE TABLE metadata (
-  encounter_id INTEGER NOT NULL REFERENCES encounter(id) ON DELETE CASCADE,
-  key TEXT NOT NULL,
-  value TEXT NOT NULL,
-  PRIMARY KEY (encounter_id, key)
-) STRICT, WITHOUT ROWID;
-)sql";
 
 // One line, whatever bytes the path or SQLite's message held.
 std::string errorLine(std::string_view path, std::string_view what) {
@@ -134,29 +107,58 @@ std::int64_t singleInteger(Database& db, const char* sql) {
     return statement.step() ? statement.integer(0) : 0;
 }
 
-// What makes the open file something other than a catalogue this build reads, or "".
-// An empty file (no schema, no ids) is given the schema when `create` is set.
-std::string adoptOrRefuse(Database& db, bool create) {
+std::int64_t objectCount(Database& db) {
+    return singleInteger(db, "SELECT count(*) FROM sqlite_schema");
+}
+
+// What makes the open file something other than a catalogue this build reads, or "". An empty
+// file (no schema, no ids) is given the schema when `mode` is Create; an older one is upgraded
+// when `mode` writes. Sets `version` to the file's version as it is then.
+std::string adoptOrRefuse(Database& db, OpenMode mode, int& version) {
     const std::int64_t applicationId = singleInteger(db, "PRAGMA application_id");
-    const std::int64_t version = singleInteger(db, "PRAGMA user_version");
-    const std::int64_t objects = singleInteger(db, "SELECT count(*) FROM sqlite_schema");
-    if (applicationId == 0 && version == 0 && objects == 0) {
-        if (!create) return "not a catalogue (an empty SQLite file)";
+    version = schema::versionOf(db);
+    if (applicationId == 0 && version == 0 && objectCount(db) == 0) {
+        if (mode != OpenMode::Create) return "not a catalogue (an empty SQLite file)";
         Transaction transaction(db, Transaction::Kind::Write);
-        db.execute(kSchema);
-        // Fixed numbers, not input: pragmas take no bound parameters.
-        db.execute(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-        db.execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        // Looked at again under the write lock: another process may have made it meanwhile.
+        if (objectCount(db) == 0) schema::create(db);
         transaction.commit();
-        return {};
+        return adoptOrRefuse(db, OpenMode::ReadWrite, version);
     }
-    if (applicationId != kApplicationId) return "not a catalogue (an SQLite file of another kind)";
-    if (version > kSchemaVersion) {
+    if (applicationId != schema::kApplicationId) {
+        return "not a catalogue (an SQLite file of another kind)";
+    }
+    if (version > schema::kCurrentVersion) {
         return "made by a newer trel-compare (schema " + std::to_string(version) +
-               "; this one reads " + std::to_string(kSchemaVersion) + ")";
+               "; this one reads " + std::to_string(schema::kCurrentVersion) + ")";
     }
     if (version < 1) return "not a catalogue (no schema version)";
+    if (version < schema::kCurrentVersion && mode != OpenMode::ReadOnly) {
+        Transaction transaction(db, Transaction::Kind::Write);
+        version = schema::versionOf(db);
+        if (version < schema::kCurrentVersion) schema::upgrade(db, version);
+        transaction.commit();
+        version = schema::kCurrentVersion;
+    }
     return {};
+}
+
+// Rolls back the hot journal of the file at `path` by reading it on a connection that may
+// write, as SQLite does for any such connection. Returns false iff the file or its folder
+// (where the journal is removed) may not be written.
+bool rollBackJournal(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (::access(path.c_str(), W_OK) != 0 ||
+        ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+        return false;
+    }
+    try {
+        Database db(path, sqlite::Access::ReadWrite);
+        singleInteger(db, "SELECT count(*) FROM sqlite_schema");
+        return true;
+    } catch (const SqliteError&) {
+        return false;
+    }
 }
 
 sqlite::Access accessFor(OpenMode mode) {
@@ -174,24 +176,45 @@ sqlite::Access accessFor(OpenMode mode) {
 // SQLite's message for a file that is not a database is its whole explanation.
 std::string describe(const SqliteError& e) {
     if (e.code() == SQLITE_NOTADB) return "not a catalogue (" + std::string(e.what()) + ")";
+    if (e.code() == SQLITE_BUSY) {
+        return "another process is writing to it (an import, add or remove, or another program); "
+               "waited " +
+               std::to_string(sqlite::kBusyTimeoutMs / 1000) + " s for it to finish";
+    }
     return e.what();
 }
 
-Print readPrint(const Statement& row, int countColumn, std::string_view path,
-                std::string_view file) {
-    const std::int64_t count = row.integer(countColumn);
-    const std::span<const unsigned char> anchors = row.blob(countColumn + 1);
-    const std::span<const unsigned char> records = row.blob(countColumn + 2);
+// The columns of a stored print: element_count, anchors, records, print_checksum.
+constexpr const char* kPrintColumns = "e.element_count, e.anchors, e.records, e.print_checksum";
+// A file of version 1 keeps no checksum.
+constexpr const char* kPrintColumnsV1 = "e.element_count, e.anchors, e.records, NULL";
+
+// The print in the columns from `first` on, or why it is damaged. A checksum is required iff
+// the file's version keeps one.
+std::optional<Print> readPrint(const Statement& row, int first, bool checksummed,
+                               std::string& damage) {
+    const std::int64_t count = row.integer(first);
+    const std::span<const unsigned char> anchors = row.blob(first + 1);
+    const std::span<const unsigned char> records = row.blob(first + 2);
     if (count < 0 || count > kMaxReferenceElements ||
         anchors.size() != kAnchorDoubles * kDoubleBytes ||
         records.size() != static_cast<std::size_t>(count) * kRecordSize * kDoubleBytes) {
-        throw SqliteError(SQLITE_CORRUPT, "encounter " + inQuotes(path) +
-                                              " has a damaged print in " + std::string(file));
+        damage = "its print's size does not match its element count";
+        return std::nullopt;
+    }
+    if (checksummed && (row.isNull(first + 3) ||
+                        row.integer(first + 3) != printChecksum(count, anchors, records))) {
+        damage = "its print does not match its checksum";
+        return std::nullopt;
     }
     Print print;
     readLittleEndian(anchors, print.anchors.data(), kAnchorDoubles);
     print.records.resize(static_cast<std::size_t>(count) * kRecordSize);
     readLittleEndian(records, print.records.data(), print.records.size());
+    if (std::string problem = printProblem(print); !problem.empty()) {
+        damage = problem;
+        return std::nullopt;
+    }
     return print;
 }
 
@@ -242,8 +265,8 @@ bool hasSqliteHeader(const std::string& path) {
     return std::memcmp(start.data(), kHeader, sizeof kHeader) == 0;
 }
 
-Catalogue::Catalogue(std::string path, std::unique_ptr<sqlite::Database> db)
-    : path_(std::move(path)), db_(std::move(db)) {}
+Catalogue::Catalogue(std::string path, std::unique_ptr<sqlite::Database> db, int version)
+    : path_(std::move(path)), db_(std::move(db)), version_(version) {}
 
 Catalogue::Catalogue(Catalogue&&) noexcept = default;
 Catalogue& Catalogue::operator=(Catalogue&&) noexcept = default;
@@ -258,14 +281,29 @@ Result<Catalogue> Catalogue::open(const std::string& path, OpenMode mode) {
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         return {std::nullopt, errorLine(path, "not a catalogue (not a regular file)")};
     }
-    try {
-        auto db = std::make_unique<Database>(path, accessFor(mode));
-        if (std::string refusal = adoptOrRefuse(*db, mode == OpenMode::Create); !refusal.empty()) {
-            return {std::nullopt, errorLine(path, refusal)};
+    for (bool rolledBack = false;; rolledBack = true) {
+        try {
+            auto db = std::make_unique<Database>(path, accessFor(mode));
+            int version = 0;
+            if (std::string refusal = adoptOrRefuse(*db, mode, version); !refusal.empty()) {
+                return {std::nullopt, errorLine(path, refusal)};
+            }
+            return {Catalogue(path, std::move(db), version), {}};
+        } catch (const SqliteError& e) {
+            // A write cut short (Ctrl-C, kill, power, a full disk) leaves a hot journal, which
+            // only a connection that may write can roll back; a read-only one is refused.
+            const std::string journal = path + "-journal";
+            if (rolledBack || mode != OpenMode::ReadOnly || e.code() != SQLITE_READONLY ||
+                !std::filesystem::exists(journal, ec)) {
+                return {std::nullopt, errorLine(path, describe(e))};
+            }
+            if (!rollBackJournal(path)) {
+                return {std::nullopt,
+                        errorLine(path, "an interrupted write left " + files::quotedPath(journal) +
+                                            ", which only a write can roll back; run catalogue "
+                                            "check --repair where the file may be written")};
+            }
         }
-        return {Catalogue(path, std::move(db)), {}};
-    } catch (const SqliteError& e) {
-        return {std::nullopt, errorLine(path, describe(e))};
     }
 }
 
@@ -285,36 +323,90 @@ Result<std::vector<Individual>> Catalogue::individuals() {
     }
 }
 
-Result<std::vector<Encounter>> Catalogue::encounters() {
+Result<EncounterRead> Catalogue::readEncounters() {
     try {
         // One snapshot for both reads, so that the metadata belongs to these encounters.
         Transaction snapshot(*db_, Transaction::Kind::Read);
-        std::vector<Encounter> result;
-        result.reserve(
+        EncounterRead read;
+        read.encounters.reserve(
             static_cast<std::size_t>(singleInteger(*db_, "SELECT count(*) FROM encounter")));
         std::unordered_map<std::int64_t, std::size_t> byId;
-        Statement select(*db_,
-                         "SELECT e.id, i.name, e.path, e.image, e.element_count, e.anchors,"
-                         " e.records FROM encounter e JOIN individual i ON i.id = e.individual_id"
-                         " ORDER BY e.path");
+        const bool checksummed = version_ >= 2;
+        // A left join, so that an encounter whose individual is missing is reported, not lost.
+        const std::string sql = std::string("SELECT e.id, i.name, e.path, e.image, ") +
+                                (checksummed ? kPrintColumns : kPrintColumnsV1) +
+                                " FROM encounter e LEFT JOIN individual i ON i.id = e.individual_id"
+                                " ORDER BY e.path";
+        Statement select(*db_, sql.c_str());
         while (select.step()) {
-            Encounter& e = result.emplace_back();
+            Encounter e;
             e.id = select.integer(0);
-            e.individual = select.text(1);
             e.path = select.text(2);
+            std::string damage;
+            if (select.isNull(1)) {
+                damage = "its individual is not in the catalogue";
+            } else if (std::optional<Print> print = readPrint(select, 4, checksummed, damage)) {
+                e.print = std::move(*print);
+            }
+            if (!damage.empty()) {
+                read.damaged.push_back(
+                    errorLine(path_, "encounter " + inQuotes(e.path) + " is damaged: " + damage));
+                continue;
+            }
+            e.individual = select.text(1);
             if (!select.isNull(3)) e.image = select.text(3);
-            e.print = readPrint(select, 4, e.path, path_);
-            byId.emplace(e.id, result.size() - 1);
+            byId.emplace(e.id, read.encounters.size());
+            read.encounters.push_back(std::move(e));
         }
         Statement metadata(*db_, "SELECT encounter_id, key, value FROM metadata");
         while (metadata.step()) {
-            // Foreign keys keep every row's encounter present.
+            // Foreign keys keep every row's encounter present; a damaged one is left out.
             const auto it = byId.find(metadata.integer(0));
-            if (it != byId.end())
-                result[it->second].metadata.emplace(metadata.text(1), metadata.text(2));
+            if (it != byId.end()) {
+                read.encounters[it->second].metadata.emplace(metadata.text(1), metadata.text(2));
+            }
         }
         snapshot.commit();
-        return {std::move(result), {}};
+        return {std::move(read), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::vector<Encounter>> Catalogue::encounters() {
+    Result<EncounterRead> read = readEncounters();
+    if (!read.value) return {std::nullopt, read.error};
+    if (!read.value->damaged.empty()) {
+        return {std::nullopt, read.value->damaged.front() + " (catalogue check lists them all)"};
+    }
+    return {std::move(read.value->encounters), {}};
+}
+
+Result<CheckReport> Catalogue::check() {
+    try {
+        CheckReport report;
+        // SQLite's own look at every page and index, then ours at every encounter.
+        Statement integrity(*db_, "PRAGMA integrity_check");
+        while (integrity.step()) {
+            const std::string line = integrity.text(0);
+            if (line != "ok") report.problems.push_back(errorLine(path_, "SQLite: " + line));
+        }
+        Statement foreignKeys(*db_, "PRAGMA foreign_key_check");
+        while (foreignKeys.step()) {
+            report.problems.push_back(
+                errorLine(path_, "a row of " + foreignKeys.text(0) + " names a missing " +
+                                     foreignKeys.text(2) + " (row " +
+                                     std::to_string(foreignKeys.integer(1)) + ")"));
+        }
+        Result<EncounterRead> read = readEncounters();
+        if (!read.value) {
+            report.problems.push_back(read.error);
+            return {std::move(report), {}};
+        }
+        report.encounters = read.value->encounters.size() + read.value->damaged.size();
+        report.damaged = read.value->damaged.size();
+        for (std::string& line : read.value->damaged) report.problems.push_back(std::move(line));
+        return {std::move(report), {}};
     } catch (const SqliteError& e) {
         return {std::nullopt, errorLine(path_, describe(e))};
     }
@@ -328,8 +420,8 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
         Statement findPath(*db_, "SELECT 1 FROM encounter WHERE path = ?1");
         Statement insertEncounter(*db_,
                                   "INSERT INTO encounter (individual_id, path, image,"
-                                  " element_count, anchors, records)"
-                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+                                  " element_count, anchors, records, print_checksum)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         Statement insertMetadata(*db_,
                                  "INSERT INTO metadata (encounter_id, key, value)"
                                  " VALUES (?1, ?2, ?3)");
@@ -369,13 +461,19 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
             }
 
             const Print& print = encounter.print;
+            const std::vector<unsigned char> anchors =
+                littleEndianBytes(print.anchors.data(), print.anchors.size());
+            const std::vector<unsigned char> records =
+                littleEndianBytes(print.records.data(), print.records.size());
+            const auto count = static_cast<std::int64_t>(print.count());
             insertEncounter.reset();
             insertEncounter.bind(1, known->second)
                 .bind(2, encounter.path)
                 .bindTextOrNull(3, encounter.image)
-                .bind(4, std::int64_t{print.count()})
-                .bindBlob(5, littleEndianBytes(print.anchors.data(), print.anchors.size()))
-                .bindBlob(6, littleEndianBytes(print.records.data(), print.records.size()))
+                .bind(4, count)
+                .bindBlob(5, anchors)
+                .bindBlob(6, records)
+                .bind(7, printChecksum(count, anchors, records))
                 .run();
             const std::int64_t id = db_->lastInsertRowid();
             for (const auto& [key, value] : encounter.metadata) {

@@ -9,7 +9,7 @@
 // crash during one) leaves the file as it was. Failures are values: each operation returns a
 // Result whose error is one line naming the file and the fault, such as
 //   "cat.sqlite: not a catalogue (file is not a database)"
-//   "cat.sqlite: made by a newer trel-compare (schema 3; this one reads 1)"
+//   "cat.sqlite: made by a newer trel-compare (schema 3; this one reads 2)"
 //   "cat.sqlite: encounter \"Ana 07/enc-0.json\" is already in the catalogue"
 //
 // Thread-safety: a Catalogue is one connection to the file; use it from one thread at a time
@@ -30,17 +30,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Schema.h"
 #include "files/Result.h"
 #include "model/Print.h"
 
 namespace trel::catalogue {
 
-namespace sqlite {
-class Database;
-}
-
-// The schema this build writes and reads (PRAGMA user_version of the file).
-inline constexpr int kSchemaVersion = 1;
+// The schema this build writes; it reads every older one too (Schema.h).
+inline constexpr int kSchemaVersion = schema::kCurrentVersion;
 
 // Every operation of the catalogue answers with a value or one line of error.
 using files::Result;
@@ -67,9 +64,24 @@ struct Encounter {
 };
 
 enum class OpenMode {
-    ReadOnly,   // the file must be a catalogue; nothing is written
-    ReadWrite,  // the file must be a catalogue
+    ReadOnly,   // the file must be a catalogue; nothing is written, an older schema is read as is
+    ReadWrite,  // the file must be a catalogue; an older schema is upgraded (Schema.h)
     Create,     // a catalogue, or a missing or empty file, which becomes an empty catalogue
+};
+
+// The encounters as loaded, with those that are damaged left out and named.
+struct EncounterRead {
+    std::vector<Encounter> encounters;  // by path
+    // One line each: "FILE: encounter \"PATH\" is damaged: its print does not match its
+    // checksum" (or holds a number that is not finite, or names a missing individual, ...).
+    std::vector<std::string> damaged;
+};
+
+// What `catalogue check` found.
+struct CheckReport {
+    std::size_t encounters = 0;         // looked at, damaged ones included
+    std::size_t damaged = 0;            // encounters that cannot be loaded
+    std::vector<std::string> problems;  // one line each: SQLite's findings, then the damaged
 };
 
 // A catalogue file, open. Movable, not copyable; closed when destroyed.
@@ -89,9 +101,21 @@ public:
     // Every individual with its number of encounters, by name (byte order).
     Result<std::vector<Individual>> individuals();
 
-    // Every encounter with its print and metadata, by path (byte order), in one read.
+    // The file's schema version: kSchemaVersion unless opened read-only.
+    int schemaVersion() const { return version_; }
+
+    // Every encounter with its print and metadata, by path (byte order), in one read. An
+    // encounter whose print fails its checksum or the rules above, or whose individual is
+    // missing, is left out and named in `damaged`.
     // Memory: the catalogue's records once, plus the names and metadata.
+    Result<EncounterRead> readEncounters();
+
+    // The same, refused with the first damaged encounter's line if there is any.
     Result<std::vector<Encounter>> encounters();
+
+    // SQLite's integrity and foreign-key checks of the whole file, and every encounter loaded.
+    // Fails only when the file cannot be read at all.
+    Result<CheckReport> check();
 
     // Adds the encounters, creating their individuals as needed, all in one transaction:
     // if any is refused (a path already in the catalogue or twice in `encounters`, a field
@@ -107,10 +131,11 @@ public:
     Result<std::size_t> removeIndividual(const std::string& name);
 
 private:
-    Catalogue(std::string path, std::unique_ptr<sqlite::Database> db);
+    Catalogue(std::string path, std::unique_ptr<sqlite::Database> db, int version);
 
     std::string path_;
     std::unique_ptr<sqlite::Database> db_;
+    int version_ = 0;
 };
 
 // Returns true iff the file at `path` begins as an SQLite file does ("SQLite format 3"), so

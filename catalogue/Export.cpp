@@ -47,23 +47,43 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
     // not steer a write outside the folder.
     for (const Encounter& e : *encounters.value) {
         if (std::string problem = encounterProblem(e); !problem.empty()) {
-            return {std::nullopt, cataloguePath + ": encounter \"" + e.path + "\": " + problem};
+            return {std::nullopt, files::quotedPath(cataloguePath) + ": encounter " +
+                                      files::quotedPath(e.path) + ": " + problem};
         }
         if (e.path == kManifestName) {
-            return {std::nullopt,
-                    cataloguePath + ": encounter \"" + e.path + "\" would overwrite the manifest"};
+            return {std::nullopt, files::quotedPath(cataloguePath) + ": encounter " +
+                                      files::quotedPath(e.path) + " would overwrite the manifest"};
         }
     }
     std::error_code ec;
     if (fs::exists(folder, ec) && !(fs::is_directory(folder, ec) && fs::is_empty(folder, ec))) {
-        return {std::nullopt,
-                folder + ": must be a new or empty folder; an export overwrites nothing"};
+        return {std::nullopt, files::quotedPath(folder) +
+                                  ": must be a new or empty folder; an export overwrites nothing"};
     }
+    const bool existed = fs::exists(folder, ec);
     fs::create_directories(folder, ec);
     if (ec) {
         return {std::nullopt,
                 files::quotedPath(folder) + ": cannot make the folder: " + ec.message()};
     }
+    // The folder was new or empty: a failure halfway (a full disk) takes out what was written,
+    // so that no partial export is left to be mistaken for the catalogue.
+    struct Undo {
+        const fs::path folder;
+        const bool existed;
+        bool done = false;
+        ~Undo() {
+            if (done) return;
+            std::error_code ignored;
+            if (!existed) {
+                fs::remove_all(folder, ignored);
+                return;
+            }
+            for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+                fs::remove_all(entry.path(), ignored);
+            }
+        }
+    } undo{folder, existed};
 
     for (const Encounter& e : *encounters.value) {
         const fs::path file = fs::path(folder) / e.path;
@@ -84,6 +104,7 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
         return {std::nullopt,
                 files::quotedPath(manifest) + ": cannot write the manifest: " + *error};
     }
+    undo.done = true;
     return {encounters.value->size(), {}};
 }
 

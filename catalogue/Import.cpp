@@ -1,38 +1,149 @@
 #include "catalogue/Import.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "catalogue/Sources.h"
 #include "files/QuotedPath.h"
 
 namespace trel::catalogue {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A new catalogue under a temporary name in the folder of `target`: removed with its journal
+// unless published.
+class NewCatalogueFile {
+public:
+    explicit NewCatalogueFile(const std::string& target) : target_(target) {
+        // Unique to this process and this import; one left by a killed process of the same
+        // id is stale.
+        static std::atomic<unsigned> imports{0};
+        const fs::path path(target);
+        temporary_ = (path.parent_path() /
+                      ("." + path.filename().string() + ".import-" + std::to_string(::getpid()) +
+                       "-" + std::to_string(imports.fetch_add(1))))
+                         .string();
+        removeTemporary();
+    }
+    ~NewCatalogueFile() {
+        if (!published_) removeTemporary();
+    }
+    NewCatalogueFile(const NewCatalogueFile&) = delete;
+    NewCatalogueFile& operator=(const NewCatalogueFile&) = delete;
+
+    const std::string& temporary() const { return temporary_; }
+
+    // Gives the complete file its name iff no file has that name: a hard link fails rather
+    // than replace anything. Returns "" or what went wrong.
+    std::string publish() {
+        if (::link(temporary_.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            if (error == EEXIST) {
+                return "another import created this catalogue meanwhile; nothing was added "
+                       "(run the import again to add to it)";
+            }
+            if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP) {
+                return std::string("cannot create it: ") + std::strerror(error);
+            }
+            // A file system without hard links: renamed, after one more look for the name.
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(target_, ec))) {
+                return "another import created this catalogue meanwhile; nothing was added";
+            }
+            fs::rename(temporary_, target_, ec);
+            if (ec) return "cannot create it: " + ec.message();
+            published_ = true;
+            return {};
+        }
+        published_ = true;
+        std::error_code ec;
+        fs::remove(temporary_, ec);
+        return {};
+    }
+
+private:
+    void removeTemporary() const {
+        std::error_code ec;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            fs::remove(temporary_ + suffix, ec);
+        }
+    }
+
+    std::string target_;
+    std::string temporary_;
+    bool published_ = false;
+};
+
+std::string errorLine(const std::string& path, const std::string& what) {
+    return files::quotedPath(path) + ": " + what;
+}
+
+// Lines of a failure in the temporary file name the catalogue the user gave.
+std::string renamed(std::string line, const std::string& from, const std::string& to) {
+    const std::string quotedFrom = files::quotedPath(from);
+    if (line.rfind(quotedFrom, 0) == 0) line.replace(0, quotedFrom.size(), files::quotedPath(to));
+    return line;
+}
+
+}  // namespace
 
 Result<ImportReport> importCatalogue(const std::string& source, const std::string& cataloguePath,
                                      const ImportOptions& options) {
     Result<SourceListing> listing =
         options.manifest ? listManifest(source, *options.manifest) : listFolder(source);
     if (!listing.value) return {std::nullopt, listing.error};
-    ReadSources read = readSources(listing.value->files);
+    ReadSources read = readSources(listing.value->files, options.progress, options.stop);
+    ImportReport report;
+    report.notes = std::move(listing.value->notes);
+    if (options.stop.stop_requested()) {
+        report.stopped = true;
+        return {std::move(report), {}};
+    }
     if (!read.errors.empty() && !options.skipBad) return {std::nullopt, read.errors.front()};
     if (read.encounters.empty()) {
         return {std::nullopt, files::quotedPath(source) + ": no usable print files to import"};
     }
+    report.added = read.encounters.size();
+    report.skipped = std::move(read.errors);
 
     std::error_code ec;
-    const bool existed = std::filesystem::exists(cataloguePath, ec);
-    Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::Create);
-    if (!catalogue.value) return {std::nullopt, catalogue.error};
-    Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters);
-    if (!added.value) {
-        catalogue.value.reset();  // closed before its file goes
-        if (!existed) std::filesystem::remove(cataloguePath, ec);
-        return {std::nullopt, added.error};
+    if (fs::exists(fs::symlink_status(cataloguePath, ec))) {
+        // One transaction: refused or failed, the file is as it was.
+        Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::Create);
+        if (!catalogue.value) return {std::nullopt, catalogue.error};
+        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters);
+        if (!added.value) return {std::nullopt, added.error};
+        return {std::move(report), {}};
     }
-    ImportReport report;
-    report.added = added.value->size();
-    report.skipped = std::move(read.errors);
-    report.notes = std::move(listing.value->notes);
+
+    NewCatalogueFile file(cataloguePath);
+    {
+        Result<Catalogue> catalogue = Catalogue::open(file.temporary(), OpenMode::Create);
+        if (!catalogue.value) {
+            return {std::nullopt, renamed(catalogue.error, file.temporary(), cataloguePath)};
+        }
+        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters);
+        if (!added.value) {
+            return {std::nullopt, renamed(added.error, file.temporary(), cataloguePath)};
+        }
+    }  // closed before it takes its name
+    if (options.beforePublish) options.beforePublish();
+    // The progress callback is where a stop request is raised: one last look before the name.
+    if (options.progress) options.progress(report.added, report.added);
+    if (options.stop.stop_requested()) {
+        report.added = 0;
+        report.stopped = true;
+        return {std::move(report), {}};
+    }
+    if (std::string problem = file.publish(); !problem.empty()) {
+        return {std::nullopt, errorLine(cataloguePath, problem)};
+    }
     return {std::move(report), {}};
 }
 

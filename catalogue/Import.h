@@ -1,11 +1,17 @@
 // Import: the print files of a folder (either layout of Sources.h) or of a manifest, added to
 // a catalogue file in one transaction. Nothing is written unless every file is usable (or
-// the unusable ones are to be skipped) and every encounter path is new to the catalogue; a
-// catalogue file that the import had to create is removed again when it fails.
+// the unusable ones are to be skipped) and every encounter path is new to the catalogue.
+//
+// A new catalogue is built under a temporary name beside it and given its name only when
+// complete, and only if nothing has taken the name meanwhile: a failed or interrupted import
+// leaves the folder as it was (no file, no journal), and of two imports that create one file
+// at once the second says so and changes nothing.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,12 +22,20 @@ namespace trel::catalogue {
 struct ImportOptions {
     std::optional<std::string> manifest;  // lists the encounters in place of the folder layout
     bool skipBad = false;  // leave unusable print files out (each reported) instead of refusing
+    // Called with the print files read so far; a stop request ends the import with nothing
+    // written (ImportReport::stopped).
+    std::function<void(std::size_t done, std::size_t total)> progress = {};
+    std::stop_token stop = {};
+    // For tests: runs when a new catalogue is complete under its temporary name, just before
+    // it takes its own, so that another import can be run in between.
+    std::function<void()> beforePublish = {};
 };
 
 struct ImportReport {
     std::size_t added = 0;
     std::vector<std::string> skipped;  // one line per print file left out (skipBad)
     std::vector<std::string> notes;    // what the listing passed over
+    bool stopped = false;              // a stop request came first: nothing was written
 };
 
 // Imports `source` into the catalogue at `cataloguePath`, which is created if missing. The

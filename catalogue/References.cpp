@@ -1,5 +1,8 @@
 #include "catalogue/References.h"
 
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -24,7 +27,40 @@ void indexIndividuals(References& references) {
     }
 }
 
+// Returns true iff the name ends as a catalogue file's does (.sqlite, .sqlite3, .db).
+bool looksLikeCatalogueFile(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".sqlite" || extension == ".sqlite3" || extension == ".db";
+}
+
 }  // namespace
+
+std::string contentFingerprint(const References& references) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    auto add = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= bytes[i];
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    // Each field ends with its length, so that no two lists of fields run together.
+    auto field = [&add](const void* data, std::size_t size) {
+        add(data, size);
+        const auto length = static_cast<std::uint64_t>(size);
+        add(&length, sizeof length);
+    };
+    for (const Encounter& e : references.encounters) {
+        field(e.path.data(), e.path.size());
+        field(e.individual.data(), e.individual.size());
+        field(e.print.anchors.data(), sizeof e.print.anchors);
+        field(e.print.records.data(), e.print.records.size() * sizeof(double));
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 std::vector<PrintView> References::views() const {
     std::vector<PrintView> views;
@@ -39,12 +75,21 @@ Result<LoadedReferences> loadReferences(
     LoadedReferences loaded;
     References& references = loaded.references;
     std::error_code ec;
+    if (looksLikeCatalogueFile(path) && !hasSqliteHeader(path) &&
+        std::filesystem::is_regular_file(path, ec)) {
+        // Named as a catalogue file, yet too short or not begun as one: not a list either.
+        return {std::nullopt, files::quotedPath(path) +
+                                  ": not a catalogue (it does not begin as an SQLite file does; " +
+                                  std::to_string(std::filesystem::file_size(path, ec)) + " bytes)"};
+    }
     if (hasSqliteHeader(path)) {
         Result<Catalogue> catalogue = Catalogue::open(path, OpenMode::ReadOnly);
         if (!catalogue.value) return {std::nullopt, catalogue.error};
-        Result<std::vector<Encounter>> encounters = catalogue.value->encounters();
-        if (!encounters.value) return {std::nullopt, encounters.error};
-        references.encounters = std::move(*encounters.value);
+        // A damaged encounter is skipped with its line, as an unusable print file is.
+        Result<EncounterRead> read = catalogue.value->readEncounters();
+        if (!read.value) return {std::nullopt, read.error};
+        references.encounters = std::move(read.value->encounters);
+        references.skipped = std::move(read.value->damaged);
         if (progress) progress(references.encounters.size(), references.encounters.size());
     } else {
         const bool folder = std::filesystem::is_directory(path, ec);

@@ -28,6 +28,11 @@ struct References {
     std::vector<PrintView> views() const;
 };
 
+// A fingerprint of the references' content: every encounter's path, individual and print
+// bits, in order, as 16 hex digits (64-bit FNV-1a). Two loads of one catalogue give the same
+// one; any change to what is compared gives another, with all but certainty.
+std::string contentFingerprint(const References& references);
+
 // Loads the references at `path`. `progress` is called with the files read so far (for a
 // catalogue file, once, when it is read); a stop request ends the reading early, with
 // `stopped` set in the result. Refused with one line when `path` cannot be listed or opened.

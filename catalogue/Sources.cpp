@@ -64,8 +64,15 @@ FolderEntries listEntries(const std::string& folder) {
 
 Result<SourceListing> listFolder(const std::string& root) {
     std::error_code ec;
-    if (!fs::is_directory(root, ec))
-        return {std::nullopt, files::quotedPath(root) + ": no such folder"};
+    if (!fs::is_directory(root, ec)) {
+        if (hasSqliteHeader(root)) {
+            return {std::nullopt, files::quotedPath(root) +
+                                      ": a catalogue file, not a folder of print files (catalogue "
+                                      "export writes its print files into a folder)"};
+        }
+        return {std::nullopt, files::quotedPath(root) +
+                                  (fs::exists(root, ec) ? ": not a folder" : ": no such folder")};
+    }
     const FolderEntries top = listEntries(root);
     if (top.error) return {std::nullopt, cannotList(root, top.error)};
 

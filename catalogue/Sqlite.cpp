@@ -7,9 +7,6 @@
 namespace trel::catalogue::sqlite {
 namespace {
 
-// Another writer holds the file: wait this long before giving up with "database is locked".
-constexpr int kBusyTimeoutMs = 5000;
-
 [[noreturn]] void fail(sqlite3* db, int code) {
     throw SqliteError(code & 0xff, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }

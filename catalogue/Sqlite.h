@@ -31,6 +31,10 @@ private:
 
 enum class Access { ReadOnly, ReadWrite, ReadWriteCreate };
 
+// Another writer holds the file: a connection waits this long before giving up with
+// SQLITE_BUSY ("database is locked").
+inline constexpr int kBusyTimeoutMs = 5000;
+
 class Database {
 public:
     // Opens the file at `path`; ReadWriteCreate makes an empty file if there is none.

@@ -10,6 +10,8 @@ CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSet
     const identify::Gallery gallery{references.views(), references.individualOf,
                                     references.individuals.size()};
     CatalogueSearch search;
+    search.stamp = {options.shard, catalogue::contentFingerprint(references),
+                    searchText(options.below, settings)};
     search.found = findDuplicates(identifier, settings, gallery, options);
     if (search.found.stopped()) return search;
     search.rows.reserve(search.found.pairs.size());

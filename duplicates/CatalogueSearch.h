@@ -16,6 +16,7 @@ namespace trel::duplicates {
 struct CatalogueSearch {
     DuplicateSearch found;           // the pairs by catalogue position, and the counts
     std::vector<DuplicateRow> rows;  // the same pairs by name, best first; empty iff stopped
+    PartStamp stamp;                 // which part of which search this is (DuplicateRows.h)
 };
 
 // Searches `references` under `options`. A stopped search names no rows: the rows not searched

@@ -7,7 +7,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "duplicates/Shards.h"
+#include "model/MatchSettings.h"
 
 namespace trel::duplicates {
 
@@ -24,8 +28,26 @@ bool rowBefore(const DuplicateRow& x, const DuplicateRow& y);
 // Sorts by rowBefore.
 void sortRows(std::vector<DuplicateRow>& rows);
 
+// Which part of which search a shard's output is, so that the merge can refuse parts that do
+// not belong together. Written as the first line of a part:
+//   # trel-compare duplicates part 3/16; catalogue 0f1e2d3c4b5a6978; below=0.5 mode=2 ...
+struct PartStamp {
+    Shard shard;
+    std::string catalogue;  // the fingerprint of the catalogue's content, 16 hex digits
+    std::string search;     // the limit and the settings, as searchText writes them
+};
+
+// The limit and every setting of a search, each number in its shortest exact form.
+std::string searchText(double below, const MatchSettings& settings);
+
+// The stamp as a part's first line (no line break), and read back; nothing iff `line` is not
+// such a line.
+std::string partLine(const PartStamp& stamp);
+std::optional<PartStamp> parsePartLine(std::string_view line);
+
 struct NamedPart {
     std::string name;  // for the error line: the file it was read from
+    PartStamp stamp;
     std::vector<DuplicateRow> rows;
 };
 
@@ -34,8 +56,10 @@ struct MergedRows {
     std::string error;                              // otherwise one line
 };
 
-// The union of the parts' rows, sorted. Shards of one run never share a pair, so a pair in
-// two parts (a part given twice, parts of two runs) is refused with one line naming both.
+// The union of the parts' rows, sorted. The parts must be the N shards of one search, each
+// once: one catalogue, one limit and settings, one N, every shard from 1 to N; otherwise the
+// merge is refused with one line naming the part. Shards of one search never share a pair, so
+// a pair in two parts, in either order, is refused too, naming both.
 MergedRows mergeParts(const std::vector<NamedPart>& parts);
 
 }  // namespace trel::duplicates

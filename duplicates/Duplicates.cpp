@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "match/ComparePrints.h"
@@ -47,8 +48,19 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
     std::vector<std::vector<Hit>> hitsOf(identifier.threads());
     std::vector<std::atomic<std::size_t>> blocksDone(rows.size());
-    CompareOptions limits;
-    limits.stop = options.stop;
+    // Each comparison's limits: the stop request, and a deadline of its own from its start.
+    const bool timed = options.timeout.count() > 0;
+    const auto limits = [&options, timed] {
+        CompareOptions limited;
+        limited.stop = options.stop;
+        if (timed) {
+            limited.deadline =
+                std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.timeout);
+        }
+        return limited;
+    };
+    std::atomic<std::size_t> timedOut{0};
     identify::TaskOptions each;
     each.threads = options.threads;
     each.stop = options.stop;
@@ -64,8 +76,9 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
             for (std::size_t j = from; j < to; ++j) {
                 if (gallery.individualOf[j] == gallery.individualOf[i]) continue;
                 const Comparison c =
-                    comparePrints(settings, gallery.prints[j], gallery.prints[i], limits);
-                if (!c.finished) return made;  // stopped: the row stays undone
+                    comparePrints(settings, gallery.prints[j], gallery.prints[i], limits());
+                if (!c.finished && options.stop.stop_requested()) return made;  // row undone
+                if (!c.finished) timedOut.fetch_add(1);
                 ++made;
                 if (c.score < options.below) hitsOf[worker].push_back({i, j, c.score});
             }
@@ -91,23 +104,25 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
         return x.probe != y.probe ? x.probe < y.probe : x.reference < y.reference;
     });
 
-    // The other direction of each hit. Not stopped: these complete rows already done.
+    // The other direction of each hit, under the same limits: a stop request stops these too.
     std::vector<double> reverse(hits.size());
     const std::size_t before = search.comparisons;
     total = before + hits.size();
-    each.stop = {};
     if (options.progress) {
         each.progress = [&](std::size_t done) { options.progress(before + done, total); };
     }
     search.comparisons += identifier.forEach(
         hits.size(),
         [&](std::size_t h, unsigned) -> std::size_t {
-            reverse[h] = comparePrints(settings, gallery.prints[hits[h].probe],
-                                       gallery.prints[hits[h].reference])
-                             .score;
+            const Comparison c = comparePrints(settings, gallery.prints[hits[h].probe],
+                                               gallery.prints[hits[h].reference], limits());
+            if (!c.finished && !options.stop.stop_requested()) timedOut.fetch_add(1);
+            reverse[h] = c.score;
             return 1;
         },
         each);
+    search.completionStopped = options.stop.stop_requested();
+    search.timedOut = timedOut.load();
     for (std::size_t h = 0; h < hits.size(); ++h) {
         const Hit& hit = hits[h];
         // hit.probe against hit.reference is below the limit; reverse[h] is the other way.

@@ -11,6 +11,7 @@
 // without any other shard's. Call from one thread at a time per Identifier.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -37,9 +38,13 @@ struct DuplicateOptions {
     // Called on the calling thread with the comparisons finished and their total so far (it
     // grows once, at the end, by the comparisons that complete the pairs found).
     std::function<void(std::size_t done, std::size_t total)> progress;
-    // Once requested, no further comparison starts; the rows cut short are left out, and the
-    // pairs of the rows done are still completed.
+    // Once requested, no further comparison starts and those running give up: the search is
+    // stopped (its pairs are not the answer).
     std::stop_token stop;
+    // The longest one comparison may take; 0 (or below) for no limit. A comparison given up
+    // then counts as not below the limit (a pair's other direction as NaN) and is counted in
+    // DuplicateSearch::timedOut.
+    std::chrono::duration<double> timeout{0};
 };
 
 struct DuplicateSearch {
@@ -47,7 +52,9 @@ struct DuplicateSearch {
     std::size_t rows = 0;              // rows of the shard
     std::size_t rowsDone = 0;          // == rows unless stopped
     std::size_t comparisons = 0;       // made, the completing ones included
-    bool stopped() const { return rowsDone < rows; }
+    std::size_t timedOut = 0;          // comparisons given up at the timeout
+    bool completionStopped = false;    // a stop request cut the completing comparisons short
+    bool stopped() const { return rowsDone < rows || completionStopped; }
 };
 
 // REQUIRES: the views are as large as they state; shard.index < shard.count.

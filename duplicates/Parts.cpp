@@ -1,5 +1,6 @@
 #include "duplicates/Parts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <system_error>
@@ -42,27 +43,42 @@ const std::vector<files::Column<DuplicateRow>>& duplicateColumns() {
 
 PartRead parsePart(std::string_view text, std::string_view fileName) {
     const std::string name = files::quotedPath(fileName);
+    const std::size_t lineEnd = std::min(text.find('\n'), text.size());
+    const std::optional<PartStamp> stamp = parsePartLine(text.substr(0, lineEnd));
+    if (!stamp) {
+        return {std::nullopt,
+                {},
+                name +
+                    ": not a part of a sharded search (duplicates --shard I/N --format csv "
+                    "writes one, its first line \"# trel-compare duplicates part I/N; ...\")"};
+    }
+    text.remove_prefix(std::min(lineEnd + 1, text.size()));
     std::vector<std::string> header;
     for (const auto& column : duplicateColumns()) header.push_back(column.name);
     const files::Result<std::vector<files::CsvRow>> records = files::parseCsv(text, fileName);
-    if (!records.value) return {std::nullopt, records.error};
+    if (!records.value) return {std::nullopt, {}, records.error};
     if (records.value->empty() || records.value->front() != header) {
-        return {std::nullopt, name +
-                                  ": not a part of a duplicate search: the header must be "
-                                  "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
-                                  "score_ba"};
+        return {std::nullopt,
+                {},
+                name +
+                    ": not a part of a duplicate search: the header must be "
+                    "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
+                    "score_ba"};
     }
     std::vector<DuplicateRow> rows;
     for (std::size_t i = 1; i < records.value->size(); ++i) {
         const files::CsvRow& f = (*records.value)[i];
         const std::string where = name + ": row " + std::to_string(i) + ": ";
         if (f.size() != header.size())
-            return {std::nullopt, where + "must have 6 fields, not " + std::to_string(f.size())};
+            return {
+                std::nullopt, {}, where + "must have 6 fields, not " + std::to_string(f.size())};
         const std::optional<double> ab = parseScore(f[4]), ba = parseScore(f[5]);
-        if (!ab || !ba) return {std::nullopt, where + "the scores must be numbers, inf or nan"};
+        if (!ab || !ba) {
+            return {std::nullopt, {}, where + "the scores must be numbers, inf or nan"};
+        }
         rows.push_back({f[0], f[1], f[2], f[3], *ab, *ba});
     }
-    return {std::move(rows), {}};
+    return {std::move(rows), *stamp, {}};
 }
 
 MergedRows mergePartFiles(const std::vector<std::string>& paths) {
@@ -72,7 +88,7 @@ MergedRows mergePartFiles(const std::vector<std::string>& paths) {
         if (!text.text) return {std::nullopt, files::quotedPath(path) + ": " + text.error};
         PartRead part = parsePart(*text.text, path);
         if (!part.rows) return {std::nullopt, part.error};
-        parts.push_back({files::quotedPath(path), std::move(*part.rows)});
+        parts.push_back({files::quotedPath(path), part.stamp, std::move(*part.rows)});
     }
     return mergeParts(parts);
 }

@@ -56,7 +56,10 @@ std::vector<std::size_t> assignShards(std::span<const std::uint64_t> costs,
     // (load, shard), least on top: of equal loads the lowest shard.
     using Load = std::pair<std::uint64_t, std::size_t>;
     std::priority_queue<Load, std::vector<Load>, std::greater<>> loads;
-    for (std::size_t s = 0; s < shardCount; ++s) loads.push({0, s});
+    // Shards beyond the number of rows never get one (an empty shard of a lower number always
+    // comes first), so only that many are kept: the cost is the catalogue's, whatever N is.
+    const std::size_t kept = std::min(shardCount, costs.size());
+    for (std::size_t s = 0; s < kept; ++s) loads.push({0, s});
     std::vector<std::size_t> shardOf(costs.size());
     for (std::size_t row : order) {
         const auto [load, shard] = loads.top();

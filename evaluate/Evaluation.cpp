@@ -17,6 +17,7 @@ public:
         identify::IdentifyOptions identifyOptions;
         identifyOptions.threads = options_.threads;
         identifyOptions.stop = options_.stop;
+        identifyOptions.timeout = options_.timeout;
         if (options_.progress) {
             identifyOptions.progress = [this](std::size_t done, std::size_t) {
                 options_.progress(before_ + done, total_);

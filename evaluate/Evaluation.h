@@ -5,6 +5,7 @@
 // Identifier.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -33,6 +34,9 @@ struct EvaluateOptions {
     // Once requested, no further comparison starts; the probes not wholly compared get no
     // outcome.
     std::stop_token stop;
+    // The longest one comparison may take, as IdentifyOptions::timeout: a reference given up
+    // then ranks last for its probe. 0 (or below) for no limit.
+    std::chrono::duration<double> timeout{0};
 };
 
 // REQUIRES: every probe's individual (when set) is below gallery.individualCount; the views

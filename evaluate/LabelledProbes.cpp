@@ -48,7 +48,14 @@ LabelledRead readLabelledProbes(const std::string& probesFolder, const std::stri
     // Probe paths are relative to the truth file's folder.
     const fs::path base = fs::path(truthPath).parent_path();
     std::map<fs::path, const TruthEntry*> entryOf;
-    for (const TruthEntry& entry : *truth.entries) entryOf[identity(base / entry.probe)] = &entry;
+    for (const TruthEntry& entry : *truth.entries) {
+        // Two spellings of one file ("a.json", "./a.json") would let the later entry win.
+        const auto [at, added] = entryOf.emplace(identity(base / entry.probe), &entry);
+        if (!added) {
+            return fail(quotedPath(truthPath) + ": probes " + quotedPath(at->second->probe) +
+                        " and " + quotedPath(entry.probe) + " name one file");
+        }
+    }
 
     const catalogue::FolderEntries listed = catalogue::listEntries(probesFolder);
     if (listed.error) {

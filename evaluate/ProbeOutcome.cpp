@@ -12,6 +12,7 @@ ProbeOutcome outcomeOf(std::span<const identify::RankEntry> ranking,
     // one's rank is one more than the distinct other individuals before it.
     std::unordered_set<std::size_t> others;
     for (const identify::RankEntry& entry : ranking) {
+        if (entry.timedOut) ++outcome.timedOut;
         const std::size_t individual = individualOf[entry.referenceIndex];
         if (individual == trueIndividual) {
             if (!outcome.rank) {

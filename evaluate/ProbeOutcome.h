@@ -18,6 +18,7 @@ struct ProbeOutcome {
     std::optional<double> trueScore;       // the true individual's best score, iff rank is set
     std::optional<double> bestWrongScore;  // the best score of another individual, if any
     std::optional<std::size_t> bestWrongIndividual;  // that individual, iff bestWrongScore is set
+    std::size_t timedOut = 0;  // comparisons given up at the timeout, ranked last
 };
 
 // The outcome of a probe of individual `trueIndividual` (none: a new animal) from `ranking`,

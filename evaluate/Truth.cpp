@@ -19,8 +19,28 @@ std::optional<std::string> individualOf(const json& value) {
 }  // namespace
 
 Truth parseTruth(std::string_view text) {
-    const json document = json::parse(text, nullptr, false);
+    // A key given twice in one object would leave only its last value, silently: such a file
+    // says two things of one probe, so it is refused.
+    std::vector<std::set<std::string>> keysOfOpenObjects;
+    std::optional<std::string> repeated;
+    const json::parser_callback_t watchKeys = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) keysOfOpenObjects.emplace_back();
+        if (event == json::parse_event_t::object_end && !keysOfOpenObjects.empty()) {
+            keysOfOpenObjects.pop_back();
+        }
+        if (event == json::parse_event_t::key && !keysOfOpenObjects.empty() && !repeated &&
+            !keysOfOpenObjects.back().insert(parsed.get<std::string>()).second) {
+            repeated = parsed.get<std::string>();
+        }
+        return true;
+    };
+    const json document = json::parse(text, watchKeys, false);
     if (document.is_discarded()) return {std::nullopt, "not valid JSON"};
+    if (repeated) {
+        return {std::nullopt,
+                "the key " + json(*repeated).dump() +
+                    " appears twice in one object; the file must say each thing once"};
+    }
     std::vector<TruthEntry> entries;
     auto usable = [](const json& v) { return v.is_string() || v.is_null(); };
     if (document.is_array()) {

@@ -1,6 +1,7 @@
 #include "files/FileText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +39,25 @@ std::string tooLarge(std::size_t maxBytes) {
     return "larger than " + std::to_string(maxBytes) + " bytes, the limit of an input file";
 }
 
+std::optional<std::string> writeAll(int fd, std::string_view text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::strerror(errno);
+        written += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> writeInPlace(const std::string& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::strerror(errno);
+    std::optional<std::string> error = writeAll(fd, text);
+    if (::close(fd) != 0 && !error) error = std::strerror(errno);
+    return error;
+}
+
 }  // namespace
 
 FileText readRegularFile(const std::string& path, std::size_t maxBytes) {
@@ -69,22 +89,29 @@ FileText readRegularFile(const std::string& path, std::size_t maxBytes) {
     return {std::move(text), {}};
 }
 
-std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::strerror(errno);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return std::strerror(error);
-        }
-        written += static_cast<std::size_t>(n);
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text,
+                                          AtLink atLink) {
+    struct stat status {};
+    const bool exists = ::lstat(path.c_str(), &status) == 0;
+    const bool link = exists && S_ISLNK(status.st_mode);
+    if (exists && !S_ISREG(status.st_mode) && !(link && atLink == AtLink::Replace)) {
+        return writeInPlace(path, text);
     }
-    if (::close(fd) != 0) return std::strerror(errno);
-    return std::nullopt;
+    // Beside the file, so that the rename stays on one file system.
+    static std::atomic<unsigned> written{0};
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string temporary = folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(written.fetch_add(1));
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return std::strerror(errno);
+    std::optional<std::string> error = writeAll(fd, text);
+    if (::close(fd) != 0 && !error) error = std::strerror(errno);
+    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = std::strerror(errno);
+    if (error) ::unlink(temporary.c_str());
+    return error;
 }
 
 }  // namespace trel::files

@@ -24,9 +24,18 @@ struct FileText {
 // read; a file that grows past the limit while it is read is refused too.
 FileText readRegularFile(const std::string& path, std::size_t maxBytes = kMaxInputFileBytes);
 
-// Creates or truncates the file at `path` and writes `text` into it. Returns nothing iff every
-// byte was written and the file closed without error; otherwise what went wrong, without the
-// path (a full disk may show only at the close).
-std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text);
+// What writeWholeFile does with a symbolic link at the path it writes.
+enum class AtLink {
+    Follow,   // writes what it names (`-o /dev/stdout`), in place
+    Replace,  // replaces the link itself with the file: nothing outside is written
+};
+
+// Writes `text` as the file at `path`. A new or regular file is written under a temporary name
+// beside it and renamed over `path` only when every byte is written and closed without error,
+// so that a failure (a full disk may show only at the close) leaves whatever was there before
+// and no partial file; anything else there (a device, a FIFO, a link followed) is written in
+// place. Returns nothing on success, otherwise what went wrong, without the path.
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view text,
+                                          AtLink atLink = AtLink::Follow);
 
 }  // namespace trel::files

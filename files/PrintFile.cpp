@@ -26,10 +26,17 @@ std::string errorLine(std::string_view fileName, std::string_view what) {
 }
 
 // nlohmann's messages open with "[json.exception.parse_error.101] "; the rest is for people.
+// The parser's message without its tag, and without the bytes it last read: a file that is
+// not a print (a key, a letter) must not have its contents copied into an error line, which
+// ends up in terminals, logs and review sites. The line and column say where.
 std::string_view withoutExceptionTag(std::string_view message) {
     const std::size_t end = message.find("] ");
     if (message.rfind("[json.exception.", 0) == 0 && end != std::string_view::npos) {
         message.remove_prefix(end + 2);
+    }
+    if (const std::size_t excerpt = message.find("; last read: ");
+        excerpt != std::string_view::npos) {
+        message = message.substr(0, excerpt);
     }
     return message;
 }

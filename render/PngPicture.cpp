@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+
+#include "files/FileText.h"
 
 namespace trel::render {
 namespace {
@@ -31,7 +34,20 @@ std::string oneLine(const std::string& what) {
     return line;
 }
 
+cairo_status_t appendBytes(void* png, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(png)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
+
+std::optional<std::string> writeSurfaceAsPng(cairo_surface_t* surface, const std::string& path) {
+    std::string png;
+    const cairo_status_t encoded = cairo_surface_write_to_png_stream(surface, appendBytes, &png);
+    if (encoded != CAIRO_STATUS_SUCCESS) return oneLine(cairo_status_to_string(encoded));
+    // Whole or not at all: a full disk leaves no truncated picture.
+    return files::writeWholeFile(path, png);
+}
 
 std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::string& path) {
     GError* rawError = nullptr;
@@ -63,9 +79,7 @@ std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::stri
         return oneLine(std::string("librsvg cannot draw it: ") +
                        (renderError ? renderError->message : "librsvg failed"));
     }
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (written != CAIRO_STATUS_SUCCESS) return oneLine(cairo_status_to_string(written));
-    return std::nullopt;
+    return writeSurfaceAsPng(surface.get(), path);
 }
 
 }  // namespace trel::render

@@ -194,6 +194,15 @@ ResultsRead parseResults(std::string_view text, std::string_view fileName) {
     }
     ResultsRead read = text[first] == '{' ? jsonResults(text, file) : csvResults(text, file);
     if (read.rows && read.rows->empty()) return {std::nullopt, file + ": holds no results"};
+    // A path is opened by its bytes up to a NUL: such a row would name some other file.
+    for (std::size_t r = 0; read.rows && r < read.rows->size(); ++r) {
+        const ResultRow& row = (*read.rows)[r];
+        if (row.probe.find('\0') != std::string::npos ||
+            row.encounter.find('\0') != std::string::npos) {
+            return {std::nullopt, file + ": result " + std::to_string(r + 1) +
+                                      ": a probe or encounter path holds a NUL character"};
+        }
+    }
     return read;
 }
 

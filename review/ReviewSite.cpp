@@ -64,7 +64,8 @@ std::optional<std::string> prepareFolder(const fs::path& folder) {
     const bool empty = fs::is_empty(folder, ec);
     if (ec) return quotedPath(folder.string()) + ": " + ec.message();
     if (empty) return std::nullopt;
-    if (!fs::exists(folder / kMarker, ec)) {
+    // The marker must be the file an earlier review wrote, not a link planted to steer a write.
+    if (!fs::is_regular_file(fs::symlink_status(folder / kMarker, ec))) {
         return quotedPath(folder.string()) +
                ": holds files that are not a review site; give an empty or new folder";
     }
@@ -77,7 +78,8 @@ std::optional<std::string> prepareFolder(const fs::path& folder) {
 }
 
 std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
-    if (auto error = files::writeWholeFile(path.string(), text)) {
+    // A link found where a part of the site goes is replaced, never written through.
+    if (auto error = files::writeWholeFile(path.string(), text, files::AtLink::Replace)) {
         return quotedPath(path.string()) + ": " + *error;
     }
     return std::nullopt;
@@ -163,9 +165,46 @@ std::string batchId(const std::vector<ProbeReview>& batch) {
     return text;
 }
 
+namespace {
+
+// Every drawn candidate's comparison, by probe and candidate; none where nothing is drawn.
+using Matches = std::vector<std::vector<std::optional<Comparison>>>;
+
+// Runs the comparisons the site draws. Returns nothing iff a stop request cut them short.
+std::optional<Matches> compareAll(const std::vector<ProbeReview>& batch,
+                                  const MatchSettings& settings, const ReviewRun& run) {
+    Matches matches(batch.size());
+    for (std::size_t p = 0; p < batch.size(); ++p) {
+        const ProbeReview& probe = batch[p];
+        matches[p].resize(probe.candidates.size());
+        for (std::size_t c = 0; c < probe.candidates.size(); ++c) {
+            const Candidate& candidate = probe.candidates[c];
+            if (!probe.print || !candidate.reference) continue;
+            CompareOptions options;
+            options.stop = run.stop;
+            if (run.timeout.count() > 0) {
+                options.deadline =
+                    std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(run.timeout);
+            }
+            matches[p][c] = comparePrints(settings, candidate.reference->print.view(),
+                                          probe.print->print.view(), options);
+            if (run.stop.stop_requested()) return std::nullopt;
+        }
+    }
+    return matches;
+}
+
+}  // namespace
+
 SiteReport writeReviewSite(const std::string& folderName, const std::vector<ProbeReview>& batch,
-                           const MatchSettings& settings) {
+                           const MatchSettings& settings, const ReviewRun& run) {
     SiteReport report;
+    const std::optional<Matches> matches = compareAll(batch, settings, run);
+    if (!matches) {
+        report.stopped = true;
+        return report;
+    }
     const fs::path folder(folderName);
     if ((report.error = prepareFolder(folder))) return report;
     if ((report.error = writeFile(folder / kMarker,
@@ -197,22 +236,28 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             const Candidate& candidate = probe.candidates[c];
             ordered_json entry = {
                 {"rank", candidate.rank},
-                {"individual", candidate.individual},
-                {"encounter", candidate.encounter},
+                {"individual", files::utf8OrQuoted(candidate.individual)},
+                {"encounter", files::utf8OrQuoted(candidate.encounter)},
                 {"score", jsonNumber(candidate.score)},
                 {"scoreText", scoreText(candidate.score)},
                 {"pairs", candidate.pairs},
                 {"margin", candidate.margin ? jsonNumber(*candidate.margin) : ordered_json()}};
+            const std::optional<Comparison>& drawn = (*matches)[p][c];
             std::string problem = !probe.print ? "the probe cannot be shown: " + probe.problem
                                   : !candidate.reference ? candidate.problem
-                                                         : "";
+                                  : !drawn->finished
+                                      ? "not drawn: the comparison took longer than --timeout"
+                                      : "";
+            if (probe.print && candidate.reference && !drawn->finished) {
+                report.warnings.push_back(probeName + "'s candidate " +
+                                          quotedPath(candidate.encounter) + ": " + problem);
+            }
             if (problem.empty()) {
                 const std::string whose =
                     probeName + "'s candidate " + quotedPath(candidate.encounter);
                 const render::Photo referencePhoto = shelf.photo(
                     candidate.reference->image, quotedPath(candidate.encounter), report.warnings);
-                const Comparison match = comparePrints(settings, candidate.reference->print.view(),
-                                                       probe.print->print.view());
+                const Comparison& match = *drawn;
                 if (!sameScore(match.score, candidate.score)) {
                     report.warnings.push_back(
                         whose + ": drawn with score " + scoreText(match.score) +
@@ -244,7 +289,9 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
             entry["problem"] = problem.empty() ? ordered_json() : ordered_json(problem);
             candidates.push_back(std::move(entry));
         }
-        probes.push_back({{"probe", probe.probe},
+        // A name that is not UTF-8 is written as the tool shows it everywhere else, so that
+        // decisions.csv names it as identify's own output does, not with U+FFFD.
+        probes.push_back({{"probe", files::utf8OrQuoted(probe.probe)},
                           {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
                           {"candidates", std::move(candidates)}});
     }

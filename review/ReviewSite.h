@@ -14,10 +14,12 @@
 // Plain functions over the file system; any thread, one call per folder at a time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -50,19 +52,28 @@ struct ProbeReview {
     std::vector<Candidate> candidates;  // by rank
 };
 
+// How the site's comparisons run: a stop request gives up and writes nothing; a comparison
+// that takes longer than `timeout` (0: no limit) is given up and its candidate shown undrawn.
+struct ReviewRun {
+    std::stop_token stop = {};
+    std::chrono::duration<double> timeout{0};
+};
+
 struct SiteReport {
+    bool stopped = false;               // a stop request came: nothing was written
     std::optional<std::string> error;   // set iff the site could not be written: one line
     std::vector<std::string> warnings;  // one line each: a photograph left out, a score that
                                         // the settings do not reproduce
     std::size_t pictures = 0;           // candidates drawn
 };
 
-// Compares each probe with each of its candidates under `settings`, draws them and writes the
-// site into `folder`. The folder is created if missing; one that holds anything but an earlier
-// review site is refused, so that nothing else is overwritten. A probe or candidate without
-// its print is shown with its problem, not drawn.
+// Compares each probe with each of its candidates under `settings`, every comparison before
+// any file is touched, then draws them and writes the site into `folder`. The folder is
+// created if missing; one that holds anything but an earlier review site is refused, so that
+// nothing else is overwritten. A probe or candidate without its print is shown with its
+// problem, not drawn.
 SiteReport writeReviewSite(const std::string& folder, const std::vector<ProbeReview>& batch,
-                           const MatchSettings& settings);
+                           const MatchSettings& settings, const ReviewRun& run = {});
 
 // The key the script keeps this batch's decisions under: a hash of every probe and every
 // candidate's rank and encounter, so that writing the same batch again keeps what was decided.

@@ -139,6 +139,21 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
                                                 std::uint64_t seed) {
+    // A photograph too large to draw is refused before anything is written, not after half the
+    // files.
+    if (photos) {
+        for (const std::vector<Print>* prints : {&catalogue.individuals, &catalogue.probes}) {
+            for (const Print& print : *prints) {
+                const PhotoFrame frame = photoFrame(print, kPhotoMargin);
+                if (frame.width > kMaxPhotoPixels || frame.height > kMaxPhotoPixels) {
+                    return "synth: with --photos, every print must fit a photograph of " +
+                           std::to_string(kMaxPhotoPixels) +
+                           " pixels along a side; lower --frame, --max-shift or "
+                           "--max-scale-change";
+                }
+            }
+        }
+    }
     const fs::path root(folder);
     std::error_code ec;
     fs::create_directories(root, ec);

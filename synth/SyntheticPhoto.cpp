@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/Ellipse.h"
+#include "render/PngPicture.h"
 
 namespace trel::synth {
 namespace {
@@ -154,8 +156,14 @@ PhotoFrame photoFrame(const Print& print, double margin) {
     }
     const double shiftX = std::max(0.0, std::ceil(margin - minX));
     const double shiftY = std::max(0.0, std::ceil(margin - minY));
-    return {shiftX, shiftY, static_cast<int>(std::ceil(maxX + shiftX + margin)),
-            static_cast<int>(std::ceil(maxY + shiftY + margin))};
+    // A size beyond int (coordinates of 2^31 and more) saturates rather than wrap.
+    auto pixels = [](double extent) {
+        const double whole = std::ceil(extent);
+        return whole < static_cast<double>(std::numeric_limits<int>::max())
+                   ? static_cast<int>(whole)
+                   : std::numeric_limits<int>::max();
+    };
+    return {shiftX, shiftY, pixels(maxX + shiftX + margin), pixels(maxY + shiftY + margin)};
 }
 
 Print shifted(const Print& print, double dx, double dy) {
@@ -198,9 +206,7 @@ std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Pr
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
         return cairo_status_to_string(cairo_status(cr.get()));
     }
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (written != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(written);
-    return std::nullopt;
+    return render::writeSurfaceAsPng(surface.get(), path);
 }
 
 }  // namespace trel::synth

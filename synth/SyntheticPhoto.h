@@ -18,8 +18,11 @@ namespace trel::synth {
 // that keeps them as far inside the other two.
 struct PhotoFrame {
     double shiftX, shiftY;  // added to every x and y; >= 0, whole numbers
-    int width, height;      // pixels
+    int width, height;      // pixels; INT_MAX when larger
 };
+
+// The largest photograph drawn, in pixels along either side (cairo's limit is 32767).
+inline constexpr int kMaxPhotoPixels = 16384;
 
 // REQUIRES: every anchor and record coordinate is finite; margin >= 0.
 PhotoFrame photoFrame(const Print& print, double margin);
@@ -30,7 +33,7 @@ Print shifted(const Print& print, double dx, double dy);
 
 // Draws the photograph of `print` and writes it as PNG to `path`. Returns nothing on success,
 // else what went wrong, without the path.
-// REQUIRES: 0 < width, height <= 16384.
+// REQUIRES: 0 < width, height <= kMaxPhotoPixels.
 std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Print& print,
                                                int width, int height, std::uint64_t seed);
 

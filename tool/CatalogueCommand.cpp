@@ -12,6 +12,7 @@
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 
@@ -53,17 +54,29 @@ struct CatalogueCommandOptions {
     std::string encounter;
     // export
     std::string folder;
+    // check
+    bool repair = false;
 };
 
 int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
     catalogue::ImportOptions options;
     if (!o.manifest.empty()) options.manifest = o.manifest;
     options.skipBad = o.skipBad;
+    // Ctrl-C stops the import before its one write, or is too late once the write is done.
+    WatchedRun run(err);
+    run.startStage("reading print files");
+    options.progress = run.progress();
+    options.stop = run.token();
     const Result<catalogue::ImportReport> report =
         catalogue::importCatalogue(o.source, o.catalogue, options);
+    run.finishStage();
     if (!report.value) {
         err << report.error << '\n';
         return kExitBadInput;
+    }
+    if (report.value->stopped) {
+        err << "interrupted; nothing was imported into " << quotedPath(o.catalogue) << '\n';
+        return kExitInterrupted;
     }
     for (const std::string& line : report.value->notes) err << line << '\n';
     for (const std::string& line : report.value->skipped) err << line << '\n';
@@ -170,6 +183,35 @@ int runExport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
     return kExitSuccess;
 }
 
+int runCheck(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    // Opened for writing, the file's interrupted write is rolled back and its schema upgraded.
+    Result<Catalogue> opened =
+        Catalogue::open(o.catalogue, o.repair ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+    if (!opened.value) {
+        err << opened.error << '\n';
+        return kExitBadInput;
+    }
+    const Result<catalogue::CheckReport> report = opened.value->check();
+    if (!report.value) {
+        err << report.error << '\n';
+        return kExitBadInput;
+    }
+    for (const std::string& line : report.value->problems) out << line << '\n';
+    out << quotedPath(o.catalogue) << ": " << report.value->encounters << " encounters checked, "
+        << report.value->damaged << " damaged";
+    if (report.value->problems.empty()) {
+        out << "; the file is sound\n";
+        return kExitSuccess;
+    }
+    const std::size_t problems = report.value->problems.size();
+    out << "; " << problems << (problems == 1 ? " problem\n" : " problems\n");
+    if (report.value->damaged != 0) {
+        err << "a damaged encounter is left out of every command; import it again from its "
+               "print file, or remove it with catalogue remove --encounter PATH\n";
+    }
+    return kExitIncomplete;
+}
+
 }  // namespace
 
 Command addCatalogueCommand(CLI::App& parent) {
@@ -215,7 +257,15 @@ Command addCatalogueCommand(CLI::App& parent) {
     exportTo->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     exportTo->add_option("-o,--output", o->folder, "new or empty folder")->required();
 
+    CLI::App* check = app->add_subcommand(
+        "check", "Check the whole file: SQLite's integrity and every encounter's print");
+    check->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
+    check->add_flag("--repair", o->repair,
+                    "first roll back an interrupted write and bring an older file's schema up "
+                    "to date (writes the file)");
+
     return {app, [=](std::ostream& out, std::ostream& err) {
+                if (check->parsed()) return runCheck(*o, out, err);
                 if (import->parsed()) return runImport(*o, out, err);
                 if (list->parsed()) return runList(*o, out, err);
                 if (add->parsed()) return runAdd(*o, out, err);

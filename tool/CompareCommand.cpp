@@ -13,6 +13,7 @@
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
 #include "tool/SettingsOptions.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 
@@ -25,6 +26,7 @@ struct CompareCommandOptions {
     std::string probePath;
     MatchSettings settings;
     unsigned threads = 0;
+    double timeout = 0;
 };
 
 // Anchors as A0..A2, the others by their 0-based place in the file's "elements".
@@ -50,10 +52,13 @@ int runCompare(const CompareCommandOptions& options, std::ostream& out, std::ost
     if (!prints) return kExitBadInput;
 
     // Large prints refine on several threads; small ones stay on this one whatever the option.
-    CompareOptions compare;
-    compare.threads = options.threads;
+    WatchedRun watch(err);
     const Comparison comparison =
-        comparePrints(options.settings, prints->reference.view(), prints->probe.view(), compare);
+        comparePrints(options.settings, prints->reference.view(), prints->probe.view(),
+                      watch.compareOptions(options.timeout, options.threads));
+    if (std::optional<int> status = givenUp(comparison, watch, options.timeout, err)) {
+        return *status;
+    }
 
     out << "score: " << formatScore(comparison.score) << '\n';
     out << "pairs: " << comparison.pairs.size() << '\n';
@@ -90,6 +95,7 @@ Command addCompareCommand(CLI::App& parent) {
                     "one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
+    addTimeoutOption(*app, options->timeout, "then it is given up and nothing is written");
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

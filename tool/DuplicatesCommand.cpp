@@ -27,6 +27,7 @@ struct DuplicatesCommandOptions {
     std::string shard;
     std::string format = "table";
     unsigned threads = 0;
+    double timeout = 0;
     MatchSettings settings;
     std::vector<std::string> parts;  // of merge
     std::string mergeFormat = "table";
@@ -52,7 +53,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         shard = *parsed;
     }
 
-    // Ctrl-C turns into a stop request in the progress callback, on this thread.
+    // Ctrl-C turns into a stop request, which the comparisons running see.
     WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
     int status = kExitSuccess;
@@ -68,6 +69,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     search.threads = options.threads;
     search.progress = watch.progress();
     search.stop = watch.token();
+    search.timeout = std::chrono::duration<double>(options.timeout);
     duplicates::CatalogueSearch result;
     watch.startStage("comparing");
     try {
@@ -79,12 +81,16 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     }
     watch.finishStage();
     const duplicates::DuplicateSearch& found = result.found;
-    if (found.stopped()) {
+    if (found.stopped() || watch.stopRequested()) {
         err << "interrupted after " << found.rowsDone << " of " << found.rows
             << " encounters; nothing written\n";
         return kExitInterrupted;
     }
     const std::vector<duplicates::DuplicateRow>& rows = result.rows;
+    // A part says which search it is a part of, so that the merge can check the parts.
+    if (!options.shard.empty() && *format == DuplicateFormat::Csv) {
+        out << duplicates::partLine(result.stamp) << '\n';
+    }
     writeDuplicates(out, *format, rows);
 
     const double seconds =
@@ -99,8 +105,12 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     err << line;
     if (!references.skipped.empty())
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
+    if (found.timedOut != 0) {
+        err << "; " << found.timedOut << " comparisons given up at --timeout " << options.timeout
+            << " s, whose pairs may be missing";
+    }
     err << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitIncomplete;
+    return references.skipped.empty() && found.timedOut == 0 ? kExitSuccess : kExitIncomplete;
 }
 
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -141,6 +151,8 @@ Command addDuplicatesCommand(CLI::App& parent) {
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
+    addTimeoutOption(*app, options->timeout,
+                     "one still running then is given up, counts as not below, and is counted");
     addSettingsOptions(*app, options->settings);
 
     CLI::App* merge = app->add_subcommand(

@@ -40,6 +40,7 @@ struct EvaluateCommandOptions {
     bool leaveOneOut = false;
     std::string output;
     unsigned threads = 0;
+    double timeout = 0;
     MatchSettings settings;
 };
 
@@ -51,7 +52,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
 
-    // Ctrl-C turns into a stop request in the progress callback, on this thread.
+    // Ctrl-C turns into a stop request, which the comparisons running see.
     WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
     int status = kExitSuccess;
@@ -59,10 +60,6 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         options.catalogue, watch, "loading ", err, "nothing evaluated or written", status);
     if (!loaded) return status;
     const catalogue::References& references = loaded->references;
-    if (references.encounters.empty()) {
-        err << quotedPath(options.catalogue) << ": no encounters to evaluate against\n";
-        return kExitBadInput;
-    }
 
     evaluate::ReportContext context{options.catalogue, withProbes ? "probes" : "leave-one-out",
                                     references.encounters.size(), references.individuals};
@@ -83,6 +80,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     run.threads = options.threads;
     run.progress = watch.progress();
     run.stop = watch.token();
+    run.timeout = std::chrono::duration<double>(options.timeout);
     evaluate::CatalogueEvaluation evaluation;
     watch.startStage("matching");
     try {
@@ -96,7 +94,8 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     watch.finishStage();
     const std::vector<evaluate::ProbeResult>& results = evaluation.results;
     const std::size_t expected = evaluation.expected;
-    if (watch.stopRequested() && results.size() < expected) {
+    // Ctrl-C during the last comparisons leaves every probe answered, but still means stop.
+    if (watch.stopRequested()) {
         err << "interrupted after " << results.size() << " of " << expected
             << " probes; nothing written\n";
         return kExitInterrupted;
@@ -140,7 +139,13 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
                   results.size(), references.encounters.size(), seconds);
     err << line << "; wrote summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg to "
         << quotedPath(options.output) << '\n';
-    return references.skipped.empty() ? kExitSuccess : kExitIncomplete;
+    std::size_t timedOut = 0;
+    for (const evaluate::ProbeResult& r : results) timedOut += r.outcome.timedOut;
+    if (timedOut != 0) {
+        err << timedOut << " comparisons given up at --timeout " << options.timeout
+            << " s and ranked last; the rates may be low\n";
+    }
+    return references.skipped.empty() && timedOut == 0 ? kExitSuccess : kExitIncomplete;
 }
 
 }  // namespace
@@ -168,6 +173,8 @@ Command addEvaluateCommand(CLI::App& parent) {
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
+    addTimeoutOption(*app, options->timeout,
+                     "a reference still being compared then is given up and ranked last");
     addSettingsOptions(*app, options->settings);
     return {app, [options](std::ostream& out, std::ostream& err) {
                 return runEvaluate(*options, out, err);

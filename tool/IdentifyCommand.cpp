@@ -56,7 +56,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::size_t unusableProbes = named.unusable;
     if (probes.empty()) return kExitBadInput;
 
-    // Ctrl-C turns into a stop request in the progress callback, on this thread.
+    // Ctrl-C turns into a stop request, which the comparisons running see.
     WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
     int status = kExitSuccess;

@@ -1,8 +1,11 @@
 #include "tool/PhotoCommand.h"
 
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
@@ -17,13 +20,51 @@ using files::readPrintFile;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Pixels between the picture's edge and the nearest point of the print, as synth keeps them.
 constexpr double kMargin = 24.0;
 
 struct PhotoOptions {
     std::string printPath;
+    std::string outputPath;  // given on the command line; else the print's "image"
+    bool force = false;
     std::uint64_t seed = 1;
 };
+
+bool endsInPng(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
+}
+
+// Returns true iff `path` lies inside `folder`, links followed as far as they exist.
+bool isInside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path inside = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, ec), ec);
+    const fs::path relative = inside.lexically_relative(root);
+    return !ec && !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// Why the photograph may not be written at `target`, or "".
+std::string targetProblem(const PhotoOptions& options, const fs::path& target) {
+    if (!endsInPng(target)) return "is not a .png name; a photograph is written as PNG";
+    std::error_code ec;
+    const fs::path printFolder = fs::path(options.printPath).parent_path();
+    // A name from inside a file writes only into that file's folder.
+    if (options.outputPath.empty() && !isInside(target, printFolder)) {
+        return "lies outside the print's folder; give -o PATH to write there";
+    }
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        if (fs::equivalent(target, options.printPath, ec)) return "is the print file itself";
+        if (!options.force) return "exists; give --force to replace it";
+        if (!fs::is_regular_file(fs::symlink_status(target, ec))) {
+            return "is not a regular file; nothing is written through it";
+        }
+    }
+    return {};
+}
 
 int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) {
     const PrintReadResult read = readPrintFile(options.printPath);
@@ -32,8 +73,13 @@ int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) 
         return kExitBadInput;
     }
     const std::string print = quotedPath(options.printPath);
-    if (read.image.empty()) {
-        err << print << ": names no photograph; add \"image\": \"NAME.png\" to it\n";
+    if (read.image.empty() && options.outputPath.empty()) {
+        err << print << ": names no photograph; add \"image\": \"NAME.png\" to it, or give -o\n";
+        return kExitBadInput;
+    }
+    const std::string target = options.outputPath.empty() ? read.image : options.outputPath;
+    if (const std::string problem = targetProblem(options, target); !problem.empty()) {
+        err << quotedPath(target) << ": " << problem << '\n';
         return kExitBadInput;
     }
     // The print's coordinates are the photograph's pixels: nothing may be moved to fit.
@@ -43,12 +89,17 @@ int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) 
             << " pixels from the top or left edge of its picture; move the print first\n";
         return kExitBadInput;
     }
-    if (auto error = synth::writeSyntheticPhoto(read.image, *read.print, frame.width, frame.height,
-                                                options.seed)) {
-        err << quotedPath(read.image) << ": " << *error << '\n';
+    if (frame.width > synth::kMaxPhotoPixels || frame.height > synth::kMaxPhotoPixels) {
+        err << print << ": the photograph would be larger than " << synth::kMaxPhotoPixels
+            << " pixels along a side; a point lies too far out\n";
         return kExitBadInput;
     }
-    out << "wrote " << quotedPath(read.image) << " (" << frame.width << " x " << frame.height
+    if (auto error = synth::writeSyntheticPhoto(target, *read.print, frame.width, frame.height,
+                                                options.seed)) {
+        err << quotedPath(target) << ": " << *error << '\n';
+        return kExitBadInput;
+    }
+    out << "wrote " << quotedPath(target) << " (" << frame.width << " x " << frame.height
         << " pixels)\n";
     return kExitSuccess;
 }
@@ -63,6 +114,9 @@ Command addPhotoCommand(CLI::App& parent) {
     auto options = std::make_shared<PhotoOptions>();
     app->add_option("PRINT", options->printPath, "the print (JSON), which names its photograph")
         ->required();
+    app->add_option("-o,--output", options->outputPath,
+                    "where to write it (PNG), in place of the name the print gives");
+    app->add_flag("--force", options->force, "replace a file of that name");
     app->add_option("--seed", options->seed, "seed of the texture; the same seed, the same pixels")
         ->capture_default_str()
         ->check(aCount());

@@ -16,6 +16,7 @@
 #include "render/PngPicture.h"
 #include "tool/NumberOptions.h"
 #include "tool/SettingsOptions.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 
@@ -38,6 +39,7 @@ struct RenderOptions {
     double width = 0;
     MatchSettings settings;
     unsigned threads = 0;
+    double timeout = 0;
 };
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -65,10 +67,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
     const PrintView probeView = prints->probe.view();
-    CompareOptions compare;
-    compare.threads = options.threads;
-    const Comparison match =
-        comparePrints(options.settings, prints->reference.view(), probeView, compare);
+    WatchedRun watch(err);
+    const Comparison match = comparePrints(options.settings, prints->reference.view(), probeView,
+                                           watch.compareOptions(options.timeout, options.threads));
+    if (std::optional<int> status = givenUp(match, watch, options.timeout, err)) return *status;
 
     // Side by side needs the probe's photograph to say more than the aligned picture does.
     const bool sideBySide = options.layout == Layout::SideBySide ||
@@ -88,6 +90,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const std::string svg = sideBySide ? render::sideBySideSvg(match, probeView, picture)
                                        : render::matchSvg(match, picture);
 
+    if (watch.stopRequested()) {
+        err << "interrupted; nothing written\n";
+        return kExitInterrupted;
+    }
     const std::optional<std::string> error = png ? render::writeSvgAsPng(svg, options.outputPath)
                                                  : writeWholeFile(options.outputPath, svg);
     if (error) {
@@ -130,6 +136,7 @@ Command addRenderCommand(CLI::App& parent) {
                     "one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
+    addTimeoutOption(*app, options->timeout, "then it is given up and nothing is written");
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

@@ -1,5 +1,6 @@
 #include "tool/ReviewCommand.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "review/ReviewSite.h"
 #include "tool/NumberOptions.h"
 #include "tool/SettingsOptions.h"
+#include "tool/WatchedRun.h"
 
 namespace trel::tool {
 
@@ -32,6 +34,7 @@ struct ReviewOptions {
     std::string cataloguePath;
     std::string imagesDir;
     std::size_t top = 10;
+    double timeout = 0;
     MatchSettings settings;
 };
 
@@ -92,8 +95,14 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
                 << "; give --images, the folder the catalogue was imported from\n";
         }
     }
+    WatchedRun watch(err);
     const review::SiteReport report =
-        review::writeReviewSite(options.outputDir, batch, options.settings);
+        review::writeReviewSite(options.outputDir, batch, options.settings,
+                                {watch.token(), std::chrono::duration<double>(options.timeout)});
+    if (report.stopped) {
+        err << "interrupted; nothing written\n";
+        return kExitInterrupted;
+    }
     for (const std::string& line : report.warnings) err << line << '\n';
     if (report.error) {
         err << *report.error << '\n';
@@ -128,6 +137,8 @@ Command addReviewCommand(CLI::App& parent) {
     app->add_option("--top,-n", options->top, "candidates shown per probe; 0 shows all")
         ->capture_default_str()
         ->check(aCount());
+    addTimeoutOption(*app, options->timeout,
+                     "one still running then is given up and its candidate shown undrawn");
     addSettingsOptions(*app, options->settings);
 
     return {app, [options](std::ostream& out, std::ostream& err) {

@@ -1,7 +1,8 @@
-// What a long command watches while it runs: Ctrl-C, turned into a stop request at the one
-// place the command polls it, and a progress bar when a person watches the terminal. Also the
-// loading of the catalogue that identify, evaluate and duplicates all begin with. For the
-// command's own thread.
+// What a long command watches while it runs: Ctrl-C, turned into a stop request within some
+// 50 ms (a watcher thread looks at the flag the signal sets, so that a comparison running on
+// the command's own thread gives up too), and a progress bar when a person watches the
+// terminal. Also the loading of the catalogue that identify, evaluate and duplicates all begin
+// with. For the command's own thread.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,13 @@
 #include <ostream>
 #include <stop_token>
 #include <string>
+#include <thread>
+
+#include <CLI/CLI.hpp>
 
 #include "catalogue/References.h"
+#include "match/CompareOptions.h"
+#include "match/ComparePrints.h"
 #include "tool/Interrupt.h"
 #include "tool/ProgressBar.h"
 
@@ -32,13 +38,27 @@ public:
     void finishStage();
 
     std::stop_token token() const { return stop_.get_token(); }
-    bool stopRequested() const { return stop_.stop_requested(); }
+    // Returns true iff Ctrl-C came: the command then writes nothing and exits kExitInterrupted.
+    bool stopRequested() const { return stop_.stop_requested() || InterruptCatcher::interrupted(); }
+
+    // Options for one comparison run under this watch: it gives up on Ctrl-C, and once
+    // `timeoutSeconds` have passed from now (0: no limit).
+    CompareOptions compareOptions(double timeoutSeconds, unsigned threads = 1) const;
 
 private:
     InterruptCatcher catcher_;
     std::stop_source stop_;
     std::unique_ptr<ProgressBar> bar_;
+    std::jthread watcher_;  // last: stopped and joined first
 };
+
+// For a comparison run with run.compareOptions(timeoutSeconds) that did not finish: writes why
+// (Ctrl-C, or the time limit) and returns the exit status; nothing when it finished.
+std::optional<int> givenUp(const Comparison& comparison, const WatchedRun& run,
+                           double timeoutSeconds, std::ostream& err);
+
+// The --timeout option of a command that compares: seconds one comparison may take.
+void addTimeoutOption(CLI::App& app, double& seconds, const std::string& whatThen);
 
 // Loads the catalogue at `path` (a catalogue file, a folder or a list) under `run`, writing
 // each skipped entry and note to `err`. On failure writes why and sets `status` (the load's

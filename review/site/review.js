@@ -15,20 +15,36 @@
   const storageKey = "trel-review:" + batch.id;
   const labels = { match: "match", new: "new individual", unsure: "unsure" };
 
-  // Decisions by probe name: {decision, individual, encounter}. Storage may be refused (a
-  // private window, a full disk): the page still works for this visit.
+  // Decisions by probe name: {decision, individual, encounter}, in a Map. A probe may be named
+  // "__proto__", "constructor" or "toString": as keys of a plain object such names would read as
+  // decided on a fresh page, and a decision on "__proto__" would be lost. Kept in storage as a
+  // list of [probe, decision] pairs. Storage may be refused (a private window, a full disk): the
+  // page still works for this visit.
+  function isDecision(d) {
+    return !!d && typeof d === "object" && Object.prototype.hasOwnProperty.call(labels, d.decision);
+  }
   function loadState() {
+    const decisions = new Map();
     try {
       const saved = JSON.parse(localStorage.getItem(storageKey) || "{}");
-      return { decisions: saved.decisions || {}, at: saved.at || 0 };
+      const pairs = Array.isArray(saved.decisions) ? saved.decisions : [];
+      pairs.forEach((pair) => {
+        if (Array.isArray(pair) && typeof pair[0] === "string" && isDecision(pair[1])) {
+          decisions.set(pair[0], pair[1]);
+        }
+      });
+      return { decisions: decisions, at: saved.at || 0 };
     } catch (e) {
-      return { decisions: {}, at: 0 };
+      return { decisions: decisions, at: 0 };
     }
   }
   const state = loadState();
   function saveState() {
     try {
-      localStorage.setItem(storageKey, JSON.stringify(state));
+      localStorage.setItem(
+        storageKey,
+        JSON.stringify({ decisions: Array.from(state.decisions), at: state.at }),
+      );
     } catch (e) {
       document.getElementById("progress").textContent = "decisions cannot be kept in this browser";
     }
@@ -59,7 +75,7 @@
     const strip = document.getElementById("probes");
     strip.replaceChildren();
     probes.forEach((p, i) => {
-      const d = state.decisions[p.probe];
+      const d = state.decisions.get(p.probe);
       const chip = element(
         "button",
         "chip" + (i === probeIndex ? " current" : "") + (d ? " decided-" + d.decision : ""),
@@ -70,7 +86,7 @@
       chip.addEventListener("click", () => showProbe(i));
       strip.appendChild(chip);
     });
-    const decided = probes.filter((p) => state.decisions[p.probe]).length;
+    const decided = probes.filter((p) => state.decisions.get(p.probe)).length;
     document.getElementById("progress").textContent = decided + " of " + probes.length + " decided";
   }
 
@@ -149,7 +165,7 @@
 
   function showDecision() {
     const probe = probes[probeIndex];
-    const d = state.decisions[probe.probe];
+    const d = state.decisions.get(probe.probe);
     const shown = document.getElementById("decision");
     shown.textContent = d
       ? "Decided: " + labels[d.decision] + (d.individual ? " " + d.individual : "")
@@ -166,7 +182,7 @@
     saveState();
     const probe = probes[probeIndex];
     // Back on a decided probe, the candidate it was matched with is the one shown.
-    const d = state.decisions[probe.probe];
+    const d = state.decisions.get(probe.probe);
     const chosen = d ? probe.candidates.findIndex((c) => c.encounter === d.encounter) : -1;
     candidateIndex = chosen >= 0 ? chosen : 0;
     document.body.dataset.probeIndex = probeIndex;
@@ -184,11 +200,11 @@
     const probe = probes[probeIndex];
     const c = probe.candidates[candidateIndex];
     if (decision === "match" && !c) return;
-    state.decisions[probe.probe] = {
+    state.decisions.set(probe.probe, {
       decision: decision,
       individual: decision === "new" || !c ? "" : c.individual,
       encounter: decision === "new" || !c ? "" : c.encounter,
-    };
+    });
     saveState();
     showDecision();
     showProbeStrip();
@@ -203,7 +219,7 @@
   function decisionsCsv() {
     const lines = ["probe,decision,individual"];
     probes.forEach((p) => {
-      const d = state.decisions[p.probe];
+      const d = state.decisions.get(p.probe);
       lines.push([p.probe, d ? d.decision : "", d ? d.individual : ""].map(csvField).join(","));
     });
     return lines.join("\r\n") + "\r\n";

@@ -108,6 +108,24 @@ def make_site(tool, work):
     return site, rows
 
 
+OBJECT_NAMES = ["__proto__", "constructor", "toString", "hasOwnProperty", "valueOf"]
+
+
+def make_named_site(tool, work):
+    """A site for probes named as the properties of every plain object; their files are
+    missing, so each is shown with its problem. Returns the site's folder."""
+    results = os.path.join(work, "named.csv")
+    with open(results, "w", newline="") as out:
+        writer = csv.writer(out)
+        writer.writerow(["probe", "rank", "individual", "encounter", "score", "pairs"])
+        for name in OBJECT_NAMES:
+            writer.writerow([name, 1, "ind-000", "references/ind-000.json", "1.0", 5])
+    site = os.path.join(work, "named-site")
+    # Status 1: the probes' files are missing, which the site shows.
+    subprocess.run([tool, "review", results, "-o", site], capture_output=True, check=False)
+    return site
+
+
 def find(setting, names):
     if os.environ.get(setting):
         return os.environ[setting]
@@ -331,6 +349,32 @@ def main():
                     decided = {row[0]: (row[1], row[2]) for row in reader}
                 check.equal(header, ["probe", "decision", "individual"], "decisions.csv header")
                 check.equal(decided, expected, "decisions.csv rows")
+
+            # Probes named as the properties every plain object has: none is decided on a fresh
+            # page, and a decision on "__proto__" is kept like any other.
+            named = make_named_site(args.tool, work)
+            driver.get("file://" + os.path.join(named, "index.html"))
+            wait_for(lambda: driver.execute_script("return document.body.dataset.probeIndex"))
+            check.equal(
+                text(driver, "#progress"),
+                "0 of %d decided" % len(OBJECT_NAMES),
+                "no probe named as an object property is decided on a fresh page",
+            )
+            check.equal(text(driver, "#probe-name"), "__proto__", "the first of them is shown")
+            press(driver, "2")
+            driver.refresh()
+            wait_for(lambda: driver.execute_script("return document.body.dataset.probeIndex"))
+            check.equal(
+                text(driver, "#progress"),
+                "1 of %d decided" % len(OBJECT_NAMES),
+                "the decision on __proto__ is kept across a reload",
+            )
+            chips = driver.find_elements(By.CSS_SELECTOR, "#probes .chip")
+            check.equal(
+                ["decided-new" in c.get_attribute("class") for c in chips],
+                [True] + [False] * (len(OBJECT_NAMES) - 1),
+                "only __proto__ is decided",
+            )
 
             # The page asked for nothing it could not have.
             problems = [

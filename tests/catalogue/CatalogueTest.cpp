@@ -206,7 +206,7 @@ TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
     {
         created(newer);
         sqlite::Database db(newer, sqlite::Access::ReadWrite);
-        db.execute("PRAGMA user_version = 2");
+        db.execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion + 1)).c_str());
     }
     const std::string empty = (scratch / "empty.sqlite");
     std::ofstream{empty};
@@ -222,7 +222,8 @@ TEST(CatalogueStore, RefusesFilesThatAreNotCataloguesInOneLine) {
         {other, OpenMode::ReadWrite, other + ": not a catalogue (an SQLite file of another kind)"},
         {other, OpenMode::Create, other + ": not a catalogue (an SQLite file of another kind)"},
         {newer, OpenMode::ReadOnly,
-         newer + ": made by a newer trel-compare (schema 2; this one reads 1)"},
+         newer + ": made by a newer trel-compare (schema " + std::to_string(kSchemaVersion + 1) +
+             "; this one reads " + std::to_string(kSchemaVersion) + ")"},
         {empty, OpenMode::ReadOnly, empty + ": not a catalogue (an empty SQLite file)"},
         {(scratch / "missing.sqlite"), OpenMode::ReadOnly,
          (scratch / "missing.sqlite") + ": no such catalogue file"},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -235,30 +236,101 @@ TEST(DuplicateRows, BestScoreFirstThenTheOtherThenTheNames) {
     EXPECT_EQ(order, (std::vector<std::string>{"bc", "ad", "cd", "ab", "ac", "ef", "xy"}));
 }
 
-TEST(DuplicateRows, MergeSortsTheUnionAndRefusesAPairTwice) {
-    const NamedPart one{"part-1.csv", {row("a", "b", 9, 3), row("c", "d", 1, 4)}};
-    const NamedPart two{"part-2.csv", {row("a", "c", 2, 8)}};
-    const MergedRows merged = mergeParts({one, two});
+PartStamp stamp(std::size_t index, std::size_t count, std::string catalogue = "00aa",
+                std::string search = "below=1 mode=2") {
+    return {Shard{index, count}, std::move(catalogue), std::move(search)};
+}
+
+TEST(DuplicateRows, MergeSortsTheUnionOfTheShardsOfOneSearch) {
+    const NamedPart one{"part-1.csv", stamp(0, 2), {row("a", "b", 9, 3), row("c", "d", 1, 4)}};
+    const NamedPart two{"part-2.csv", stamp(1, 2), {row("a", "c", 2, 8)}};
+    const MergedRows merged = mergeParts({two, one});
     ASSERT_TRUE(merged.rows) << merged.error;
     ASSERT_EQ(merged.rows->size(), 3u);
     EXPECT_EQ((*merged.rows)[0].encounterB, "d");
     EXPECT_EQ((*merged.rows)[1].encounterB, "c");
+    // A shard without pairs is a part all the same.
+    const MergedRows withEmpty = mergeParts({{"p1", stamp(0, 3), {row("a", "b", 9, 3)}},
+                                             {"p2", stamp(1, 3), {}},
+                                             {"p3", stamp(2, 3), {}}});
+    ASSERT_TRUE(withEmpty.rows) << withEmpty.error;
+    EXPECT_EQ(withEmpty.rows->size(), 1u);
+}
 
-    const MergedRows twice = mergeParts({one, two, one});
-    EXPECT_FALSE(twice.rows);
-    EXPECT_EQ(twice.error,
-              "part-1.csv: the pair a, b is also in part-1.csv (a part given twice, or parts of "
-              "different runs)");
+TEST(DuplicateRows, MergeRefusesPartsThatAreNotTheShardsOfOneSearch) {
+    const NamedPart one{"part-1.csv", stamp(0, 2), {row("a", "b", 9, 3)}};
+    const NamedPart two{"part-2.csv", stamp(1, 2), {row("a", "c", 2, 8)}};
+    const struct {
+        const char* what;
+        std::vector<NamedPart> parts;
+        std::string error;
+    } cases[] = {
+        {"a part of an earlier run: another catalogue",
+         {one, {"old-2.csv", stamp(1, 2, "00bb"), {row("x", "y", 1, 1)}}},
+         "old-2.csv: a part of another search than part-1.csv: another catalogue"},
+        {"other settings",
+         {one, {"p2.csv", stamp(1, 2, "00aa", "below=2 mode=2"), {}}},
+         "p2.csv: a part of another search than part-1.csv: other settings (below=2 mode=2)"},
+        {"another split",
+         {one, {"p2.csv", stamp(1, 3), {}}},
+         "p2.csv: a part of another search than part-1.csv: a split into 3"},
+        {"a shard given twice", {one, two, one}, "part-1.csv: shard 1/2 is also part-1.csv"},
+        {"a shard missing",
+         {one},
+         "part-1.csv: shard 2/2 of its search is missing (1 of 2 parts given)"},
+        {"a pair in two parts, reversed",
+         {one, {"part-2.csv", stamp(1, 2), {row("b", "a", 3, 9)}}},
+         "part-2.csv: the pair b, a is also in part-1.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MergedRows merged = mergeParts(c.parts);
+        EXPECT_FALSE(merged.rows);
+        EXPECT_EQ(merged.error, c.error);
+    }
+}
+
+TEST(DuplicateRows, APartLineReadsBackAsWritten) {
+    const PartStamp written = stamp(2, 16, "0123456789abcdef", searchText(0.5, MatchSettings{}));
+    const std::string line = partLine(written);
+    EXPECT_EQ(line.rfind("# trel-compare duplicates part 3/16; catalogue 0123456789abcdef; "
+                         "below=0.5 mode=2 spread=0.01 ratio=1.5 area=0.5 angle=40 axis=0.666 "
+                         "value=0.25",
+                         0),
+              0u);
+    const std::optional<PartStamp> read = parsePartLine(line);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->shard.index, 2u);
+    EXPECT_EQ(read->shard.count, 16u);
+    EXPECT_EQ(read->catalogue, written.catalogue);
+    EXPECT_EQ(read->search, written.search);
+    for (const char* other : {"encounter_a,individual_a",
+                              "# trel-compare duplicates part 0/2; "
+                              "catalogue 00; below=1"}) {
+        EXPECT_FALSE(parsePartLine(other)) << other;
+    }
+}
+
+TEST(Shards, AHugeShardCountCostsWhatTheRowsCost) {
+    const std::vector<std::uint64_t> costs = {5, 9, 0, 7};
+    // More shards than rows: each row a shard of its own, costliest first, whatever N is.
+    const std::vector<std::size_t> expected = {2, 0, 3, 1};
+    EXPECT_EQ(assignShards(costs, 4), expected);
+    EXPECT_EQ(assignShards(costs, 1000000000), expected);
+    EXPECT_EQ(assignShards(costs, std::numeric_limits<std::size_t>::max()), expected);
 }
 
 // A part reads back what the search wrote, inf and nan included; anything else is refused with
 // the file and the row.
 TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
+    const std::string line = partLine(stamp(1, 2)) + "\n";
     const std::string header =
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
+        line + "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
     const PartRead part =
         parsePart(header + "a.json,A,\"b,1.json\",B,0.1,inf\nc,C,d,D,nan,2\n", "part.csv");
     ASSERT_TRUE(part.rows) << part.error;
+    EXPECT_EQ(part.stamp.shard.index, 1u);
+    EXPECT_EQ(part.stamp.catalogue, "00aa");
     ASSERT_EQ(part.rows->size(), 2u);
     EXPECT_EQ((*part.rows)[0].encounterB, "b,1.json");
     EXPECT_EQ((*part.rows)[0].scoreAB, 0.1);
@@ -270,7 +342,10 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
         std::string text;
         std::string error;
     } refused[] = {
-        {"other header", "a,b\n",
+        {"no part line", header.substr(line.size()) + "a,A,b,B,1,2\n",
+         "part.csv: not a part of a sharded search (duplicates --shard I/N --format csv writes "
+         "one, its first line \"# trel-compare duplicates part I/N; ...\")"},
+        {"other header", line + "a,b\n",
          "part.csv: not a part of a duplicate search: the header must be "
          "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba"},
         {"short row", header + "a,A,b,B,1\n", "part.csv: row 1: must have 6 fields, not 5"},
@@ -288,8 +363,8 @@ TEST(Parts, MergePartFilesJoinsTheFilesOrNamesTheOneThatCannotBeRead) {
     const test::ScratchFolder folder;
     const std::string header =
         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
-    std::ofstream(folder / "1.csv") << header << "a,A,b,B,9,3\n";
-    std::ofstream(folder / "2.csv") << header << "c,C,d,D,1,4\n";
+    std::ofstream(folder / "1.csv") << partLine(stamp(0, 2)) << "\n" << header << "a,A,b,B,9,3\n";
+    std::ofstream(folder / "2.csv") << partLine(stamp(1, 2)) << "\n" << header << "c,C,d,D,1,4\n";
     const MergedRows merged = mergePartFiles({folder / "1.csv", folder / "2.csv"});
     ASSERT_TRUE(merged.rows) << merged.error;
     ASSERT_EQ(merged.rows->size(), 2u);

@@ -384,6 +384,11 @@ TEST(Truth, RefusesWhatIsNotATruthFile) {
         {R"({"a.json": 7})", "probe \"a.json\": the individual must be a name or null"},
         {R"([{"probe":"a.json","individual":"x"},{"probe":"a.json","individual":"y"}])",
          "probe \"a.json\" is named twice"},
+        {R"({"a.json": "x", "b.json": null, "a.json": "y"})",
+         "the key \"a.json\" appears twice in one object; the file must say each thing once"},
+        {R"([{"probe":"a.json","individual":"x","individual":"y"}])",
+         "the key \"individual\" appears twice in one object; the file must say each thing "
+         "once"},
     };
     for (const auto& [text, error] : cases) {
         const Truth t = parseTruth(text);

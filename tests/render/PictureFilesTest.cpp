@@ -361,6 +361,72 @@ TEST_F(PictureFiles, RenderRefusesAMissingPhotograph) {
     EXPECT_FALSE(fs::exists(path("m.png")));
 }
 
+TEST_F(PictureFiles, APhotographAboveThePixelBudgetIsRefusedFromItsHeader) {
+    // 65 bytes: a PNG whose header declares 30000 x 30000 pixels, which decoding would take
+    // 3.6 GB for.
+    const std::string header(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x75\x30\x00"
+        "\x00\x75\x30\x08\x02\x00\x00\x00\xe9\x45\x6f\xed\x00\x00\x00\x08\x49\x44\x41\x54\x78"
+        "\x9c\x03\x00\x00\x00\x00\x01\x48\x06\x89\xd2\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42"
+        "\x60\x82",
+        65);
+    std::ofstream(path("huge.png"), std::ios::binary) << header;
+    const PhotoPair pair;
+    const std::string reference = path("ref.json"), probe = path("probe.json");
+    ASSERT_FALSE(files::writePrintFile(reference, {pair.reference.anchors, pair.reference.records},
+                                      "huge.png"));
+    ASSERT_FALSE(files::writePrintFile(probe, {pair.probe.anchors, pair.probe.records}));
+    for (const char* output : {"m.png", "m.svg"}) {
+        SCOPED_TRACE(output);
+        const test::ToolRun run = test::runWith({"render", reference, probe, "-o", path(output)});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, path("huge.png") +
+                               ": 30000 x 30000 pixels, more than the 100000000 a photograph "
+                               "may have (the print's photograph)\n");
+        EXPECT_FALSE(fs::exists(path(output)));
+    }
+}
+
+TEST_F(PictureFiles, ALargePhotographIsEmbeddedAsAScaledDownCopy) {
+    // Noise, which compresses least: some 14 MB as PNG, more than librsvg reads as base64.
+    constexpr int kWidth = 2600, kHeight = 1800;
+    {
+        const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
+        unsigned char* data = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
+        std::uint32_t state = 12345;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < 4 * kWidth; ++x) {
+                state = state * 1664525u + 1013904223u;
+                data[y * stride + x] = static_cast<unsigned char>(state >> 24);
+            }
+        }
+        cairo_surface_mark_dirty(surface.get());
+        ASSERT_EQ(cairo_surface_write_to_png(surface.get(), path("large.png").c_str()),
+                  CAIRO_STATUS_SUCCESS);
+    }
+    ASSERT_GT(fs::file_size(path("large.png")), 7'500'000u);
+    const PhotoPair pair;
+    const std::string reference = path("ref.json"), probe = path("probe.json");
+    ASSERT_FALSE(files::writePrintFile(reference, {pair.reference.anchors, pair.reference.records},
+                                      "large.png"));
+    ASSERT_FALSE(files::writePrintFile(probe, {pair.probe.anchors, pair.probe.records}));
+    const test::ToolRun run = test::runWith(
+        {"render", reference, probe, "-o", path("m.png"), "--layout", "aligned", "--width", "800"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const PngFile picture(path("m.png"));
+    ASSERT_TRUE(picture.readable());
+    EXPECT_EQ(picture.width(), 800);
+
+    const PhotographRead embedded = embeddedPhotograph(path("large.png"));
+    ASSERT_TRUE(embedded.photo) << embedded.error;
+    EXPECT_EQ(embedded.photo->width, kWidth) << "drawn over the photograph's own pixels";
+    EXPECT_EQ(embedded.photo->height, kHeight);
+    EXPECT_EQ(embedded.photo->href.rfind("data:image/jpeg;base64,", 0), 0u);
+    EXPECT_LT(embedded.photo->href.size(), 10'000'000u);
+}
+
 TEST_F(PictureFiles, PhotoDrawsThePhotographAPrintNames) {
     const PhotoPair pair;
     const std::string print = path("drawn.json");
@@ -388,7 +454,8 @@ TEST_F(PictureFiles, PhotoRefusesAPrintWithoutImageOrOutsideThePicture) {
     ASSERT_FALSE(files::writePrintFile(outside, {anchors, pair.reference.records}, "o.png"));
     const test::ToolRun none = test::runWith({"photo", unnamed});
     EXPECT_EQ(none.status, 2);
-    EXPECT_EQ(none.err, unnamed + ": names no photograph; add \"image\": \"NAME.png\" to it\n");
+    EXPECT_EQ(none.err,
+              unnamed + ": names no photograph; add \"image\": \"NAME.png\" to it, or give -o\n");
     const test::ToolRun near = test::runWith({"photo", outside});
     EXPECT_EQ(near.status, 2);
     EXPECT_EQ(near.err, outside +

@@ -124,6 +124,12 @@ TEST(Evaluate, RefusesAModeMissingAndATruthThatDoesNotFit) {
     const std::string probes = (kSample / "probes").string();
     std::ofstream(scratch / "unknown.json") << R"({"probe-00.json": "ind-999"})";
     std::ofstream(scratch / "partial.json") << R"({"probe-00.json": null})";
+    // One probe said twice, the later silently winning: two spellings, a repeated key.
+    std::ofstream(scratch / "spellings.json")
+        << "{\"" << probes << "/probe-00.json\": \"ind-001\", \"" << probes
+        << "/./probe-00.json\": null}";
+    std::ofstream(scratch / "repeated.json")
+        << R"({"probe-00.json": "ind-001", "probe-00.json": null})";
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -142,6 +148,15 @@ TEST(Evaluate, RefusesAModeMissingAndATruthThatDoesNotFit) {
           scratch / "o"},
          probes + "/probe-00.json: not in " + scratch / "partial.json" +
              "; every probe needs its true individual (null for a new animal)\n"},
+        {{"evaluate", references, "--probes", probes, "--truth", scratch / "spellings.json", "-o",
+          scratch / "o"},
+         scratch / "spellings.json" + ": probes " + probes + "/./probe-00.json and " + probes +
+             "/probe-00.json name one file\n"},
+        {{"evaluate", references, "--probes", probes, "--truth", scratch / "repeated.json", "-o",
+          scratch / "o"},
+         scratch / "repeated.json" +
+             ": the key \"probe-00.json\" appears twice in one object; the file must say each "
+             "thing once\n"},
     };
     for (const Case& c : cases) {
         const ToolRun run = runWith(c.args);
@@ -267,6 +282,19 @@ TEST(Duplicates, MergedShardsGiveExactlyTheWholeSearch) {
         ASSERT_EQ(merged.status, 0) << merged.err;
         EXPECT_EQ(merged.out, whole.out) << n << " shards";
     }
+    // A part left from an earlier run, with another limit, shares no pair with the others yet
+    // is refused: the merge would miss the pairs only this run's part holds.
+    const ToolRun earlier =
+        runWith({"duplicates", folder, "--below", "120", "--format", "csv", "--shard", "7/7"});
+    ASSERT_EQ(earlier.status, 0) << earlier.err;
+    std::ofstream(scratch / "part-7.csv", std::ios::binary) << earlier.out;
+    std::vector<std::string> stale{"duplicates", "merge"};
+    for (int i = 1; i <= 7; ++i) stale.push_back(scratch / ("part-" + std::to_string(i) + ".csv"));
+    const ToolRun refused = runWith(stale);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("part-7.csv: a part of another search than "), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("other settings (below=120 "), std::string::npos) << refused.err;
     // The other formats hold the same rows.
     const ToolRun jsonl = runWith({"duplicates", folder, "--below", "130", "--format", "jsonl"});
     EXPECT_EQ(lines(jsonl.out).size() + 1, lines(whole.out).size());
@@ -278,15 +306,23 @@ TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
     ScratchFolder scratch;
     const std::string header =
         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
-    std::ofstream(scratch / "good.csv") << header << "a.json,A,b.json,B,1.5,inf\n";
-    std::ofstream(scratch / "header.csv") << "probe,rank\n";
-    std::ofstream(scratch / "fields.csv") << header << "a.json,A,b.json,B,1.5\n";
-    std::ofstream(scratch / "score.csv") << header << "a.json,A,b.json,B,low,2\n";
+    const std::string stamp =
+        "# trel-compare duplicates part 1/1; catalogue 0123456789abcdef; "
+        "below=2 mode=2\n";
+    std::ofstream(scratch / "good.csv") << stamp << header << "a.json,A,b.json,B,1.5,inf\n";
+    std::ofstream(scratch / "whole.csv") << header << "a.json,A,b.json,B,1.5,inf\n";
+    std::ofstream(scratch / "header.csv") << stamp << "probe,rank\n";
+    std::ofstream(scratch / "fields.csv") << stamp << header << "a.json,A,b.json,B,1.5\n";
+    std::ofstream(scratch / "score.csv") << stamp << header << "a.json,A,b.json,B,low,2\n";
     struct Case {
         std::vector<std::string> parts;
         std::string error;
     };
     const std::vector<Case> cases{
+        {{scratch / "whole.csv"},
+         scratch / "whole.csv" +
+             ": not a part of a sharded search (duplicates --shard I/N --format csv writes one, "
+             "its first line \"# trel-compare duplicates part I/N; ...\")\n"},
         {{scratch / "header.csv"},
          scratch / "header.csv" + ": not a part of a duplicate search: the header must be "
                                   "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
@@ -295,8 +331,7 @@ TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
         {{scratch / "score.csv"},
          scratch / "score.csv" + ": row 1: the scores must be numbers, inf or nan\n"},
         {{scratch / "good.csv", scratch / "good.csv"},
-         scratch / "good.csv" + ": the pair a.json, b.json is also in " + scratch / "good.csv" +
-             " (a part given twice, or parts of different runs)\n"},
+         scratch / "good.csv" + ": shard 1/1 is also " + scratch / "good.csv" + "\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"duplicates", "merge"};
