@@ -21,11 +21,14 @@ std::string manifestText(const std::vector<Encounter>& encounters) {
     for (const Encounter& e : encounters) {
         for (const auto& entry : e.metadata) keys.insert(entry.first);
     }
+    // The typed fields by their own names, as import reads them back unchanged.
     std::vector<std::string> header = {"path", "individual", "image"};
+    for (const Field field : kAllFields) header.emplace_back(fieldName(field));
     header.insert(header.end(), keys.begin(), keys.end());
     std::string text = files::csvRecord(header);
     for (const Encounter& e : encounters) {
         std::vector<std::string> row = {e.path, e.individual, e.image.value_or("")};
+        for (const Field field : kAllFields) row.push_back(fieldText(e.fields, field));
         for (const std::string& key : keys) {
             const auto it = e.metadata.find(key);
             row.push_back(it != e.metadata.end() ? it->second : "");

@@ -96,6 +96,27 @@ Statement& Statement::bindTextOrNull(int index, const std::optional<std::string>
     return bind(index, std::string_view(*text));
 }
 
+Statement& Statement::bindReal(int index, double value) {
+    check(db_.handle(), sqlite3_bind_double(statement_, index, value));
+    return *this;
+}
+
+Statement& Statement::bindRealOrNull(int index, const std::optional<double>& value) {
+    if (!value) {
+        check(db_.handle(), sqlite3_bind_null(statement_, index));
+        return *this;
+    }
+    return bindReal(index, *value);
+}
+
+Statement& Statement::bindIntegerOrNull(int index, const std::optional<std::int64_t>& value) {
+    if (!value) {
+        check(db_.handle(), sqlite3_bind_null(statement_, index));
+        return *this;
+    }
+    return bind(index, *value);
+}
+
 Statement& Statement::bindBlob(int index, std::span<const unsigned char> bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         fail(db_.handle(), SQLITE_TOOBIG);
@@ -134,6 +155,10 @@ std::string Statement::text(int column) const {
     const int size = sqlite3_column_bytes(statement_, column);
     if (text == nullptr) return {};
     return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+}
+
+double Statement::real(int column) const {
+    return sqlite3_column_double(statement_, column);
 }
 
 bool Statement::isNull(int column) const {

@@ -67,6 +67,10 @@ public:
     Statement& bind(int index, std::string_view text);
     Statement& bindTextOrNull(int index, const std::optional<std::string>& text);
     Statement& bindBlob(int index, std::span<const unsigned char> bytes);
+    Statement& bindReal(int index, double value);
+    // NULL for an empty value.
+    Statement& bindRealOrNull(int index, const std::optional<double>& value);
+    Statement& bindIntegerOrNull(int index, const std::optional<std::int64_t>& value);
 
     // Steps once. Returns true iff a row is ready for the column getters; false when done.
     bool step();
@@ -78,6 +82,7 @@ public:
     // Columns count from 0; valid until the next step or reset.
     std::int64_t integer(int column) const;
     std::string text(int column) const;
+    double real(int column) const;
     bool isNull(int column) const;
     std::span<const unsigned char> blob(int column) const;
 

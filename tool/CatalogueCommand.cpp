@@ -1,5 +1,6 @@
 #include "tool/CatalogueCommand.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ struct CatalogueCommandOptions {
     std::string print;
     std::string individual;
     std::vector<std::string> meta;
+    // The typed fields given as options, by catalogue::Field.
+    std::array<std::optional<std::string>, catalogue::kAllFields.size()> fields;
     std::string image;
     std::string as;
     // remove
@@ -126,7 +129,28 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
             err << "catalogue add: --meta " << quotedPath(pair) << ": must be key=value\n";
             return kExitBadInput;
         }
-        encounter.metadata[pair.substr(0, equals)] = pair.substr(equals + 1);
+        const std::string key = pair.substr(0, equals);
+        if (const auto field = catalogue::fieldForColumn(key)) {
+            // A field named as metadata is the field, as a manifest column of its name is.
+            if (std::string error = catalogue::setField(encounter.fields, *field, "--meta " + key,
+                                                        pair.substr(equals + 1));
+                !error.empty()) {
+                err << "catalogue add: " << error << '\n';
+                return kExitBadInput;
+            }
+            continue;
+        }
+        encounter.metadata[key] = pair.substr(equals + 1);
+    }
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        const auto& given = o.fields[static_cast<std::size_t>(field)];
+        if (!given) continue;
+        const std::string option = "--" + std::string(catalogue::fieldName(field));
+        if (std::string error = catalogue::setField(encounter.fields, field, option, *given);
+            !error.empty()) {
+            err << "catalogue add: " << error << '\n';
+            return kExitBadInput;
+        }
     }
     PrintReadResult read = readPrintFile(o.print);
     if (!read.print) {
@@ -227,7 +251,9 @@ Command addCatalogueCommand(CLI::App& parent) {
         ->required();
     import->add_option("--manifest", o->manifest,
                        "CSV naming the encounters: path (relative to SOURCE), individual, "
-                       "optional image, further columns kept as metadata");
+                       "optional image, the fields (date, site, latitude, longitude, side, "
+                       "observer, quality; eventDate, locationID, decimalLatitude, "
+                       "decimalLongitude), further columns kept as metadata");
     import->add_flag("--skip-bad", o->skipBad,
                      "leave unusable print files out, each reported, instead of refusing");
 
@@ -240,6 +266,19 @@ Command addCatalogueCommand(CLI::App& parent) {
     add->add_option("PRINT", o->print, "print file (JSON)")->required();
     add->add_option("--individual", o->individual, "the individual it shows")->required();
     add->add_option("--meta", o->meta, "metadata key=value; may be repeated");
+    const std::array<const char*, catalogue::kAllFields.size()> fieldHelp = {
+        "when: ISO 8601 date or date-time, as 2024-05-01 or 2024-05-01T14:30+02:00",
+        "where: a location ID",
+        "latitude, decimal degrees WGS84 (-90..90)",
+        "longitude, decimal degrees WGS84 (-180..180)",
+        "the flank shown: left, right, dorsal or ventral",
+        "who took or measured it",
+        "quality grade: 1, 2 or 3"};
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        add->add_option("--" + std::string(catalogue::fieldName(field)),
+                        o->fields[static_cast<std::size_t>(field)],
+                        fieldHelp[static_cast<std::size_t>(field)]);
+    }
     add->add_option("--image", o->image, "the photograph's path");
     add->add_option("--as", o->as,
                     "encounter path in the catalogue (default INDIVIDUAL/<print file name>)");

@@ -385,7 +385,7 @@ TEST(CatalogueSearch, NamesThePairsFoundBestFirst) {
                                  ? c.synth.individuals[i]
                                  : c.synth.probes[i - c.synth.individuals.size()];
         references.encounters.push_back(
-            {0, individual, individual + "/" + std::to_string(i) + ".json", {}, {}, print});
+            {0, individual, individual + "/" + std::to_string(i) + ".json", {}, {}, print, {}});
         references.individualOf.push_back(c.gallery.individualOf[i]);
     }
     for (std::size_t i = 0; i < c.gallery.individualCount; ++i)

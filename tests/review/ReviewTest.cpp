@@ -471,7 +471,7 @@ TEST(PrintFinder, ReadsPrintFilesBesideTheResultsOrTakesTheCatalogueEncounters) 
         << missing.problem;
 
     catalogue::References references;
-    references.encounters.push_back({0, "Ana", "Ana/0.json", "photos/a.jpg", {}, print});
+    references.encounters.push_back({0, "Ana", "Ana/0.json", "photos/a.jpg", {}, print, {}});
     PrintFinder inCatalogue(folder.path(), &references, "/data/import");
     std::vector<ProbeReview> batch(1);
     batch[0].probe = "probe.json";

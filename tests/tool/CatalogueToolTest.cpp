@@ -4,8 +4,10 @@
 // direct compare, ranking by individual, the new-individual decision and the probe warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,6 +91,7 @@ void expectSameEncounters(const std::vector<Encounter>& a, const std::vector<Enc
         EXPECT_EQ(a[i].individual, b[i].individual);
         EXPECT_EQ(a[i].image, b[i].image);
         EXPECT_EQ(a[i].metadata, b[i].metadata);
+        EXPECT_EQ(a[i].fields, b[i].fields);
         EXPECT_TRUE(sameBits(a[i].print, b[i].print));
     }
 }
@@ -186,10 +189,13 @@ TEST_F(CatalogueTool, ImportsTheFolderLayoutsAndLists) {
 }
 
 TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
+    // The fields by their own names and by Darwin Core's; any other column is metadata.
     std::ofstream(file("manifest.csv"))
-        << "\xEF\xBB\xBFpath,individual,side,image,date\r\n"
-        << "Ana 07/enc-0.json,\"Ana, renamed\",left,photos/a 0.jpg,2024-05-01\r\n"
-        << "cara/enc-0.json,cara,\"right, mostly\",,\r\n";
+        << "\xEF\xBB\xBFpath,individual,side,image,eventDate,locationID,decimalLatitude,"
+           "decimalLongitude,observer,quality,camera\r\n"
+        << "Ana 07/enc-0.json,\"Ana, renamed\",Left,photos/a 0.jpg,2024-05-01T21:40-03:00,"
+           "\"Reef, north\",-33.8567844,151.2152967,J. Smith,2,B2\r\n"
+        << "cara/enc-0.json,cara,,,2024-05-02,,,,,,\r\n";
     const std::string catalogueFile = file("cat.sqlite");
     const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile,
                                  "--manifest", file("manifest.csv")});
@@ -202,11 +208,46 @@ TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
     ASSERT_EQ(encounters.size(), 2u);
     EXPECT_EQ(encounters[0].individual, "Ana, renamed");
     EXPECT_EQ(encounters[0].image, "photos/a 0.jpg");
-    EXPECT_EQ(encounters[0].metadata,
-              (catalogue::Metadata{{"side", "left"}, {"date", "2024-05-01"}}));
+    EXPECT_EQ(encounters[0].metadata, (catalogue::Metadata{{"camera", "B2"}}));
+    const catalogue::EncounterFields& ana = encounters[0].fields;
+    ASSERT_TRUE(ana.date);
+    EXPECT_EQ(ana.date->text, "2024-05-01T21:40-03:00");
+    EXPECT_EQ(ana.date->day, std::chrono::year{2024} / 5 / 1);  // the day as written
+    EXPECT_EQ(ana.site, "Reef, north");
+    EXPECT_EQ(ana.latitude, -33.8567844);
+    EXPECT_EQ(ana.longitude, 151.2152967);
+    EXPECT_EQ(ana.side, catalogue::Side::Left);
+    EXPECT_EQ(ana.observer, "J. Smith");
+    EXPECT_EQ(ana.quality, 2);
     EXPECT_EQ(encounters[1].individual, "cara");
     EXPECT_EQ(encounters[1].image, std::nullopt);
-    EXPECT_EQ(encounters[1].metadata, (catalogue::Metadata{{"side", "right, mostly"}}));
+    EXPECT_TRUE(encounters[1].metadata.empty());
+    EXPECT_EQ(catalogue::fieldText(encounters[1].fields, catalogue::Field::Date), "2024-05-02");
+    EXPECT_EQ(encounters[1].fields.side, std::nullopt);
+}
+
+TEST_F(CatalogueTool, AFieldThatDoesNotParseRefusesTheImportNamingFileColumnAndValue) {
+    struct Case {
+        std::string column, value, error;
+    };
+    const std::vector<Case> cases = {
+        {"date", "2024-02-30", "column date: \"2024-02-30\" is not a date"},
+        {"eventDate", "01/05/2024", "column eventDate: \"01/05/2024\" is not a date"},
+        {"decimalLatitude", "91", "column decimalLatitude: \"91\""},
+        {"side", "right, mostly", "column side: \"right, mostly\" is not a side"},
+        {"quality", "4", "column quality: \"4\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        std::ofstream(file("manifest.csv")) << "path,individual," << c.column << "\n"
+                                            << "cara/enc-0.json,cara,\"" << c.value << "\"\n";
+        const ToolRun run = runWith({"catalogue", "import", source().string(), "-o",
+                                     file("bad.sqlite"), "--manifest", file("manifest.csv")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(file("manifest.csv") + ": row 2: " + c.error, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+        EXPECT_FALSE(fs::exists(file("bad.sqlite")));
+    }
 }
 
 TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
@@ -250,23 +291,45 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
 
 TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    ASSERT_EQ(
+    ASSERT_EQ(runWith({"catalogue",    "add",
+                       catalogueFile,  (source() / "eve" / "enc-0.json").string(),
+                       "--individual", "Ana 07",
+                       "--as",         "extra/eve as ana.json",
+                       "--meta",       "side=left",
+                       "--meta",       "note=a=b, \"c\"",
+                       "--image",      "photos/x.jpg",
+                       "--date",       "2024-05-01T23:59:59.5+14:00",
+                       "--site",       "Reef, \"north\"",
+                       "--latitude",   "0.1",
+                       "--longitude",  "-179.99999999999997",
+                       "--observer",   "=SUM(A1)",
+                       "--quality",    "3"})
+                  .status,
+              0);
+    ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
+                       (source() / "eve" / "enc-0.json").string(), "--individual", "eve", "--as",
+                       "extra/eve.json", "--date", "2024-06-01", "--side", "dorsal"})
+                  .status,
+              0);
+    const ToolRun refused =
         runWith({"catalogue", "add", catalogueFile, (source() / "eve" / "enc-0.json").string(),
-                 "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta", "side=left",
-                 "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
-            .status,
-        0);
+                 "--individual", "eve", "--as", "extra/eve-2.json", "--quality", "high"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("catalogue add: column --quality: \"high\"", 0), 0u) << refused.err;
     const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
     ASSERT_EQ(exported.status, 0) << exported.err;
-    EXPECT_EQ(exported.out, "exported 16 encounters to " + file("out") + "\n");
+    EXPECT_EQ(exported.out, "exported 17 encounters to " + file("out") + "\n");
 
     // The folder layout alone, and with the manifest that also keeps names and metadata.
     const ToolRun plain = runWith({"catalogue", "import", file("out"), "-o", file("plain.sqlite")});
     ASSERT_EQ(plain.status, 0) << plain.err;
     const std::vector<Encounter> plainEncounters = encountersOf(file("plain.sqlite"));
-    ASSERT_EQ(plainEncounters.size(), 16u);
-    EXPECT_EQ(plainEncounters.back().path, "extra/eve as ana.json");
-    EXPECT_EQ(plainEncounters.back().individual, "extra");  // the folder names it here
+    ASSERT_EQ(plainEncounters.size(), 17u);
+    const auto extra =
+        std::find_if(plainEncounters.begin(), plainEncounters.end(),
+                     [](const Encounter& e) { return e.path == "extra/eve as ana.json"; });
+    ASSERT_NE(extra, plainEncounters.end());
+    EXPECT_EQ(extra->individual, "extra");  // the folder names it here
     const ToolRun again = runWith({"catalogue", "import", file("out"), "-o", file("again.sqlite"),
                                    "--manifest", file("out") + "/manifest.csv"});
     ASSERT_EQ(again.status, 0) << again.err;
