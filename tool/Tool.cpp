@@ -7,6 +7,7 @@
 #include "tool/CompareCommand.h"
 #include "tool/DuplicatesCommand.h"
 #include "tool/EvaluateCommand.h"
+#include "tool/HistoriesCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
 #include "tool/PhotoCommand.h"
@@ -21,9 +22,10 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.name("trel-compare");
     app.require_subcommand(1);
     const std::vector<Command> commands = {
-        addCompareCommand(app),  addIdentifyCommand(app),   addCatalogueCommand(app),
-        addEvaluateCommand(app), addDuplicatesCommand(app), addRenderCommand(app),
-        addReviewCommand(app),   addSynthCommand(app),      addPhotoCommand(app),
+        addCompareCommand(app),   addIdentifyCommand(app),   addCatalogueCommand(app),
+        addEvaluateCommand(app),  addDuplicatesCommand(app), addRenderCommand(app),
+        addReviewCommand(app),    addSynthCommand(app),      addPhotoCommand(app),
+        addHistoriesCommand(app),
     };
     int status = kExitBadInput;
     try {
