@@ -27,7 +27,11 @@
     const decisions = new Map();
     try {
       const saved = JSON.parse(localStorage.getItem(storageKey) || "{}");
-      const pairs = Array.isArray(saved.decisions) ? saved.decisions : [];
+      // An earlier page kept them as an object: its own keys are read over, so that a review
+      // begun before is not lost.
+      const pairs = Array.isArray(saved.decisions)
+        ? saved.decisions
+        : Object.keys(Object(saved.decisions)).map((k) => [k, saved.decisions[k]]);
       pairs.forEach((pair) => {
         if (Array.isArray(pair) && typeof pair[0] === "string" && isDecision(pair[1])) {
           decisions.set(pair[0], pair[1]);

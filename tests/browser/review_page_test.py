@@ -376,6 +376,21 @@ def main():
                 "only __proto__ is decided",
             )
 
+            # Decisions an earlier page kept as a plain object are read over.
+            driver.execute_script(
+                "localStorage.setItem('trel-review:' + window.TREL_REVIEW.id, JSON.stringify("
+                "{decisions: {constructor: {decision: 'unsure', individual: 'ind-000',"
+                " encounter: 'references/ind-000.json'}}, at: 0}))"
+            )
+            driver.refresh()
+            wait_for(lambda: driver.execute_script("return document.body.dataset.probeIndex"))
+            chips = driver.find_elements(By.CSS_SELECTOR, "#probes .chip")
+            check.equal(
+                ["decided-unsure" in c.get_attribute("class") for c in chips],
+                [False, True] + [False] * (len(OBJECT_NAMES) - 2),
+                "a decision kept by an earlier page is read",
+            )
+
             # The page asked for nothing it could not have.
             problems = [
                 entry["message"]

@@ -374,7 +374,7 @@ TEST_F(PictureFiles, APhotographAboveThePixelBudgetIsRefusedFromItsHeader) {
     const PhotoPair pair;
     const std::string reference = path("ref.json"), probe = path("probe.json");
     ASSERT_FALSE(files::writePrintFile(reference, {pair.reference.anchors, pair.reference.records},
-                                      "huge.png"));
+                                       "huge.png"));
     ASSERT_FALSE(files::writePrintFile(probe, {pair.probe.anchors, pair.probe.records}));
     for (const char* output : {"m.png", "m.svg"}) {
         SCOPED_TRACE(output);
@@ -410,7 +410,7 @@ TEST_F(PictureFiles, ALargePhotographIsEmbeddedAsAScaledDownCopy) {
     const PhotoPair pair;
     const std::string reference = path("ref.json"), probe = path("probe.json");
     ASSERT_FALSE(files::writePrintFile(reference, {pair.reference.anchors, pair.reference.records},
-                                      "large.png"));
+                                       "large.png"));
     ASSERT_FALSE(files::writePrintFile(probe, {pair.probe.anchors, pair.probe.records}));
     const test::ToolRun run = test::runWith(
         {"render", reference, probe, "-o", path("m.png"), "--layout", "aligned", "--width", "800"});
