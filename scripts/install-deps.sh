@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  libsqlite3-dev sqlite3 libcsv-dev zlib1g-dev python3
+  libsqlite3-dev sqlite3 libcsv-dev zlib1g-dev python3 python3-pandas
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core
   libproj-dev

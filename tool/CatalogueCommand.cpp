@@ -10,6 +10,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Export.h"
 #include "catalogue/Import.h"
+#include "catalogue/IndividualSummary.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
@@ -37,6 +38,70 @@ const std::vector<files::Column<catalogue::Individual>> kListingColumns = {
      }},
 };
 
+// A text field's cell: the name, or nothing when empty.
+files::Cell textCell(const std::string& text) {
+    return text.empty() ? files::Cell::missing() : files::Cell::name(text);
+}
+
+files::Cell fieldCell(const catalogue::EncounterFields& fields, catalogue::Field field) {
+    switch (field) {
+        case catalogue::Field::Latitude:
+        case catalogue::Field::Longitude: {
+            const auto& value =
+                field == catalogue::Field::Latitude ? fields.latitude : fields.longitude;
+            return value ? files::Cell::number(*value, 6) : files::Cell::missing();
+        }
+        case catalogue::Field::Quality:
+            return fields.quality ? files::Cell::count(*fields.quality) : files::Cell::missing();
+        default:
+            return textCell(catalogue::fieldText(fields, field));
+    }
+}
+
+files::Cell dateCell(const std::optional<catalogue::CalendarDate>& day) {
+    return day ? files::Cell::word(catalogue::isoDate(*day)) : files::Cell::missing();
+}
+
+template <catalogue::Field field>
+files::Cell fieldOf(const catalogue::Encounter& e) {
+    return fieldCell(e.fields, field);
+}
+
+// `catalogue list --encounters`: each encounter with its fields.
+const std::vector<files::Column<catalogue::Encounter>> kEncounterColumns = {
+    {"individual", files::Align::Left,
+     [](const catalogue::Encounter& e) { return files::Cell::name(e.individual); }},
+    {"encounter", files::Align::Left,
+     [](const catalogue::Encounter& e) { return files::Cell::name(e.path); }},
+    {"date", files::Align::Left, fieldOf<catalogue::Field::Date>},
+    {"site", files::Align::Left, fieldOf<catalogue::Field::Site>},
+    {"latitude", files::Align::Right, fieldOf<catalogue::Field::Latitude>},
+    {"longitude", files::Align::Right, fieldOf<catalogue::Field::Longitude>},
+    {"side", files::Align::Left, fieldOf<catalogue::Field::Side>},
+    {"observer", files::Align::Left, fieldOf<catalogue::Field::Observer>},
+    {"quality", files::Align::Right, fieldOf<catalogue::Field::Quality>},
+};
+
+// `catalogue list --individuals`: what the encounters' fields say of each individual.
+const std::vector<files::Column<catalogue::IndividualSummary>> kSummaryColumns = {
+    {"individual", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return files::Cell::name(s.name); }},
+    {"encounters", files::Align::Right,
+     [](const catalogue::IndividualSummary& s) {
+         return files::Cell::count(static_cast<std::int64_t>(s.encounters));
+     }},
+    {"first_date", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return dateCell(s.firstDate); }},
+    {"last_date", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return dateCell(s.lastDate); }},
+    {"sites", files::Align::Right,
+     [](const catalogue::IndividualSummary& s) {
+         return files::Cell::count(static_cast<std::int64_t>(s.sites.size()));
+     }},
+    {"sides", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return textCell(catalogue::sidesText(s.sides)); }},
+};
+
 struct CatalogueCommandOptions {
     std::string catalogue;
     // import
@@ -45,6 +110,9 @@ struct CatalogueCommandOptions {
     bool skipBad = false;
     // list
     bool json = false;
+    bool encounters = false;
+    bool summaries = false;
+    std::string format;
     // add
     std::string print;
     std::string individual;
@@ -97,13 +165,36 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         err << opened.error << '\n';
         return kExitBadInput;
     }
+    const files::RowFormat format = o.json             ? files::RowFormat::Json
+                                    : o.format.empty() ? files::RowFormat::Table
+                                                       : *files::rowFormatNamed(o.format);
+    if (o.encounters || o.summaries) {
+        const Result<std::vector<catalogue::Encounter>> encounters = opened.value->encounters();
+        if (!encounters.value) {
+            err << encounters.error << '\n';
+            return kExitBadInput;
+        }
+        if (o.encounters) {
+            files::RowWriter<catalogue::Encounter> listing(out, format, kEncounterColumns);
+            listing.header();
+            for (const catalogue::Encounter& e : *encounters.value) listing.row(e);
+            listing.finish();
+        } else {
+            files::RowWriter<catalogue::IndividualSummary> listing(out, format, kSummaryColumns);
+            listing.header();
+            for (const auto& s : catalogue::summarizeIndividuals(*encounters.value)) {
+                listing.row(s);
+            }
+            listing.finish();
+        }
+        return kExitSuccess;
+    }
     const Result<std::vector<catalogue::Individual>> individuals = opened.value->individuals();
     if (!individuals.value) {
         err << individuals.error << '\n';
         return kExitBadInput;
     }
-    files::RowWriter<catalogue::Individual> listing(
-        out, o.json ? files::RowFormat::Json : files::RowFormat::Table, kListingColumns);
+    files::RowWriter<catalogue::Individual> listing(out, format, kListingColumns);
     listing.header();
     std::size_t encounters = 0;
     for (const catalogue::Individual& i : *individuals.value) {
@@ -111,7 +202,7 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         encounters += i.encounterCount;
     }
     listing.finish();
-    if (o.json) return kExitSuccess;
+    if (format != files::RowFormat::Table) return kExitSuccess;
     err << individuals.value->size() << " individuals, " << encounters << " encounters\n";
     return kExitSuccess;
 }
@@ -259,7 +350,16 @@ Command addCatalogueCommand(CLI::App& parent) {
 
     CLI::App* list = app->add_subcommand("list", "The individuals and their encounter counts");
     list->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
-    list->add_flag("--json", o->json, "as a JSON array");
+    list->add_flag("--json", o->json, "as a JSON array (short for --format json)");
+    CLI::Option* listEncounters = list->add_flag(
+        "--encounters", o->encounters,
+        "every encounter with its fields: date, site, position, side, observer, quality");
+    CLI::Option* listSummaries =
+        list->add_flag("--individuals", o->summaries,
+                       "each individual with its encounters, first and last date, sites and sides");
+    listEncounters->excludes(listSummaries);
+    list->add_option("--format", o->format, "table, csv, tsv, jsonl or json")
+        ->check(CLI::IsMember({"table", "csv", "tsv", "jsonl", "json"}));
 
     CLI::App* add = app->add_subcommand("add", "Add one print as an encounter of an individual");
     add->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();

@@ -224,6 +224,33 @@ TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
     EXPECT_TRUE(encounters[1].metadata.empty());
     EXPECT_EQ(catalogue::fieldText(encounters[1].fields, catalogue::Field::Date), "2024-05-02");
     EXPECT_EQ(encounters[1].fields.side, std::nullopt);
+
+    // Listed with their fields, and summed up per individual.
+    const ToolRun listed =
+        runWith({"catalogue", "list", catalogueFile, "--encounters", "--format", "csv"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "individual,encounter,date,site,latitude,longitude,side,observer,quality\n"
+              "\"Ana, renamed\",Ana 07/enc-0.json,2024-05-01T21:40-03:00,\"Reef, north\","
+              "-33.8567844,151.2152967,left,J. Smith,2\n"
+              "cara,cara/enc-0.json,2024-05-02,,,,,,\n");
+    ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
+                       (source() / "eve" / "enc-0.json").string(), "--individual", "cara", "--as",
+                       "cara/late.json", "--date", "2024-04-30", "--site", "B", "--side", "right"})
+                  .status,
+              0);
+    ASSERT_EQ(
+        runWith({"catalogue", "add", catalogueFile, (source() / "eve" / "enc-0.json").string(),
+                 "--individual", "cara", "--as", "cara/left.json", "--side", "left", "--site", "A"})
+            .status,
+        0);
+    const ToolRun summary =
+        runWith({"catalogue", "list", catalogueFile, "--individuals", "--format", "csv"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out,
+              "individual,encounters,first_date,last_date,sites,sides\n"
+              "\"Ana, renamed\",1,2024-05-01,2024-05-01,1,left\n"
+              "cara,3,2024-04-30,2024-05-02,2,\"left,right\"\n");
 }
 
 TEST_F(CatalogueTool, AFieldThatDoesNotParseRefusesTheImportNamingFileColumnAndValue) {
