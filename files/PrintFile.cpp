@@ -76,7 +76,8 @@ std::optional<std::string> readElement(const json& element, double* record) {
 }
 
 // The print in `document`, or what is wrong with it (without the file name).
-std::optional<std::string> readDocument(const json& document, Print& print, std::string& image) {
+std::optional<std::string> readDocument(const json& document, Print& print, std::string& image,
+                                        Anchors wanted, bool& anchored) {
     if (!document.is_object()) return "must be a JSON object with \"anchors\" and \"elements\"";
 
     if (const auto it = document.find("image"); it != document.end()) {
@@ -89,11 +90,12 @@ std::optional<std::string> readDocument(const json& document, Print& print, std:
     }
 
     const auto anchors = document.find("anchors");
-    if (anchors == document.end()) return "missing \"anchors\"";
-    if (!anchors->is_array() || anchors->size() != kAnchorCount) {
+    anchored = anchors != document.end();
+    if (!anchored && wanted == Anchors::Required) return "missing \"anchors\"";
+    if (anchored && (!anchors->is_array() || anchors->size() != kAnchorCount)) {
         return "anchors must be a list of three points [x, y]";
     }
-    for (std::size_t i = 0; i < kAnchorCount; ++i) {
+    for (std::size_t i = 0; anchored && i < kAnchorCount; ++i) {
         if (!readPoint((*anchors)[i], &print.anchors[2 * i])) {
             return "anchor " + std::to_string(i) + " must be a point [x, y]";
         }
@@ -140,15 +142,16 @@ void appendAxis(std::string& out, const double* ends) {
 
 }  // namespace
 
-PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
+PrintReadResult parsePrint(std::string_view text, std::string_view fileName, Anchors anchors) {
     try {
         const json document = json::parse(text.begin(), text.end());
         Print print;
         std::string image;
-        if (auto problem = readDocument(document, print, image)) {
+        bool anchored = true;
+        if (auto problem = readDocument(document, print, image, anchors, anchored)) {
             return {std::nullopt, errorLine(fileName, *problem)};
         }
-        return {std::move(print), {}, std::move(image)};
+        return {std::move(print), {}, std::move(image), anchored};
     } catch (const json::exception& e) {
         return {std::nullopt, errorLine(fileName, "not valid JSON: " +
                                                       std::string(withoutExceptionTag(e.what())))};
@@ -157,10 +160,10 @@ PrintReadResult parsePrint(std::string_view text, std::string_view fileName) {
     }
 }
 
-PrintReadResult readPrintFile(const std::string& path) {
+PrintReadResult readPrintFile(const std::string& path, Anchors anchors) {
     const FileText file = readRegularFile(path);
     if (!file.text) return {std::nullopt, errorLine(path, file.error)};
-    PrintReadResult result = parsePrint(*file.text, path);
+    PrintReadResult result = parsePrint(*file.text, path, anchors);
     if (!result.image.empty()) {
         // An absolute image path replaces the folder; a relative one is taken within it.
         result.image =
@@ -169,7 +172,7 @@ PrintReadResult readPrintFile(const std::string& path) {
     return result;
 }
 
-std::string formatPrint(const Print& print, std::string_view image) {
+std::string formatPrint(const Print& print, std::string_view image, bool anchored) {
     std::string out = "{\n";
     if (!image.empty()) {
         // Bytes that are not UTF-8 cannot be JSON text: they are replaced, not thrown on.
@@ -177,12 +180,15 @@ std::string formatPrint(const Print& print, std::string_view image) {
             .append(json(std::string(image)).dump(-1, ' ', false, json::error_handler_t::replace))
             .append(",\n");
     }
-    out.append("  \"anchors\": [");
-    for (std::size_t i = 0; i < kAnchorCount; ++i) {
-        if (i > 0) out.append(", ");
-        appendPoint(out, &print.anchors[2 * i]);
+    if (anchored) {
+        out.append("  \"anchors\": [");
+        for (std::size_t i = 0; i < kAnchorCount; ++i) {
+            if (i > 0) out.append(", ");
+            appendPoint(out, &print.anchors[2 * i]);
+        }
+        out.append("],\n");
     }
-    out.append("],\n  \"elements\": [");
+    out.append("  \"elements\": [");
     const std::size_t count = print.records.size() / kRecordSize;
     for (std::size_t i = 0; i < count; ++i) {
         const double* record = &print.records[i * kRecordSize];
@@ -200,7 +206,7 @@ std::string formatPrint(const Print& print, std::string_view image) {
 }
 
 std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
-                                          std::string_view image) {
+                                          std::string_view image, bool anchored) {
     for (double x : print.anchors) {
         if (!std::isfinite(x)) return errorLine(path, "anchors must be finite numbers");
     }
@@ -210,7 +216,7 @@ std::optional<std::string> writePrintFile(const std::string& path, const Print& 
                                        ": JSON cannot hold a number that is not finite");
         }
     }
-    if (auto error = writeWholeFile(path, formatPrint(print, image)))
+    if (auto error = writeWholeFile(path, formatPrint(print, image, anchored)))
         return errorLine(path, *error);
     return std::nullopt;
 }

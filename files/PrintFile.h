@@ -14,6 +14,8 @@
 // Elements are numbered from 0 in file order; other keys are ignored. "image" is optional: the
 // photograph the print was measured on, a path relative to the print file's folder (or
 // absolute); the coordinates are then that image's pixels, x to the right and y down.
+// A print of proposals (elements found on a photograph whose anchors nobody has marked yet)
+// is the same without "anchors"; only the readers that ask for it accept one.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,9 @@ namespace trel::files {
 inline constexpr std::size_t kMaxElements =
     std::numeric_limits<std::int32_t>::max() / kRecordSize - kAnchorCount;
 
+// Whether a file without "anchors" is well formed.
+enum class Anchors { Required, Optional };
+
 struct PrintReadResult {
     std::optional<Print> print;  // set iff the file is well formed
     std::string error;           // otherwise one line: "FILE: element 4: axis2 must be ..."
@@ -38,25 +43,29 @@ struct PrintReadResult {
     // readPrintFile resolves a relative one against the print file's folder, so that it opens
     // from the current directory.
     std::string image = {};
+    bool anchored = true;  // false iff the file had no "anchors" (Anchors::Optional); the
+                           // print's anchors are then zero
 };
 
 // Parses `text` as a print; `fileName` only labels the error line (through quotedPath).
-PrintReadResult parsePrint(std::string_view text, std::string_view fileName);
+PrintReadResult parsePrint(std::string_view text, std::string_view fileName,
+                           Anchors anchors = Anchors::Required);
 
 // Reads and parses the file at `path`; the error line names `path` as quotedPath shows it.
 // Only a regular file of at most kMaxInputFileBytes is read (see readRegularFile): a FIFO, a
 // device or a larger file is refused with its line before any byte is read.
-PrintReadResult readPrintFile(const std::string& path);
+PrintReadResult readPrintFile(const std::string& path, Anchors anchors = Anchors::Required);
 
 // The print as JSON in the format above, one element per line, with "image" first when `image`
 // is not empty (written as given: relative to the folder the file will be in). Numbers are
 // written in their shortest form that reads back to the same double.
+// Without `anchored`, no "anchors" are written: a print of proposals.
 // REQUIRES: every number is finite (JSON has no infinity or not-a-number).
-std::string formatPrint(const Print& print, std::string_view image = {});
+std::string formatPrint(const Print& print, std::string_view image = {}, bool anchored = true);
 
 // Writes formatPrint(print, image) to `path`. Returns nothing on success, else the error line; a
 // print holding a number that is not finite is refused and nothing is written.
 std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
-                                          std::string_view image = {});
+                                          std::string_view image = {}, bool anchored = true);
 
 }  // namespace trel::files

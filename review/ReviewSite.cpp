@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "files/FileText.h"
 #include "files/JsonNumber.h"
 #include "files/QuotedPath.h"
+#include "files/SiteFolder.h"
 #include "match/ComparePrints.h"
 #include "render/MatchSvg.h"
 #include "render/Photograph.h"
@@ -51,30 +53,11 @@ bool sameScore(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// Empties a folder the review may write into, or says why it may not.
-std::optional<std::string> prepareFolder(const fs::path& folder) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
-    if (status.type() == fs::file_type::not_found) {
-        fs::create_directories(folder, ec);
-        if (ec) return quotedPath(folder.string()) + ": cannot create the folder: " + ec.message();
-        return std::nullopt;
-    }
-    if (!fs::is_directory(status)) return quotedPath(folder.string()) + ": not a folder";
-    const bool empty = fs::is_empty(folder, ec);
-    if (ec) return quotedPath(folder.string()) + ": " + ec.message();
-    if (empty) return std::nullopt;
-    // The marker must be the file an earlier review wrote, not a link planted to steer a write.
-    if (!fs::is_regular_file(fs::symlink_status(folder / kMarker, ec))) {
-        return quotedPath(folder.string()) +
-               ": holds files that are not a review site; give an empty or new folder";
-    }
-    // An earlier site: its parts go, so that no picture of another batch is left behind.
-    for (const char* part : {"pictures", "photos", kBatchFile}) fs::remove_all(folder / part, ec);
-    for (const SiteAsset& asset : siteAssets()) fs::remove(folder / asset.name, ec);
-    if (ec)
-        return quotedPath(folder.string()) + ": cannot replace the earlier site: " + ec.message();
-    return std::nullopt;
+// What an earlier site holds that a new one replaces: no picture of another batch is left.
+std::vector<std::string> siteParts() {
+    std::vector<std::string> parts = {"pictures", "photos", kBatchFile};
+    for (const SiteAsset& asset : siteAssets()) parts.emplace_back(asset.name);
+    return parts;
 }
 
 std::optional<std::string> writeFile(const fs::path& path, std::string_view text) {
@@ -108,7 +91,8 @@ public:
             // Numbered, so that two photographs of one name in different folders stay apart.
             char prefix[16];
             std::snprintf(prefix, sizeof prefix, "%04zu-", shelved_.size() + 1);
-            const std::string name = prefix + safeName(fs::path(image).filename().string());
+            const std::string name =
+                prefix + files::safeFileName(fs::path(image).filename().string());
             fs::copy_file(image, folder_ / "photos" / name, fs::copy_options::overwrite_existing,
                           ec);
             if (ec) {
@@ -125,17 +109,6 @@ public:
     }
 
 private:
-    // Letters, digits, '.', '-' and '_' kept; anything else, which a URL or a file system might
-    // read otherwise, becomes '_'.
-    static std::string safeName(std::string name) {
-        for (char& c : name) {
-            const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                              (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-            if (!kept) c = '_';
-        }
-        return name;
-    }
-
     fs::path folder_;
     std::map<std::string, render::Photo> shelved_;
 };
@@ -206,7 +179,9 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
         return report;
     }
     const fs::path folder(folderName);
-    if ((report.error = prepareFolder(folder))) return report;
+    if ((report.error = files::prepareSiteFolder(folder, kMarker, siteParts(), "a review site"))) {
+        return report;
+    }
     if ((report.error = writeFile(folder / kMarker,
                                   "A review site written by trel-compare; "
                                   "trel-compare review may replace it.\n"))) {

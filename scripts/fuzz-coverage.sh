@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if (($# < 1)); then
-  echo "usage: $0 compare_arrays|compare_two|print_file [CORPUS_DIR...]" >&2
+  echo "usage: $0 compare_arrays|compare_two|print_file|image_header [CORPUS_DIR...]" >&2
   exit 2
 fi
 target=$1

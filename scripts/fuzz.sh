@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-# TARGET is compare_arrays, compare_two, print_file or encounter_fields. Builds the fuzz preset first (clang,
+# TARGET is compare_arrays, compare_two, print_file, encounter_fields or image_header. Builds the fuzz preset first (clang,
 # ASan, UBSan). Starts from the seeds in fuzz/corpus/TARGET and keeps what it finds in
 # build/fuzz/corpus/TARGET, so later runs go on from there; the seeds in the repository stay as
 # they are. A crash leaves its input in build/fuzz/artifacts/TARGET/ and fails the run: replay
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if (($# < 2)); then
-  echo "usage: $0 compare_arrays|compare_two|print_file|encounter_fields SECONDS [libFuzzer options...]" >&2
+  echo "usage: $0 compare_arrays|compare_two|print_file|encounter_fields|image_header SECONDS [libFuzzer options...]" >&2
   exit 2
 fi
 target=$1 seconds=$2

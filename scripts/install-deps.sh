@@ -12,6 +12,7 @@ packages=(
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core
   libproj-dev
+  libopencv-dev
   openjdk-17-jdk-headless junit5
   "$@"
 )

@@ -10,6 +10,7 @@ import os
 import shutil
 import struct
 import sys
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
@@ -330,12 +331,54 @@ def encounter_fields_seeds():
     return {name: bytes([field]) + text.encode() for name, (field, text) in cells.items()}
 
 
+def png_chunk(kind, data):
+    crc = zlib.crc32(kind + data) & 0xFFFFFFFF
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
+
+
+def png(width, height, pixels=True):
+    """A grey PNG of the declared size; with pixels, its (zero) image data too."""
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    data = zlib.compress(b"".join(b"\0" + bytes(width) for _ in range(height))) if pixels else b""
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + png_chunk(b"IHDR", header)
+        + (png_chunk(b"IDAT", data) if pixels else b"")
+        + png_chunk(b"IEND", b"")
+    )
+
+
+def jpeg(width, height, marker=0xC0, extra=b""):
+    """A JPEG's markers up to its frame header, then its end: no image data."""
+    frame = (
+        bytes([0xFF, marker, 0, 11, 8]) + struct.pack(">HH", height, width) + b"\x01\x01\x11\x00"
+    )
+    app0 = b"\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
+    return b"\xff\xd8" + app0 + extra + frame + b"\xff\xd9"
+
+
+def image_header_seeds():
+    return {
+        "png-4x3.png": png(4, 3),
+        "png-huge-declared.png": png(100000, 100000, pixels=False),
+        "png-zero.png": png(0, 0, pixels=False),
+        "png-truncated.png": png(4, 3)[:30],
+        "jpeg-baseline.jpg": jpeg(640, 480),
+        "jpeg-progressive.jpg": jpeg(640, 480, marker=0xC2),
+        "jpeg-huffman-first.jpg": jpeg(8, 8, extra=b"\xff\xc4\x00\x03\x00"),
+        "jpeg-fill-bytes.jpg": jpeg(8, 8, extra=b"\xff\xff\xff"),
+        "jpeg-no-end.jpg": jpeg(8, 8)[:-2],
+        "text.txt": b"not an image\n",
+    }
+
+
 def main():
     targets = {
         "compare_arrays": compare_arrays_seeds(),
         "compare_two": compare_two_seeds(),
         "print_file": print_file_seeds(),
         "encounter_fields": encounter_fields_seeds(),
+        "image_header": image_header_seeds(),
     }
     for target, seeds in targets.items():
         directory = os.path.join(CORPUS, target)

@@ -50,19 +50,19 @@ std::optional<fs::path> makeStaging(const fs::path& root, std::string& error) {
 }
 
 // Writes `print` as the file `name` (under `folder`); with photos, first its photograph beside
-// it ("ind-007.png" for "ind-007.json"), the print moved into the picture's pixels and naming
-// it. Returns the error line, if any.
+// it ("ind-007.png" for "ind-007.json", ".jpg" with a JPEG quality), the print moved into the
+// picture's pixels and naming it. Returns the error line, if any.
 std::optional<std::string> writeSynthPrint(const fs::path& folder, const std::string& name,
-                                           const Print& print, bool photos,
-                                           std::uint64_t photoSeed) {
+                                           const Print& print, bool photos, std::uint64_t photoSeed,
+                                           const PhotoRealism& realism) {
     const fs::path file = folder / name;
     if (!photos) return files::writePrintFile(file.string(), print);
     const synth::PhotoFrame frame = synth::photoFrame(print, kPhotoMargin);
     const Print placed = synth::shifted(print, frame.shiftX, frame.shiftY);
     fs::path photo = file;
-    photo.replace_extension(".png");
+    photo.replace_extension(realism.jpegQuality > 0 ? ".jpg" : ".png");
     if (auto error = synth::writeSyntheticPhoto(photo.string(), placed, frame.width, frame.height,
-                                                photoSeed)) {
+                                                photoSeed, realism)) {
         return files::quotedPath(photo.string()) + ": " + *error;
     }
     return files::writePrintFile(file.string(), placed, photo.filename().string());
@@ -76,7 +76,8 @@ std::uint64_t photoSeed(std::uint64_t seed, std::size_t index, bool probe) {
 // Writes every file of the catalogue into `folder`, with photographs if `photos`. Returns the
 // error line of the first file that could not be written, if any.
 std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catalogue,
-                                          const fs::path& folder, bool photos, std::uint64_t seed) {
+                                          const fs::path& folder, bool photos, std::uint64_t seed,
+                                          const PhotoRealism& realism) {
     std::error_code ec;
     for (const char* sub : {"references", "probes"}) {
         if (!fs::create_directory(folder / sub, ec)) {
@@ -88,7 +89,7 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
     for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
         names.push_back("references/" + numberedName("ind-", i, catalogue.individuals.size(), 3));
         if (auto error = writeSynthPrint(folder, names.back(), catalogue.individuals[i], photos,
-                                         photoSeed(seed, i, false))) {
+                                         photoSeed(seed, i, false), realism)) {
             return error;
         }
     }
@@ -96,7 +97,7 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
     for (std::size_t i = 0; i < catalogue.probes.size(); ++i) {
         const std::string name = "probes/" + numberedName("probe-", i, catalogue.probes.size(), 2);
         if (auto error = writeSynthPrint(folder, name, catalogue.probes[i], photos,
-                                         photoSeed(seed, i, true))) {
+                                         photoSeed(seed, i, true), realism)) {
             return error;
         }
         const nlohmann::ordered_json entry = {{"probe", name},
@@ -138,7 +139,7 @@ std::optional<std::string> replaceParts(const fs::path& staging, const fs::path&
 
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
-                                                std::uint64_t seed) {
+                                                std::uint64_t seed, const PhotoRealism& realism) {
     // A photograph too large to draw is refused before anything is written, not after half the
     // files.
     if (photos) {
@@ -165,7 +166,8 @@ std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalo
     std::string error;
     const std::optional<fs::path> staging = makeStaging(root, error);
     if (!staging) return error;
-    if (std::optional<std::string> failure = writeCatalogue(catalogue, *staging, photos, seed)) {
+    if (std::optional<std::string> failure =
+            writeCatalogue(catalogue, *staging, photos, seed, realism)) {
         fs::remove_all(*staging, ec);
         return failure;
     }

@@ -9,15 +9,17 @@
 #include <string>
 
 #include "synth/SyntheticCatalogue.h"
+#include "synth/SyntheticPhoto.h"
 
 namespace trel::synth {
 
 // Writes `catalogue` into `folder` (created if missing): the three parts above replace those of
 // an earlier run whole, and everything else in the folder is left alone; a failure leaves the
-// folder as it was. `seed` varies the photographs' texture. Returns the error line, if any,
-// naming the file or folder.
+// folder as it was. `seed` varies the photographs' texture, `realism` makes them look taken
+// (JPEG files with a JPEG quality). Returns the error line, if any, naming the file or folder.
 std::optional<std::string> writeSyntheticFolder(const SyntheticCatalogue& catalogue,
                                                 const std::string& folder, bool photos,
-                                                std::uint64_t seed);
+                                                std::uint64_t seed,
+                                                const PhotoRealism& realism = {});
 
 }  // namespace trel::synth

@@ -7,8 +7,14 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "files/FileText.h"
 #include "render/Ellipse.h"
 #include "render/PngPicture.h"
 
@@ -140,6 +146,63 @@ void drawAnchor(cairo_t* cr, double x, double y) {
     cairo_fill(cr);
 }
 
+// Light falling off along a direction the seed picks and towards the rim: 1 at the brightest
+// place, 1 - strength at the darkest.
+void lightUnevenly(cv::Mat& bgr, double strength, std::uint64_t seed) {
+    const double theta = 2 * kPi * hashed(seed + 5, 0, 0);
+    const double ux = std::cos(theta), uy = std::sin(theta);
+    const double cx = bgr.cols / 2.0, cy = bgr.rows / 2.0, half = std::hypot(cx, cy);
+    for (int y = 0; y < bgr.rows; ++y) {
+        auto* row = bgr.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < bgr.cols; ++x) {
+            const double dx = (x + 0.5 - cx) / half, dy = (y + 0.5 - cy) / half;
+            const double slope = (dx * ux + dy * uy + 1) / 2;  // 0 to 1 across the picture
+            const double rim = dx * dx + dy * dy;              // 0 at the centre, 1 at a corner
+            const double light = 1 - strength * std::clamp(0.7 * slope + 0.3 * rim, 0.0, 1.0);
+            for (int c = 0; c < 3; ++c)
+                row[x][c] = cv::saturate_cast<std::uint8_t>(row[x][c] * light);
+        }
+    }
+}
+
+// The drawn picture as a camera would have taken it, written as PNG or JPEG.
+std::optional<std::string> writeRealistic(const std::string& path, cairo_surface_t* surface,
+                                          const PhotoRealism& realism, std::uint64_t seed) {
+    cairo_surface_flush(surface);
+    // Cairo's RGB24 is one 32-bit word per pixel, blue in the lowest byte: BGRx in memory.
+    const cv::Mat drawn(cairo_image_surface_get_height(surface),
+                        cairo_image_surface_get_width(surface), CV_8UC4,
+                        cairo_image_surface_get_data(surface),
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(surface)));
+    cv::Mat bgr;
+    cv::cvtColor(drawn, bgr, cv::COLOR_BGRA2BGR);
+    if (realism.lighting > 0) lightUnevenly(bgr, realism.lighting, seed);
+    if (realism.blur > 0) cv::GaussianBlur(bgr, bgr, cv::Size(0, 0), realism.blur);
+    if (realism.noise > 0) {
+        cv::Mat noisy;
+        bgr.convertTo(noisy, CV_32FC3);
+        cv::Mat noise(bgr.size(), CV_32FC3);
+        cv::RNG random(seed * 0x9e3779b97f4a7c15ULL + 7);
+        random.fill(noise, cv::RNG::NORMAL, 0.0, realism.noise);
+        noisy += noise;
+        noisy.convertTo(bgr, CV_8UC3);
+    }
+    std::vector<int> parameters;
+    const char* extension = ".png";
+    if (realism.jpegQuality > 0) {
+        extension = ".jpg";
+        parameters = {cv::IMWRITE_JPEG_QUALITY, realism.jpegQuality};
+    }
+    std::vector<unsigned char> bytes;
+    try {
+        if (!cv::imencode(extension, bgr, bytes, parameters)) return "cannot encode the picture";
+    } catch (const cv::Exception& e) {
+        return std::string("cannot encode the picture: ") + e.what();
+    }
+    return files::writeWholeFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 }  // namespace
 
 PhotoFrame photoFrame(const Print& print, double margin) {
@@ -183,7 +246,8 @@ Print shifted(const Print& print, double dx, double dy) {
 }
 
 std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Print& print,
-                                               int width, int height, std::uint64_t seed) {
+                                               int width, int height, std::uint64_t seed,
+                                               const PhotoRealism& realism) {
     const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         return cairo_status_to_string(cairo_surface_status(surface.get()));
@@ -206,6 +270,7 @@ std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Pr
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
         return cairo_status_to_string(cairo_status(cr.get()));
     }
+    if (realism.any()) return writeRealistic(path, surface.get(), realism, seed);
     return render::writeSurfaceAsPng(surface.get(), path);
 }
 

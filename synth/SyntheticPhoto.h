@@ -31,10 +31,26 @@ PhotoFrame photoFrame(const Print& print, double margin);
 // rounded to hundredths, as the synthetic prints are, so that a file shows them as such.
 Print shifted(const Print& print, double dx, double dy);
 
-// Draws the photograph of `print` and writes it as PNG to `path`. Returns nothing on success,
-// else what went wrong, without the path.
-// REQUIRES: 0 < width, height <= kMaxPhotoPixels.
+// What makes a synthetic photograph look taken rather than drawn, applied in this order: uneven
+// light, blur, sensor noise, then JPEG's losses. All off by default, which leaves the drawn
+// pixels exactly as they are.
+struct PhotoRealism {
+    // Uneven light: a slope across the picture in a direction the seed picks, with a darker rim
+    // (vignetting); the darkest place keeps 1 - lighting of the light. 0 to 0.9.
+    double lighting = 0;
+    double blur = 0;      // standard deviation of a Gaussian blur in pixels (focus, shake)
+    double noise = 0;     // standard deviation of the sensor noise, grey levels of 255
+    int jpegQuality = 0;  // 1 to 100: written as JPEG of this quality; 0: as PNG
+
+    bool any() const { return lighting > 0 || blur > 0 || noise > 0 || jpegQuality > 0; }
+};
+
+// Draws the photograph of `print` and writes it to `path`, as PNG or, with a JPEG quality, as
+// JPEG. Returns nothing on success, else what went wrong, without the path. The same print,
+// seed and realism give the same pixels.
+// REQUIRES: 0 < width, height <= kMaxPhotoPixels; the realism within the ranges above.
 std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Print& print,
-                                               int width, int height, std::uint64_t seed);
+                                               int width, int height, std::uint64_t seed,
+                                               const PhotoRealism& realism = {});
 
 }  // namespace trel::synth

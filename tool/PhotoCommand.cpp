@@ -11,6 +11,7 @@
 #include "files/QuotedPath.h"
 #include "synth/SyntheticPhoto.h"
 #include "tool/NumberOptions.h"
+#include "tool/RealismOptions.h"
 
 namespace trel::tool {
 
@@ -30,13 +31,23 @@ struct PhotoOptions {
     std::string outputPath;  // given on the command line; else the print's "image"
     bool force = false;
     std::uint64_t seed = 1;
+    synth::PhotoRealism realism;
 };
 
-bool endsInPng(const fs::path& path) {
+// The name's extension in lower case: ".png", ".jpg".
+std::string extensionOf(const fs::path& path) {
     std::string extension = path.extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".png";
+    return extension;
 }
+
+bool endsInJpeg(const fs::path& path) {
+    const std::string extension = extensionOf(path);
+    return extension == ".jpg" || extension == ".jpeg";
+}
+
+// The JPEG quality of a photograph named NAME.jpg when --jpeg-quality does not give one.
+constexpr int kDefaultJpegQuality = 90;
 
 // Returns true iff `path` lies inside `folder`, links followed as far as they exist.
 bool isInside(const fs::path& path, const fs::path& folder) {
@@ -49,7 +60,12 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 
 // Why the photograph may not be written at `target`, or "".
 std::string targetProblem(const PhotoOptions& options, const fs::path& target) {
-    if (!endsInPng(target)) return "is not a .png name; a photograph is written as PNG";
+    if (extensionOf(target) != ".png" && !endsInJpeg(target)) {
+        return "is not a .png or .jpg name; a photograph is written as PNG or JPEG";
+    }
+    if (options.realism.jpegQuality > 0 && !endsInJpeg(target)) {
+        return "is not a .jpg name; --jpeg-quality writes JPEG";
+    }
     std::error_code ec;
     const fs::path printFolder = fs::path(options.printPath).parent_path();
     // A name from inside a file writes only into that file's folder.
@@ -94,8 +110,11 @@ int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) 
             << " pixels along a side; a point lies too far out\n";
         return kExitBadInput;
     }
+    // The format follows the name.
+    synth::PhotoRealism realism = options.realism;
+    if (endsInJpeg(target) && realism.jpegQuality == 0) realism.jpegQuality = kDefaultJpegQuality;
     if (auto error = synth::writeSyntheticPhoto(target, *read.print, frame.width, frame.height,
-                                                options.seed)) {
+                                                options.seed, realism)) {
         err << quotedPath(target) << ": " << *error << '\n';
         return kExitBadInput;
     }
@@ -110,16 +129,18 @@ Command addPhotoCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
         "photo",
         "Draw the synthetic photograph a print file names (\"image\"): its elements as dark "
-        "blotches on a mottled background, its anchors as small rings");
+        "blotches on a mottled background, its anchors as small rings; JPEG for a .jpg name");
     auto options = std::make_shared<PhotoOptions>();
     app->add_option("PRINT", options->printPath, "the print (JSON), which names its photograph")
         ->required();
     app->add_option("-o,--output", options->outputPath,
-                    "where to write it (PNG), in place of the name the print gives");
+                    "where to write it (PNG, or JPEG for a .jpg name), in place of the name the "
+                    "print gives");
     app->add_flag("--force", options->force, "replace a file of that name");
     app->add_option("--seed", options->seed, "seed of the texture; the same seed, the same pixels")
         ->capture_default_str()
         ->check(aCount());
+    addRealismOptions(*app, options->realism);
     return {app, [options](std::ostream& out, std::ostream& err) {
                 return runPhoto(*options, out, err);
             }};

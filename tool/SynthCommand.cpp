@@ -9,6 +9,7 @@
 #include "synth/SyntheticCatalogue.h"
 #include "synth/SyntheticFolder.h"
 #include "tool/NumberOptions.h"
+#include "tool/RealismOptions.h"
 
 namespace trel::tool {
 
@@ -22,6 +23,7 @@ struct SynthCommandOptions {
     std::string outputDir;
     synth::SynthOptions synth;
     bool photos = false;
+    synth::PhotoRealism realism;
 };
 
 int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -31,8 +33,8 @@ int runSynth(const SynthCommandOptions& options, std::ostream& out, std::ostream
         return kExitBadInput;
     }
     const synth::SyntheticCatalogue catalogue = synth::synthesize(o);
-    if (const std::optional<std::string> failure =
-            synth::writeSyntheticFolder(catalogue, options.outputDir, options.photos, o.seed)) {
+    if (const std::optional<std::string> failure = synth::writeSyntheticFolder(
+            catalogue, options.outputDir, options.photos, o.seed, options.realism)) {
         err << *failure << '\n';
         return kExitBadInput;
     }
@@ -57,6 +59,7 @@ Command addSynthCommand(CLI::App& parent) {
     app->add_flag("--photos", options->photos,
                   "also draw each print as a synthetic photograph (PNG beside its file, named "
                   "by its \"image\"); the print is moved into the picture's pixels");
+    addRealismOptions(*app, options->realism);
     app->add_option("--seed", s.seed, "seed of the random numbers; the same seed, the same files")
         ->capture_default_str()
         ->check(aCount());

@@ -3,10 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include "tool/AnnotateCommand.h"
 #include "tool/CatalogueCommand.h"
 #include "tool/CompareCommand.h"
 #include "tool/DuplicatesCommand.h"
 #include "tool/EvaluateCommand.h"
+#include "tool/ExtractCommand.h"
 #include "tool/HistoriesCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
@@ -25,6 +27,7 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         addCompareCommand(app),   addIdentifyCommand(app),   addCatalogueCommand(app),
         addEvaluateCommand(app),  addDuplicatesCommand(app), addRenderCommand(app),
         addReviewCommand(app),    addSynthCommand(app),      addPhotoCommand(app),
+        addExtractCommand(app),   addAnnotateCommand(app),   addSplitCommand(app),
         addHistoriesCommand(app),
     };
     int status = kExitBadInput;

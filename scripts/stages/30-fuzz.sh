@@ -11,7 +11,7 @@ cmake --preset fuzz --fresh >/dev/null
 cmake --build --preset fuzz
 
 pids=()
-for target in compare_arrays compare_two print_file encounter_fields; do
+for target in compare_arrays compare_two print_file encounter_fields image_header; do
   bash scripts/fuzz.sh "${target}" "${seconds}" & pids+=($!)
 done
 status=0

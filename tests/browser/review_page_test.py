@@ -19,43 +19,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 
-SKIP = 77
+from browser_session import Checks, skip, start_browser, wait_for, severe_console_messages
 
-
-def skip(reason):
-    print("SKIPPED: the review page in a browser: " + reason)
-    sys.exit(SKIP)
-
+PAGE = "review page"
 
 try:
-    from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
 except ImportError as e:
-    skip("no WebDriver client for Python (Debian's python3-selenium): %s" % e)
-
-
-class Checks:
-    """Counts checks; a failed one is reported and the run goes on."""
-
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def equal(self, got, expected, what):
-        if got == expected:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAILED: %s: got %r, expected %r" % (what, got, expected))
-
-    def true(self, condition, what):
-        self.equal(bool(condition), True, what)
+    skip(PAGE, "no WebDriver client for Python (Debian's python3-selenium): %s" % e)
 
 
 def run(args, **kwargs):
@@ -126,65 +100,6 @@ def make_named_site(tool, work):
     return site
 
 
-def find(setting, names):
-    if os.environ.get(setting):
-        return os.environ[setting]
-    for name in names:
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
-
-
-def start_browser(downloads, profile):
-    chromium = find("TREL_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])
-    driver_path = find("TREL_CHROMEDRIVER", ["chromedriver"])
-    if not chromium:
-        skip("no Chromium (Debian's chromium; or set TREL_CHROMIUM)")
-    if not driver_path:
-        skip("no ChromeDriver (Debian's chromium-driver; or set TREL_CHROMEDRIVER)")
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    # No network: the page needs none, and the browser's own background traffic has nowhere
-    # to go.
-    for flag in [
-        "--headless=new",
-        "--disable-gpu",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-quic",
-        "--user-data-dir=" + profile,
-        "--window-size=1280,800",
-    ]:
-        options.add_argument(flag)
-    # Chromium will not start as root with its sandbox; the project's users are not root.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.add_experimental_option(
-        "prefs",
-        {
-            "download.default_directory": downloads,
-            "download.prompt_for_download": False,
-        },
-    )
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    try:
-        driver = webdriver.Chrome(service=Service(driver_path), options=options)
-    except WebDriverException as e:
-        skip("Chromium did not start: " + (e.msg or str(e)).strip().splitlines()[0])
-    driver.execute_cdp_cmd(
-        "Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads}
-    )
-    # The page as a 1280 by 800 screen shows it.
-    driver.execute_cdp_cmd(
-        "Emulation.setDeviceMetricsOverride",
-        {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False},
-    )
-    return driver
-
-
 def local_path(url):
     """The file a file:// URL names."""
     parsed = urllib.parse.urlparse(url)
@@ -197,16 +112,6 @@ def text(driver, selector):
 
 def press(driver, key):
     driver.find_element(By.TAG_NAME, "body").send_keys(key)
-
-
-def wait_for(condition, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    return condition()
 
 
 def main():
@@ -227,7 +132,7 @@ def main():
     os.makedirs(downloads)
     check = Checks()
     with tempfile.TemporaryDirectory() as profile:
-        driver = start_browser(downloads, profile)
+        driver = start_browser(PAGE, downloads, profile)
         try:
             driver.get("file://" + os.path.join(site, "index.html"))
             wait_for(lambda: driver.execute_script("return document.body.dataset.probeIndex"))
@@ -392,12 +297,7 @@ def main():
             )
 
             # The page asked for nothing it could not have.
-            problems = [
-                entry["message"]
-                for entry in driver.get_log("browser")
-                if entry["level"] == "SEVERE"
-            ]
-            check.equal(problems, [], "errors in the browser's console")
+            check.equal(severe_console_messages(driver), [], "errors in the browser's console")
         finally:
             driver.quit()
 

@@ -195,6 +195,7 @@ TEST(PhotoFault, WritesNothingOverAFileOrOutsideThePrintsFolder) {
     const ScratchFolder scratch;
     const fs::path folder = scratch.path() / "prints";
     writeBytes(folder / "IMG_0001.jpg", "\xff\xd8\xff a real photograph");
+    writeBytes(folder / "IMG_0002.tif", "II* a real photograph");
     writeBytes(folder / "taken.png", "an earlier photograph");
     writeBytes(scratch.path() / "victim.png", "outside the folder");
     const struct {
@@ -202,8 +203,9 @@ TEST(PhotoFault, WritesNothingOverAFileOrOutsideThePrintsFolder) {
         std::string problem;
         fs::path kept;
     } cases[] = {
-        {"IMG_0001.jpg", "is not a .png name; a photograph is written as PNG",
-         folder / "IMG_0001.jpg"},
+        {"IMG_0002.tif", "is not a .png or .jpg name; a photograph is written as PNG or JPEG",
+         folder / "IMG_0002.tif"},
+        {"IMG_0001.jpg", "exists; give --force to replace it", folder / "IMG_0001.jpg"},
         {"../victim.png", "lies outside the print's folder; give -o PATH to write there",
          scratch.path() / "victim.png"},
         {(scratch.path() / "victim.png").string(),
