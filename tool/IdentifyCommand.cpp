@@ -24,6 +24,7 @@
 namespace trel::tool {
 
 using files::quotedPath;
+using files::Result;
 
 namespace {
 
@@ -38,6 +39,7 @@ struct IdentifyCommandOptions {
     unsigned threads = 0;
     double timeout = 0;  // seconds one comparison may take; 0: no limit
     MatchSettings settings;
+    std::vector<std::string> where;
 };
 
 int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -45,6 +47,11 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         options.json ? OutputFormat::Json : outputFormatNamed(options.format);
     if (!format) {
         err << "identify: --format must be table, csv, tsv, jsonl or json\n";
+        return kExitBadInput;
+    }
+    Result<catalogue::Scope> scope = catalogue::Scope::parse(options.where);
+    if (!scope.value) {
+        err << "identify: " << scope.error << '\n';
         return kExitBadInput;
     }
     const std::string& cataloguePath = options.paths.back();
@@ -60,10 +67,16 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
     int status = kExitSuccess;
-    const std::optional<catalogue::LoadedReferences> loaded =
+    std::optional<catalogue::LoadedReferences> loaded =
         loadWatched(cataloguePath, watch, "loading ", err, "nothing ranked", status);
     if (!loaded) return status;
-    const catalogue::References& references = loaded->references;
+    catalogue::References references = std::move(loaded->references);
+    catalogue::keepInScope(references, *scope.value);
+    if (references.encounters.empty() && !scope.value->empty()) {
+        err << quotedPath(cataloguePath) << ": no encounter is " << scope.value->text()
+            << "; nothing to compare against\n";
+        return kExitBadInput;
+    }
 
     const std::vector<PrintView> views = references.views();
     // A thread that cannot be started (a limit on processes or on memory) ends the run here,
@@ -83,7 +96,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
                          options.newAboveOption->count() != 0
                              ? std::optional<double>(options.newAbove)
                              : std::nullopt);
-    output.begin(cataloguePath, references);
+    output.begin(cataloguePath, references, scope.value->text());
 
     std::vector<PrintView> probeViews;
     for (const catalogue::Probe& probe : probes) probeViews.push_back(probe.print.view());
@@ -132,6 +145,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     if (!references.skipped.empty()) {
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
     }
+    if (!scope.value->empty()) err << "; " << scope.value->text();
     if (unusableProbes != 0) err << "; skipped " << unusableProbes << " unusable probes";
     if (timedOut != 0) err << "; " << timedOut << " comparisons timed out";
     err << '\n';
@@ -163,6 +177,10 @@ Command addIdentifyCommand(CLI::App& parent) {
     app->add_option("--format", options->format, "table, csv, tsv, jsonl or json")
         ->capture_default_str();
     app->add_flag("--json", options->json, "the same as --format json");
+    app->add_option("--where", options->where,
+                    "only candidates meeting it: side=left, site=A,B, date>=2024-04-01, "
+                    "quality>=2, observer=NAME (side=left, also takes those without a side); "
+                    "may be repeated, each must hold");
     app->add_option("--by", options->by,
                     "encounter: one row per encounter; individual: one row per individual, "
                     "its best encounter")

@@ -29,8 +29,11 @@ public:
     // `newAbove` set adds the decision column: "new" when a probe's best score is above it.
     RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove);
 
-    // What the json document says of the catalogue; call once, before the first probe.
-    void begin(const std::string& catalogue, const catalogue::References& references);
+    // What the json document says of the catalogue and the scope of the candidates
+    // (catalogue::Scope::text; the table shows it in a line above the rows when it is not the
+    // whole catalogue); call once, before the first probe.
+    void begin(const std::string& catalogue, const catalogue::References& references,
+               const std::string& scope = "all encounters");
     // Writes one probe's rows. REQUIRES: `references` is the catalogue the rows rank.
     void probe(const std::string& probe, const identify::ProbeRows& rows,
                const catalogue::References& references);

@@ -421,6 +421,54 @@ TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) 
     }
 }
 
+TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
+    // The probe's own individual is seen from the right only; every other from the left.
+    const std::vector<Encounter> all = encountersOf(importInto(file("all.sqlite")));
+    std::string manifest = files::csvRecord({"path", "individual", "side"});
+    for (const Encounter& e : all) {
+        manifest +=
+            files::csvRecord({e.path, e.individual, e.individual == truth_[0] ? "right" : "left"});
+    }
+    std::ofstream(file("sides.csv")) << manifest;
+    const std::string catalogueFile = file("sides.sqlite");
+    ASSERT_EQ(runWith({"catalogue", "import", source().string(), "-o", catalogueFile, "--manifest",
+                       file("sides.csv")})
+                  .status,
+              0);
+    auto individualsRanked = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"identify", probes_[0], catalogueFile, "--top",
+                                         "0",        "--format", "csv"};
+        args.insert(args.end(), options.begin(), options.end());
+        const ToolRun run = runWith(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> names;
+        for (const CsvRow& row : csvRows(run.out)) names.push_back(row.at(2));
+        return std::pair(names, run.err);
+    };
+    const auto [whole, wholeErr] = individualsRanked({});
+    ASSERT_GE(whole.size(), 2u);
+    EXPECT_EQ(whole[1], truth_[0]);  // after the header: ranked first
+    const auto [left, leftErr] = individualsRanked({"--where", "side=left"});
+    EXPECT_EQ(std::count(left.begin(), left.end(), truth_[0]), 0);
+    EXPECT_EQ(left.size(), all.size() - encounterCount_[truth_[0]] + 1);
+    EXPECT_NE(leftErr.find("; where side=left"), std::string::npos) << leftErr;
+    EXPECT_EQ(wholeErr.find("where"), std::string::npos) << wholeErr;
+
+    // The table says so in a line above the rows; the JSON document in a key.
+    const ToolRun table = runWith({"identify", probes_[0], catalogueFile, "--where", "side=left"});
+    EXPECT_EQ(lines(table.out).at(0), "where side=left");
+    const ToolRun json =
+        runWith({"identify", probes_[0], catalogueFile, "--where", "side=left", "--json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("scope"), "where side=left");
+    EXPECT_EQ(nlohmann::json::parse(runWith({"identify", probes_[0], catalogueFile, "--json"}).out)
+                  .at("scope"),
+              "all encounters");
+    const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err,
+              catalogueFile + ": no encounter is where side=dorsal; nothing to compare against\n");
+}
+
 TEST_F(CatalogueTool, ByIndividualRanksEachIndividualByItsBestEncounter) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
     const std::vector<CsvRow> all =
