@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "catalogue/PhotoFields.h"
 #include "catalogue/Sources.h"
 #include "files/QuotedPath.h"
 
@@ -111,6 +112,12 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
     }
     report.added = read.encounters.size();
     report.skipped = std::move(read.errors);
+    for (Encounter& e : read.encounters) {
+        if (!e.image || (e.fields.date && e.fields.latitude)) continue;
+        const fs::path image(*e.image);
+        const fs::path photo = image.is_absolute() ? image : fs::path(source) / image;
+        report.fieldsFromPhotos += fillFromPhoto(e.fields, readPhotoFields(photo.string()));
+    }
 
     std::error_code ec;
     if (fs::exists(fs::symlink_status(cataloguePath, ec))) {

@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libcsv-dev zlib1g-dev python3 python3-pandas
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core
-  libproj-dev
+  libproj-dev libexiv2-dev exiv2
   libopencv-dev
   openjdk-17-jdk-headless junit5
   "$@"

@@ -155,6 +155,9 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
     if (!report.value->skipped.empty()) {
         out << "; skipped " << report.value->skipped.size() << " unusable print files";
     }
+    if (report.value->fieldsFromPhotos != 0) {
+        out << "; " << report.value->fieldsFromPhotos << " fields from the photographs' EXIF";
+    }
     out << '\n';
     return report.value->skipped.empty() ? kExitSuccess : kExitIncomplete;
 }

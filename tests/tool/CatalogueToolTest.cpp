@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -251,6 +252,52 @@ TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
               "individual,encounters,first_date,last_date,sites,sides\n"
               "\"Ana, renamed\",1,2024-05-01,2024-05-01,1,left\n"
               "cara,3,2024-04-30,2024-05-02,2,\"left,right\"\n");
+}
+
+TEST_F(CatalogueTool, EmptyDatesAndPositionsComeFromThePhotographsExif) {
+    if (std::system("command -v exiv2 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "the exiv2 command is missing (Debian package exiv2)";
+    }
+    // Two photographs drawn here and tagged with exiv2's own tool; a third without tags.
+    for (const std::string name : {"a", "b", "c"}) {
+        ASSERT_EQ(
+            runWith({"photo", (kExamples / "reference.json").string(), "-o", file(name + ".jpg")})
+                .status,
+            0);
+    }
+    const std::string tag =
+        "exiv2 -M'set Exif.Photo.DateTimeOriginal 2024:05:01 10:00:00' "
+        "-M'set Exif.GPSInfo.GPSLatitude 33/1 51/1 2442/100' "
+        "-M'set Exif.GPSInfo.GPSLatitudeRef S' -M'set Exif.GPSInfo.GPSLongitude 151/1 12/1 "
+        "5507/100' -M'set Exif.GPSInfo.GPSLongitudeRef E' ";
+    ASSERT_EQ(
+        std::system(
+            (tag + "-M'set Exif.Photo.OffsetTimeOriginal +02:00' '" + file("a.jpg") + "'").c_str()),
+        0);
+    ASSERT_EQ(std::system((tag + "'" + file("b.jpg") + "'").c_str()), 0);
+    // The manifest's own date wins over the photograph's.
+    std::ofstream(file("manifest.csv")) << "path,individual,image,date\n"
+                                        << "cara/enc-0.json,cara," << file("a.jpg") << ",\n"
+                                        << "eve/enc-0.json,eve," << file("b.jpg") << ",2024-06-01\n"
+                                        << "Dee;x/enc-0.json,Dee;x," << file("c.jpg") << ",\n";
+    const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", file("cat.sqlite"),
+                                 "--manifest", file("manifest.csv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "imported 3 encounters into " + file("cat.sqlite") +
+                           "; 5 fields from the photographs' EXIF\n");
+    std::map<std::string, catalogue::EncounterFields> byPath;
+    for (const Encounter& e : encountersOf(file("cat.sqlite"))) byPath[e.path] = e.fields;
+    using catalogue::Field;
+    using catalogue::fieldText;
+    const catalogue::EncounterFields& a = byPath["cara/enc-0.json"];
+    EXPECT_EQ(fieldText(a, Field::Date), "2024-05-01T10:00:00+02:00");
+    ASSERT_TRUE(a.latitude && a.longitude);
+    EXPECT_NEAR(*a.latitude, -(33 + 51 / 60.0 + 24.42 / 3600), 1e-12);
+    EXPECT_NEAR(*a.longitude, 151 + 12 / 60.0 + 55.07 / 3600, 1e-12);
+    const catalogue::EncounterFields& b = byPath["eve/enc-0.json"];
+    EXPECT_EQ(fieldText(b, Field::Date), "2024-06-01");
+    EXPECT_TRUE(b.latitude);
+    EXPECT_EQ(byPath["Dee;x/enc-0.json"], catalogue::EncounterFields{});
 }
 
 TEST_F(CatalogueTool, AFieldThatDoesNotParseRefusesTheImportNamingFileColumnAndValue) {
