@@ -18,13 +18,13 @@
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
 #include "tool/RankingOutput.h"
+#include "tool/ScopeOption.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
 
 using files::quotedPath;
-using files::Result;
 
 namespace {
 
@@ -49,11 +49,8 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         err << "identify: --format must be table, csv, tsv, jsonl or json\n";
         return kExitBadInput;
     }
-    Result<catalogue::Scope> scope = catalogue::Scope::parse(options.where);
-    if (!scope.value) {
-        err << "identify: " << scope.error << '\n';
-        return kExitBadInput;
-    }
+    const std::optional<catalogue::Scope> scope = parseWhere("identify", options.where, err);
+    if (!scope) return kExitBadInput;
     const std::string& cataloguePath = options.paths.back();
     const std::vector<std::string> probeArguments(options.paths.begin(), options.paths.end() - 1);
 
@@ -71,12 +68,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         loadWatched(cataloguePath, watch, "loading ", err, "nothing ranked", status);
     if (!loaded) return status;
     catalogue::References references = std::move(loaded->references);
-    catalogue::keepInScope(references, *scope.value);
-    if (references.encounters.empty() && !scope.value->empty()) {
-        err << quotedPath(cataloguePath) << ": no encounter is " << scope.value->text()
-            << "; nothing to compare against\n";
-        return kExitBadInput;
-    }
+    if (!keepInScope(*scope, cataloguePath, references, err)) return kExitBadInput;
 
     const std::vector<PrintView> views = references.views();
     // A thread that cannot be started (a limit on processes or on memory) ends the run here,
@@ -96,7 +88,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
                          options.newAboveOption->count() != 0
                              ? std::optional<double>(options.newAbove)
                              : std::nullopt);
-    output.begin(cataloguePath, references, scope.value->text());
+    output.begin(cataloguePath, references, scope->text());
 
     std::vector<PrintView> probeViews;
     for (const catalogue::Probe& probe : probes) probeViews.push_back(probe.print.view());
@@ -145,7 +137,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     if (!references.skipped.empty()) {
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
     }
-    if (!scope.value->empty()) err << "; " << scope.value->text();
+    if (!scope->empty()) err << "; " << scope->text();
     if (unusableProbes != 0) err << "; skipped " << unusableProbes << " unusable probes";
     if (timedOut != 0) err << "; " << timedOut << " comparisons timed out";
     err << '\n';
@@ -177,10 +169,7 @@ Command addIdentifyCommand(CLI::App& parent) {
     app->add_option("--format", options->format, "table, csv, tsv, jsonl or json")
         ->capture_default_str();
     app->add_flag("--json", options->json, "the same as --format json");
-    app->add_option("--where", options->where,
-                    "only candidates meeting it: side=left, site=A,B, date>=2024-04-01, "
-                    "quality>=2, observer=NAME (side=left, also takes those without a side); "
-                    "may be repeated, each must hold");
+    addWhereOption(*app, options->where);
     app->add_option("--by", options->by,
                     "encounter: one row per encounter; individual: one row per individual, "
                     "its best encounter")

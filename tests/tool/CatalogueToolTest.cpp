@@ -510,6 +510,20 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
     EXPECT_EQ(nlohmann::json::parse(runWith({"identify", probes_[0], catalogueFile, "--json"}).out)
                   .at("scope"),
               "all encounters");
+    // The duplicate search and the evaluation take the same scope, and say so.
+    const ToolRun duplicates = runWith({"duplicates", catalogueFile, "--below", "1e300", "--format",
+                                        "csv", "--where", "side=left"});
+    ASSERT_EQ(duplicates.status, 0) << duplicates.err;
+    EXPECT_NE(duplicates.out.find("\n"), duplicates.out.size() - 1) << "some pairs are found";
+    EXPECT_EQ(duplicates.out.find(truth_[0]), std::string::npos) << duplicates.out;
+    EXPECT_NE(duplicates.err.find("; where side=left\n"), std::string::npos) << duplicates.err;
+    const ToolRun evaluated = runWith(
+        {"evaluate", catalogueFile, "--leave-one-out", "--where", "side=left", "-o", file("eval")});
+    ASSERT_EQ(evaluated.status, 0) << evaluated.err;
+    EXPECT_NE(evaluated.out.find("scope             where side=left\n"), std::string::npos);
+    const auto summary = nlohmann::json::parse(readBytes(root_ / "eval" / "summary.json"));
+    EXPECT_EQ(summary.at("scope"), "where side=left");
+
     const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err,
