@@ -40,11 +40,13 @@ std::string manifestText(const std::vector<Encounter>& encounters) {
 
 }  // namespace
 
-Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std::string& folder) {
+Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std::string& folder,
+                                    const Scope& scope) {
     Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::ReadOnly);
     if (!catalogue.value) return {std::nullopt, catalogue.error};
     Result<std::vector<Encounter>> encounters = catalogue.value->encounters();
     if (!encounters.value) return {std::nullopt, encounters.error};
+    std::erase_if(*encounters.value, [&](const Encounter& e) { return !scope.matches(e.fields); });
 
     // Every path is checked before anything is written: a file edited by other means must
     // not steer a write outside the folder.

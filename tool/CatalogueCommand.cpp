@@ -14,6 +14,7 @@
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
+#include "tool/ScopeOption.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
@@ -125,6 +126,7 @@ struct CatalogueCommandOptions {
     std::string encounter;
     // export
     std::string folder;
+    std::vector<std::string> where;
     // check
     bool repair = false;
 };
@@ -292,12 +294,16 @@ int runRemove(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
 }
 
 int runExport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
-    const Result<std::size_t> written = catalogue::exportCatalogue(o.catalogue, o.folder);
+    const std::optional<catalogue::Scope> scope = parseWhere("catalogue export", o.where, err);
+    if (!scope) return kExitBadInput;
+    const Result<std::size_t> written = catalogue::exportCatalogue(o.catalogue, o.folder, *scope);
     if (!written.value) {
         err << written.error << '\n';
         return kExitBadInput;
     }
-    out << "exported " << *written.value << " encounters to " << quotedPath(o.folder) << '\n';
+    out << "exported " << *written.value << " encounters to " << quotedPath(o.folder);
+    if (!scope->empty()) out << " (" << scope->text() << ")";
+    out << '\n';
     return kExitSuccess;
 }
 
@@ -398,6 +404,7 @@ Command addCatalogueCommand(CLI::App& parent) {
         app->add_subcommand("export", "Write the catalogue back as a folder of print files");
     exportTo->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     exportTo->add_option("-o,--output", o->folder, "new or empty folder")->required();
+    addWhereOption(*exportTo, o->where);
 
     CLI::App* check = app->add_subcommand(
         "check", "Check the whole file: SQLite's integrity and every encounter's print");

@@ -510,6 +510,14 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
     EXPECT_EQ(nlohmann::json::parse(runWith({"identify", probes_[0], catalogueFile, "--json"}).out)
                   .at("scope"),
               "all encounters");
+    // So does an export, which writes the encounters in scope alone.
+    const ToolRun exported =
+        runWith({"catalogue", "export", catalogueFile, "-o", file("left"), "--where", "side=left"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "exported " + std::to_string(all.size() - encounterCount_[truth_[0]]) +
+                                " encounters to " + file("left") + " (where side=left)\n");
+    EXPECT_FALSE(fs::exists(root_ / "left" / truth_[0]));
+
     // The duplicate search and the evaluation take the same scope, and say so.
     const ToolRun duplicates = runWith({"duplicates", catalogueFile, "--below", "1e300", "--format",
                                         "csv", "--where", "side=left"});
