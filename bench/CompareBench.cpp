@@ -24,6 +24,8 @@
 #include "bench/Workloads.h"
 #include "match/Affine.h"
 #include "match/AlignmentScorer.h"
+#include "match/ComparePrints.h"
+#include "match/Comparer.h"
 #include "model/FingerPrint.h"
 #include "tests/reference/ReferenceMatcher.h"
 #include "tests/support/CompareOutcome.h"
@@ -45,6 +47,11 @@ constexpr Case kCases[] = {
     {"largest_matching_97x997", 97, 997, true, true},
     {"nonmatching_60x300", 60, 300, false, false},
     {"nonmatching_97x997", 97, 997, false, false},
+    // Around the size below which a reference is scanned rather than searched by its grid.
+    {"mid_matching_16x32", 16, 32, true, false},
+    {"mid_matching_30x60", 30, 60, true, false},
+    {"mid_nonmatching_16x32", 16, 32, false, false},
+    {"mid_nonmatching_30x60", 30, 60, false, false},
 };
 constexpr std::uint64_t kSeed = 20240605;  // any fixed seed: the workloads are reproducible
 // One scoring in this many is compared when the whole reference comparison is too slow to run.
@@ -213,6 +220,33 @@ void fastBenchmark(benchmark::State& state, const Case& workload) {
     }
 }
 
+// The same compare through a Comparer kept from one compare to the next, as identification and
+// the duplicate search make them: after the first, the allocations per compare (0 once the
+// storage has grown to the prints).
+void comparerBenchmark(benchmark::State& state, const Case& workload) {
+    const Workload w = workloadFor(workload);
+    Comparer comparer;
+    comparer.setProbe(w.settings, w.probe.view());
+    const Comparison expected = comparePrints(w.settings, w.reference.view(), w.probe.view());
+    const Comparer::Result first = comparer.compare(w.reference.view());
+    if (std::memcmp(&first.score, &expected.score, sizeof first.score) != 0 ||
+        first.pairs.size() != expected.pairs.size()) {
+        state.SkipWithError("the comparer's result differs from comparePrints's");
+        return;
+    }
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t before = allocationCount();
+        benchmark::DoNotOptimize(comparer.compare(w.reference.view()).score);
+        allocations += allocationCount() - before;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["allocations"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
 // Removes our flags from argv before the library sees the rest.
 void parseFlags(int* argc, char** argv) {
     int kept = 1;
@@ -238,6 +272,10 @@ void registerBenchmarks() {
         }
         benchmark::RegisterBenchmark((std::string("Fast/") + workload.name).c_str(), fastBenchmark,
                                      workload)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Comparer/") + workload.name).c_str(),
+                                     comparerBenchmark, workload)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }

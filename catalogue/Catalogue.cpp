@@ -14,11 +14,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "catalogue/ChangeLog.h"
+#include "catalogue/Names.h"
 #include "catalogue/PrintChecksum.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Sqlite.h"
 #include "files/QuotedPath.h"
 #include "model/PairCode.h"
+#include "platform/LoginName.h"
 
 namespace trel::catalogue {
 namespace {
@@ -330,6 +333,8 @@ Result<Catalogue> Catalogue::open(const std::string& path, OpenMode mode) {
             if (std::string refusal = adoptOrRefuse(*db, mode, version); !refusal.empty()) {
                 return {std::nullopt, errorLine(path, refusal)};
             }
+            // Every write of this connection is logged, with what reverts it.
+            if (mode != OpenMode::ReadOnly) changelog::installTriggers(*db);
             return {Catalogue(path, std::move(db), version), {}};
         } catch (const SqliteError& e) {
             // A write cut short (Ctrl-C, kill, power, a full disk) leaves a hot journal, which
@@ -374,7 +379,7 @@ Result<EncounterRead> Catalogue::readEncounters() {
             static_cast<std::size_t>(singleInteger(*db_, "SELECT count(*) FROM encounter")));
         std::unordered_map<std::int64_t, std::size_t> byId;
         const bool checksummed = version_ >= 2;
-        const bool typed = version_ >= 3;
+        const bool typed = version_ >= 4;
         // A left join, so that an encounter whose individual is missing is reported, not lost.
         const std::string sql = std::string("SELECT e.id, i.name, e.path, e.image, ") +
                                 (checksummed ? kPrintColumns : kPrintColumnsV1) +
@@ -462,129 +467,609 @@ Result<CheckReport> Catalogue::check() {
     }
 }
 
-Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> encounters) {
-    try {
-        Transaction transaction(*db_, Transaction::Kind::Write);
-        Statement findIndividual(*db_, "SELECT id FROM individual WHERE name = ?1");
-        Statement insertIndividual(*db_, "INSERT INTO individual (name) VALUES (?1)");
-        Statement findPath(*db_, "SELECT 1 FROM encounter WHERE path = ?1");
-        Statement insertEncounter(*db_,
-                                  "INSERT INTO encounter (individual_id, path, image,"
-                                  " element_count, anchors, records, print_checksum,"
-                                  " date, site, latitude, longitude, side, observer, quality)"
-                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
-                                  " ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-        Statement insertMetadata(*db_,
-                                 "INSERT INTO metadata (encounter_id, key, value)"
-                                 " VALUES (?1, ?2, ?3)");
-        std::unordered_map<std::string, std::int64_t> individualIds;
-        std::set<std::string_view> pathsAdded;
-        std::vector<std::int64_t> ids;
-        ids.reserve(encounters.size());
-        for (const Encounter& encounter : encounters) {
-            const std::string problem = encounterProblem(encounter);
-            if (!problem.empty()) {
-                return {std::nullopt,
-                        errorLine(path_, "encounter " + inQuotes(encounter.path) + ": " + problem)};
-            }
-            if (!pathsAdded.insert(encounter.path).second) {
-                return {std::nullopt, errorLine(path_, "encounter " + inQuotes(encounter.path) +
-                                                           " is given twice")};
-            }
-            findPath.reset();
-            if (findPath.bind(1, encounter.path).step()) {
-                return {std::nullopt, errorLine(path_, "encounter " + inQuotes(encounter.path) +
-                                                           " is already in the catalogue")};
-            }
+namespace {
 
-            auto known = individualIds.find(encounter.individual);
-            if (known == individualIds.end()) {
-                findIndividual.reset();
-                std::int64_t id = 0;
-                if (findIndividual.bind(1, encounter.individual).step()) {
-                    id = findIndividual.integer(0);
-                    findIndividual.reset();
-                } else {
-                    insertIndividual.reset();
-                    insertIndividual.bind(1, encounter.individual).run();
-                    id = db_->lastInsertRowid();
-                }
-                known = individualIds.emplace(encounter.individual, id).first;
-            }
+// What a write did, for its change: its refusal ("" for none), the log's summary and items.
+struct Written {
+    std::string refusal = {};
+    std::string summary = {};
+    std::vector<ChangeItem> items = {};
+    std::optional<std::int64_t> undoes = {};
+};
 
-            const Print& print = encounter.print;
-            const std::vector<unsigned char> anchors =
-                littleEndianBytes(print.anchors.data(), print.anchors.size());
-            const std::vector<unsigned char> records =
-                littleEndianBytes(print.records.data(), print.records.size());
-            const auto count = static_cast<std::int64_t>(print.count());
-            insertEncounter.reset();
-            insertEncounter.bind(1, known->second)
-                .bind(2, encounter.path)
-                .bindTextOrNull(3, encounter.image)
-                .bind(4, count)
-                .bindBlob(5, anchors)
-                .bindBlob(6, records)
-                .bind(7, printChecksum(count, anchors, records))
-                .bindTextOrNull(8, textOrNull(fieldText(encounter.fields, Field::Date)))
-                .bindTextOrNull(9, textOrNull(encounter.fields.site))
-                .bindRealOrNull(10, encounter.fields.latitude)
-                .bindRealOrNull(11, encounter.fields.longitude)
-                .bindTextOrNull(12, textOrNull(fieldText(encounter.fields, Field::Side)))
-                .bindTextOrNull(13, textOrNull(encounter.fields.observer))
-                .bindIntegerOrNull(14, encounter.fields.quality)
-                .run();
-            const std::int64_t id = db_->lastInsertRowid();
-            for (const auto& [key, value] : encounter.metadata) {
-                insertMetadata.reset();
-                insertMetadata.bind(1, id).bind(2, key).bind(3, value).run();
-            }
-            ids.push_back(id);
+Written refused(std::string line) {
+    Written written;
+    written.refusal = std::move(line);
+    return written;
+}
+
+ChangeItem item(std::string individual, std::string encounter, std::string detail) {
+    ChangeItem made;
+    made.individual = std::move(individual);
+    made.encounter = std::move(encounter);
+    made.detail = std::move(detail);
+    return made;
+}
+
+std::string plural(std::size_t count, const char* word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// The individual `name` names, by its name or an alternate name, around spaces ignored.
+std::optional<std::int64_t> individualId(Database& db, int version, const std::string& name) {
+    const std::string trimmed = trimmedName(name);
+    Statement byName(db, "SELECT id FROM individual WHERE name = ?1");
+    if (byName.bind(1, trimmed).step()) return byName.integer(0);
+    if (version < 3) return std::nullopt;
+    Statement byAlternate(db, "SELECT individual_id FROM alternate_name WHERE name = ?1");
+    if (byAlternate.bind(1, trimmed).step()) return byAlternate.integer(0);
+    return std::nullopt;
+}
+
+std::string nameOf(Database& db, std::int64_t id) {
+    Statement select(db, "SELECT name FROM individual WHERE id = ?1");
+    return select.bind(1, id).step() ? select.text(0) : std::string();
+}
+
+// Every name and alternate name by its folded form (Names.h), with the individual's id.
+std::map<std::string, std::pair<std::string, std::int64_t>> namesByFold(Database& db, int version) {
+    std::map<std::string, std::pair<std::string, std::int64_t>> names;
+    Statement individuals(db, "SELECT name, id FROM individual");
+    while (individuals.step()) {
+        names.emplace(foldedName(individuals.text(0)),
+                      std::pair{individuals.text(0), individuals.integer(1)});
+    }
+    if (version >= 3) {
+        Statement alternates(db, "SELECT name, individual_id FROM alternate_name");
+        while (alternates.step()) {
+            names.emplace(foldedName(alternates.text(0)),
+                          std::pair{alternates.text(0), alternates.integer(1)});
         }
-        transaction.commit();
+    }
+    return names;
+}
+
+// Why `name` (trimmed) cannot be a new individual's name, or "".
+std::string newNameProblem(Database& db, int version, const std::string& name) {
+    if (std::string problem = nameProblem(name); !problem.empty()) return problem;
+    const auto names = namesByFold(db, version);
+    const auto clash = names.find(foldedName(name));
+    if (clash == names.end()) return {};
+    if (clash->second.first == name) return inQuotes(name) + " is already a name in the catalogue";
+    return inQuotes(name) + " differs only by case or surrounding spaces from " +
+           inQuotes(clash->second.first) + ", which is in the catalogue";
+}
+
+// "no individual "ana"", with the name it was perhaps meant to be.
+std::string noIndividual(Database& db, int version, const std::string& name) {
+    std::string line = "no individual " + inQuotes(trimmedName(name));
+    const auto names = namesByFold(db, version);
+    const auto near = names.find(foldedName(name));
+    if (near != names.end()) line += " (did you mean " + inQuotes(near->second.first) + "?)";
+    return line;
+}
+
+// Removes the individual if it has no encounters left, with its alternate names.
+void removeIfEmpty(Database& db, std::int64_t individual) {
+    Statement count(db, "SELECT count(*) FROM encounter WHERE individual_id = ?1");
+    count.bind(1, individual).step();
+    if (count.integer(0) != 0) return;
+    count.reset();
+    Statement(db, "DELETE FROM alternate_name WHERE individual_id = ?1").bind(1, individual).run();
+    Statement(db, "DELETE FROM individual WHERE id = ?1").bind(1, individual).run();
+}
+
+std::int64_t insertIndividual(Database& db, const std::string& name) {
+    Statement(db, "INSERT INTO individual (name) VALUES (?1)").bind(1, name).run();
+    return db.lastInsertRowid();
+}
+
+}  // namespace
+
+template <class Write>
+std::string Catalogue::change(const ChangeNote& note, const std::string& what, Write&& write) {
+    Transaction transaction(*db_, Transaction::Kind::Write);
+    changelog::ChangeRow row;
+    row.at = note.at.empty() ? changelog::utcNow() : note.at;
+    row.by = trimmedName(note.by);
+    if (row.by.empty()) row.by = platform::loginName();
+    row.what = note.what.empty() ? what : note.what;
+    const std::int64_t id = changelog::begin(*db_, row);
+    Written written = write();
+    if (!written.refusal.empty()) return written.refusal;  // rolled back, log entry included
+    Statement summary(*db_, "UPDATE change SET summary = ?2, undoes = ?3 WHERE id = ?1");
+    summary.bind(1, id).bind(2, note.summary.empty() ? written.summary : note.summary);
+    if (written.undoes) {
+        summary.bind(3, *written.undoes);
+    } else {
+        summary.bindNull(3);
+    }
+    summary.run();
+    changelog::addItems(*db_, id, note.items.empty() ? written.items : note.items);
+    if (note.importRoot) {
+        Statement(*db_, "INSERT OR IGNORE INTO setting (key, value) VALUES ('import_root', ?1)")
+            .bind(1, *note.importRoot)
+            .run();
+    }
+    changelog::end(*db_);
+    transaction.commit();
+    return {};
+}
+
+Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> encounters,
+                                                 const ChangeNote& note, SamePrint samePrint) {
+    try {
+        std::vector<std::int64_t> ids;
+        const std::string refusal = change(note, "add", [&]() -> Written {
+            Statement findPath(*db_, "SELECT 1 FROM encounter WHERE path = ?1");
+            Statement findPrint(*db_,
+                                "SELECT path FROM encounter WHERE print_checksum = ?1"
+                                " AND element_count = ?2 AND anchors = ?3 AND records = ?4");
+            Statement insertEncounter(*db_,
+                                      "INSERT INTO encounter (individual_id, path, image,"
+                                      " element_count, anchors, records, print_checksum,"
+                                      " date, site, latitude, longitude, side, observer, quality)"
+                                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
+                                      " ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+            Statement insertMetadata(*db_,
+                                     "INSERT INTO metadata (encounter_id, key, value)"
+                                     " VALUES (?1, ?2, ?3)");
+            // Names as typed, and as stored, by the individual they name.
+            std::unordered_map<std::string, std::pair<std::int64_t, std::string>> individualIds;
+            auto names = namesByFold(*db_, version_);
+            std::set<std::string_view> pathsAdded;
+            std::size_t newIndividuals = 0;
+            Written written;
+            ids.reserve(encounters.size());
+            for (const Encounter& given : encounters) {
+                const std::string name = trimmedName(given.individual);
+                const std::string where = "encounter " + inQuotes(given.path) + ": ";
+                Encounter encounter = given;
+                encounter.individual = name;
+                if (std::string problem = encounterProblem(encounter); !problem.empty()) {
+                    return refused(errorLine(path_, where + problem));
+                }
+                if (!pathsAdded.insert(given.path).second) {
+                    return refused(
+                        errorLine(path_, "encounter " + inQuotes(given.path) + " is given twice"));
+                }
+                findPath.reset();
+                if (findPath.bind(1, given.path).step()) {
+                    return refused(errorLine(path_, "encounter " + inQuotes(given.path) +
+                                                        " is already in the catalogue"));
+                }
+
+                const Print& print = given.print;
+                const std::vector<unsigned char> anchors =
+                    littleEndianBytes(print.anchors.data(), print.anchors.size());
+                const std::vector<unsigned char> records =
+                    littleEndianBytes(print.records.data(), print.records.size());
+                const auto count = static_cast<std::int64_t>(print.count());
+                const std::int64_t checksum = printChecksum(count, anchors, records);
+                findPrint.reset();
+                findPrint.bind(1, checksum)
+                    .bind(2, count)
+                    .bindBlob(3, anchors)
+                    .bindBlob(4, records);
+                if (samePrint == SamePrint::Refuse && findPrint.step()) {
+                    return refused(errorLine(path_, where + "the same print as encounter " +
+                                                        inQuotes(findPrint.text(0)) +
+                                                        ", already in the catalogue"));
+                }
+
+                auto known = individualIds.find(name);
+                bool isNew = false;
+                if (known == individualIds.end()) {
+                    std::pair<std::int64_t, std::string> individual;
+                    if (std::optional<std::int64_t> id = individualId(*db_, version_, name)) {
+                        individual = {*id, nameOf(*db_, *id)};
+                    } else {
+                        const auto clash = names.find(foldedName(name));
+                        if (clash != names.end()) {
+                            return refused(
+                                errorLine(path_, where + inQuotes(name) +
+                                                     " differs only by case or surrounding "
+                                                     "spaces from " +
+                                                     inQuotes(clash->second.first) +
+                                                     ", which is in the catalogue"));
+                        }
+                        individual = {insertIndividual(*db_, name), name};
+                        names.emplace(foldedName(name), std::pair{name, individual.first});
+                        ++newIndividuals;
+                        isNew = true;
+                    }
+                    known = individualIds.emplace(name, individual).first;
+                }
+
+                insertEncounter.reset();
+                insertEncounter.bind(1, known->second.first)
+                    .bind(2, given.path)
+                    .bindTextOrNull(3, given.image)
+                    .bind(4, count)
+                    .bindBlob(5, anchors)
+                    .bindBlob(6, records)
+                    .bind(7, checksum)
+                    .bindTextOrNull(8, textOrNull(fieldText(given.fields, Field::Date)))
+                    .bindTextOrNull(9, textOrNull(given.fields.site))
+                    .bindRealOrNull(10, given.fields.latitude)
+                    .bindRealOrNull(11, given.fields.longitude)
+                    .bindTextOrNull(12, textOrNull(fieldText(given.fields, Field::Side)))
+                    .bindTextOrNull(13, textOrNull(given.fields.observer))
+                    .bindIntegerOrNull(14, given.fields.quality)
+                    .run();
+                const std::int64_t id = db_->lastInsertRowid();
+                for (const auto& [key, value] : given.metadata) {
+                    insertMetadata.reset();
+                    insertMetadata.bind(1, id).bind(2, key).bind(3, value).run();
+                }
+                ids.push_back(id);
+                written.items.push_back(item(known->second.second, given.path,
+                                             isNew ? "added as a new individual" : "added"));
+            }
+            written.summary = "added " + plural(ids.size(), "encounter") + ", " +
+                              plural(newIndividuals, "new individual");
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
         return {std::move(ids), {}};
     } catch (const SqliteError& e) {
         return {std::nullopt, errorLine(path_, describe(e))};
     }
 }
 
-Result<std::size_t> Catalogue::removeEncounter(const std::string& path) {
+Result<std::size_t> Catalogue::removeEncounter(const std::string& path, const ChangeNote& note) {
     try {
-        Transaction transaction(*db_, Transaction::Kind::Write);
-        Statement find(*db_, "SELECT id, individual_id FROM encounter WHERE path = ?1");
-        if (!find.bind(1, path).step()) {
-            return {std::nullopt, errorLine(path_, "no encounter " + inQuotes(path))};
-        }
-        const std::int64_t id = find.integer(0);
-        const std::int64_t individual = find.integer(1);
-        find.reset();
-        Statement(*db_, "DELETE FROM encounter WHERE id = ?1").bind(1, id).run();
-        Statement(*db_,
-                  "DELETE FROM individual WHERE id = ?1"
-                  " AND NOT EXISTS (SELECT 1 FROM encounter WHERE individual_id = ?1)")
-            .bind(1, individual)
-            .run();
-        transaction.commit();
+        const std::string refusal = change(note, "remove", [&]() -> Written {
+            Statement find(*db_, "SELECT id, individual_id FROM encounter WHERE path = ?1");
+            if (!find.bind(1, path).step()) {
+                return refused(errorLine(path_, "no encounter " + inQuotes(path)));
+            }
+            const std::int64_t id = find.integer(0);
+            const std::int64_t individual = find.integer(1);
+            find.reset();
+            const std::string name = nameOf(*db_, individual);
+            Statement(*db_, "DELETE FROM encounter WHERE id = ?1").bind(1, id).run();
+            removeIfEmpty(*db_, individual);
+            Written written;
+            written.summary = "removed encounter " + inQuotes(path) + " of " + inQuotes(name);
+            written.items.push_back(item(name, path, "removed"));
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
         return {std::size_t{1}, {}};
     } catch (const SqliteError& e) {
         return {std::nullopt, errorLine(path_, describe(e))};
     }
 }
 
-Result<std::size_t> Catalogue::removeIndividual(const std::string& name) {
+Result<std::size_t> Catalogue::removeIndividual(const std::string& name, const ChangeNote& note) {
     try {
-        Transaction transaction(*db_, Transaction::Kind::Write);
-        Statement find(*db_, "SELECT id FROM individual WHERE name = ?1");
-        if (!find.bind(1, name).step()) {
-            return {std::nullopt, errorLine(path_, "no individual " + inQuotes(name))};
-        }
-        const std::int64_t id = find.integer(0);
-        find.reset();
-        Statement(*db_, "DELETE FROM encounter WHERE individual_id = ?1").bind(1, id).run();
-        const auto removed = static_cast<std::size_t>(db_->changes());
-        Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, id).run();
-        transaction.commit();
+        std::size_t removed = 0;
+        const std::string refusal = change(note, "remove", [&]() -> Written {
+            const std::optional<std::int64_t> id = individualId(*db_, version_, name);
+            if (!id) return refused(errorLine(path_, noIndividual(*db_, version_, name)));
+            const std::string stored = nameOf(*db_, *id);
+            Written written;
+            Statement paths(*db_,
+                            "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");
+            paths.bind(1, *id);
+            while (paths.step()) written.items.push_back(item(stored, paths.text(0), "removed"));
+            paths.reset();
+            Statement(*db_, "DELETE FROM encounter WHERE individual_id = ?1").bind(1, *id).run();
+            removed = static_cast<std::size_t>(db_->changes());
+            Statement(*db_, "DELETE FROM alternate_name WHERE individual_id = ?1")
+                .bind(1, *id)
+                .run();
+            Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, *id).run();
+            written.items.push_back(item(stored, "", "removed individual"));
+            written.summary =
+                "removed individual " + inQuotes(stored) + " with " + plural(removed, "encounter");
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
         return {removed, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::string> Catalogue::rename(const std::string& from, const std::string& to,
+                                      const ChangeNote& note) {
+    try {
+        const std::string name = trimmedName(to);
+        const std::string refusal = change(note, "rename", [&]() -> Written {
+            const std::optional<std::int64_t> id = individualId(*db_, version_, from);
+            if (!id) return refused(errorLine(path_, noIndividual(*db_, version_, from)));
+            const std::string old = nameOf(*db_, *id);
+            if (old == name)
+                return refused(errorLine(path_, inQuotes(old) + " is already its name"));
+            if (std::string problem = nameProblem(name); !problem.empty()) {
+                return refused(errorLine(path_, problem));
+            }
+            // A change of case or spaces of its own name is a rename like any other.
+            const auto names = namesByFold(*db_, version_);
+            const auto clash = names.find(foldedName(name));
+            if (clash != names.end() && clash->second.first != old) {
+                return refused(errorLine(path_, newNameProblem(*db_, version_, name)));
+            }
+            Statement(*db_, "UPDATE individual SET name = ?2 WHERE id = ?1")
+                .bind(1, *id)
+                .bind(2, name)
+                .run();
+            Written written;
+            written.summary = "renamed " + inQuotes(old) + " to " + inQuotes(name);
+            written.items.push_back(item(name, "", "renamed from " + inQuotes(old)));
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
+        return {name, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::size_t> Catalogue::merge(const std::string& into, const std::string& from,
+                                     const ChangeNote& note) {
+    try {
+        std::size_t moved = 0;
+        const std::string refusal = change(note, "merge", [&]() -> Written {
+            const std::optional<std::int64_t> a = individualId(*db_, version_, into);
+            if (!a) return refused(errorLine(path_, noIndividual(*db_, version_, into)));
+            const std::optional<std::int64_t> b = individualId(*db_, version_, from);
+            if (!b) return refused(errorLine(path_, noIndividual(*db_, version_, from)));
+            const std::string nameA = nameOf(*db_, *a);
+            const std::string nameB = nameOf(*db_, *b);
+            if (*a == *b) {
+                return refused(errorLine(path_, inQuotes(trimmedName(into)) + " and " +
+                                                    inQuotes(trimmedName(from)) +
+                                                    " name one individual, " + inQuotes(nameA)));
+            }
+            Written written;
+            Statement paths(*db_,
+                            "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");
+            paths.bind(1, *b);
+            while (paths.step()) {
+                written.items.push_back(
+                    item(nameA, paths.text(0), "merged from " + inQuotes(nameB)));
+            }
+            paths.reset();
+            Statement(*db_, "UPDATE encounter SET individual_id = ?1 WHERE individual_id = ?2")
+                .bind(1, *a)
+                .bind(2, *b)
+                .run();
+            moved = static_cast<std::size_t>(db_->changes());
+            Statement(*db_, "UPDATE alternate_name SET individual_id = ?1 WHERE individual_id = ?2")
+                .bind(1, *a)
+                .bind(2, *b)
+                .run();
+            Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, *b).run();
+            Statement(*db_, "INSERT INTO alternate_name (name, individual_id) VALUES (?1, ?2)")
+                .bind(1, nameB)
+                .bind(2, *a)
+                .run();
+            written.items.push_back(item(nameA, "", "alternate name " + inQuotes(nameB)));
+            written.summary = "merged " + inQuotes(nameB) + " into " + inQuotes(nameA) + " (" +
+                              plural(moved, "encounter") + ")";
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
+        return {moved, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::string> Catalogue::move(const std::string& path, const std::string& individual,
+                                    const ChangeNote& note) {
+    try {
+        std::string target;
+        const std::string refusal = change(note, "move", [&]() -> Written {
+            Statement find(*db_, "SELECT id, individual_id FROM encounter WHERE path = ?1");
+            if (!find.bind(1, path).step()) {
+                return refused(errorLine(path_, "no encounter " + inQuotes(path)));
+            }
+            const std::int64_t encounter = find.integer(0);
+            const std::int64_t old = find.integer(1);
+            find.reset();
+            const std::string oldName = nameOf(*db_, old);
+            Written written;
+            std::optional<std::int64_t> to = individualId(*db_, version_, individual);
+            if (to) {
+                target = nameOf(*db_, *to);
+                if (*to == old) {
+                    return refused(errorLine(path_, "encounter " + inQuotes(path) +
+                                                        " is already one of " + inQuotes(target)));
+                }
+            } else {
+                target = trimmedName(individual);
+                if (std::string problem = newNameProblem(*db_, version_, target);
+                    !problem.empty()) {
+                    return refused(errorLine(path_, problem));
+                }
+                to = insertIndividual(*db_, target);
+                written.items.push_back(item(target, "", "new individual"));
+            }
+            Statement(*db_, "UPDATE encounter SET individual_id = ?2 WHERE id = ?1")
+                .bind(1, encounter)
+                .bind(2, *to)
+                .run();
+            removeIfEmpty(*db_, old);
+            written.items.push_back(item(target, path, "moved from " + inQuotes(oldName)));
+            written.summary = "moved " + inQuotes(path) + " from " + inQuotes(oldName) + " to " +
+                              inQuotes(target);
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
+        return {target, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<UndoReport> Catalogue::undo(const ChangeNote& note) {
+    try {
+        UndoReport report;
+        const std::string refusal = change(note, "undo", [&]() -> Written {
+            // The latest change before this one, whose row the open change follows.
+            Statement previous(*db_,
+                               "SELECT id, what, summary, undoes FROM change"
+                               " WHERE id < (SELECT id FROM temp.open_change)"
+                               " ORDER BY id DESC LIMIT 1");
+            if (!previous.step()) {
+                return refused(errorLine(path_, "the change log is empty: nothing to undo"));
+            }
+            report.change = previous.integer(0);
+            previous.reset();
+            // The change at the start of the chain of undos, and whether this one makes it
+            // again (an odd number of undos before) or takes it back.
+            std::int64_t base = report.change;
+            bool again = false;
+            for (;;) {
+                Statement undoes(*db_, "SELECT undoes FROM change WHERE id = ?1");
+                if (!undoes.bind(1, base).step() || undoes.isNull(0)) break;
+                base = undoes.integer(0);
+                again = !again;
+            }
+            report.redo = again;
+            changelog::revert(*db_, report.change);
+            Statement original(*db_, "SELECT what, summary FROM change WHERE id = ?1");
+            original.bind(1, base).step();
+            report.base = base;
+            report.what = original.text(0);
+            report.summary = original.text(1);
+            Written written;
+            written.undoes = report.change;
+            for (ChangeItem made : changelog::itemsOf(*db_, base)) {
+                made.detail = (again ? "redone: " : "undone: ") + made.detail;
+                written.items.push_back(std::move(made));
+            }
+            written.summary = std::string(again ? "redid" : "undid") + " change " +
+                              std::to_string(base) + " (" + report.what + ": " + report.summary +
+                              ")";
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
+        return {std::move(report), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::optional<std::string>> Catalogue::individualNamed(const std::string& name) {
+    try {
+        const std::optional<std::int64_t> id = individualId(*db_, version_, name);
+        if (!id) return {std::optional<std::string>{}, {}};
+        return {nameOf(*db_, *id), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::optional<std::string>> Catalogue::nameClash(const std::string& name) {
+    try {
+        const auto names = namesByFold(*db_, version_);
+        const auto clash = names.find(foldedName(name));
+        if (clash == names.end()) return {std::optional<std::string>{}, {}};
+        return {clash->second.first, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::optional<std::string>> Catalogue::encounterWithPrint(const Print& print) {
+    try {
+        const std::vector<unsigned char> anchors =
+            littleEndianBytes(print.anchors.data(), print.anchors.size());
+        const std::vector<unsigned char> records =
+            littleEndianBytes(print.records.data(), print.records.size());
+        const auto count = static_cast<std::int64_t>(print.count());
+        // By the checksum's index where the file keeps one, then bit for bit.
+        Statement find(*db_, version_ >= 3 ? "SELECT path FROM encounter WHERE print_checksum = ?4"
+                                             " AND element_count = ?1 AND anchors = ?2"
+                                             " AND records = ?3"
+                                           : "SELECT path FROM encounter WHERE element_count = ?1"
+                                             " AND anchors = ?2 AND records = ?3");
+        find.bind(1, count).bindBlob(2, anchors).bindBlob(3, records);
+        if (version_ >= 3) find.bind(4, printChecksum(count, anchors, records));
+        if (!find.step()) return {std::optional<std::string>{}, {}};
+        return {find.text(0), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<bool> Catalogue::hasEncounter(const std::string& path) {
+    try {
+        Statement find(*db_, "SELECT 1 FROM encounter WHERE path = ?1");
+        return {find.bind(1, path).step(), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::map<std::string, std::string>> Catalogue::alternateNames() {
+    try {
+        std::map<std::string, std::string> names;
+        if (version_ < 3) return {std::move(names), {}};
+        Statement select(*db_,
+                         "SELECT a.name, i.name FROM alternate_name a"
+                         " JOIN individual i ON i.id = a.individual_id");
+        while (select.step()) names.emplace(select.text(0), select.text(1));
+        return {std::move(names), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::optional<std::string>> Catalogue::importRoot() {
+    try {
+        if (version_ < 3) return {std::optional<std::string>{}, {}};
+        Statement select(*db_, "SELECT value FROM setting WHERE key = 'import_root'");
+        if (!select.step()) return {std::optional<std::string>{}, {}};
+        return {select.text(0), {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::vector<HistoryRow>> Catalogue::history(const std::optional<std::string>& individual) {
+    try {
+        if (version_ < 3) {
+            return {std::nullopt,
+                    errorLine(path_, "keeps no change log yet (schema " + std::to_string(version_) +
+                                         "); the first write upgrades it and starts one")};
+        }
+        Transaction snapshot(*db_, Transaction::Kind::Read);
+        std::set<std::string> names;
+        if (individual) {
+            names.insert(trimmedName(*individual));
+            if (const std::optional<std::int64_t> id = individualId(*db_, version_, *individual)) {
+                names.insert(nameOf(*db_, *id));
+                Statement alternates(*db_,
+                                     "SELECT name FROM alternate_name WHERE individual_id = ?1");
+                alternates.bind(1, *id);
+                while (alternates.step()) names.insert(alternates.text(0));
+            }
+        }
+        Statement select(*db_,
+                         "SELECT c.id, c.at, c.by, c.what, c.summary, i.individual, i.encounter,"
+                         " i.detail, i.rank, i.score, i.pairs, i.margin"
+                         " FROM change c JOIN change_item i ON i.change_id = c.id"
+                         " ORDER BY c.id, i.seq");
+        std::vector<HistoryRow> rows;
+        while (select.step()) {
+            HistoryRow row{select.integer(0), select.text(1),
+                           select.text(2),    select.text(3),
+                           select.text(4),    item(select.text(5), select.text(6), select.text(7))};
+            if (individual && names.count(row.item.individual) == 0) continue;
+            if (!select.isNull(8)) row.item.rank = select.integer(8);
+            if (!select.isNull(9)) row.item.score = select.real(9);
+            if (!select.isNull(10)) row.item.pairs = select.integer(10);
+            if (!select.isNull(11)) row.item.margin = select.real(11);
+            rows.push_back(std::move(row));
+        }
+        snapshot.commit();
+        return {std::move(rows), {}};
     } catch (const SqliteError& e) {
         return {std::nullopt, errorLine(path_, describe(e))};
     }

@@ -9,7 +9,7 @@
 // crash during one) leaves the file as it was. Failures are values: each operation returns a
 // Result whose error is one line naming the file and the fault, such as
 //   "cat.sqlite: not a catalogue (file is not a database)"
-//   "cat.sqlite: made by a newer trel-compare (schema 3; this one reads 2)"
+//   "cat.sqlite: made by a newer trel-compare (schema 4; this one reads 3)"
 //   "cat.sqlite: encounter \"Ana 07/enc-0.json\" is already in the catalogue"
 //
 // Thread-safety: a Catalogue is one connection to the file; use it from one thread at a time
@@ -66,6 +66,54 @@ struct Encounter {
     EncounterFields fields;  // when, where, which side, by whom, how good
 };
 
+// One thing a change did, as the change log lists it: the encounter and individual it touched,
+// in words, and for a probe applied from a review its rank, score, pairs and margin.
+struct ChangeItem {
+    std::string individual;  // the individual's name when the change was made
+    std::string encounter;   // the encounter's path, or "" when the item is the individual
+    std::string detail;      // "added", "renamed from \"Ana\"", "new individual", ...
+    std::optional<std::int64_t> rank;
+    std::optional<double> score;
+    std::optional<std::int64_t> pairs;
+    std::optional<double> margin;
+};
+
+// Who makes a change, and what the log says of it. Every write takes one.
+struct ChangeNote {
+    std::string by;  // who; "" for the login name of this process
+    std::string at;  // when, UTC as "2027-01-01T03:25:07Z"; "" for now
+    // What the log calls the write, where one method serves several commands ("import",
+    // "add", "apply" for add()); "" for the method's own word.
+    std::string what;
+    std::string summary;  // the one line the log shows; "" for the method's own
+    // The items to log in place of those the method writes (one per encounter added, ...).
+    std::vector<ChangeItem> items;
+    // The folder the catalogue's relative paths start from, recorded with the change unless
+    // the catalogue has one (an import's source).
+    std::optional<std::string> importRoot;
+};
+
+// One item of the change log with its change, as `catalogue history` lists it.
+struct HistoryRow {
+    std::int64_t change = 0;
+    std::string at, by, what, summary;
+    ChangeItem item;
+};
+
+// What undo reverted.
+struct UndoReport {
+    std::int64_t change = 0;  // the change reverted, the latest
+    // The change that is taken back or made again: `change` itself, or the one at the start
+    // of its chain of undos; with its word and summary.
+    std::int64_t base = 0;
+    std::string what, summary;
+    bool redo = false;  // true iff `base` is made again
+};
+
+// Whether add() takes a print that is already in the catalogue, bit for bit, under another
+// path: a second encounter of one print is nearly always the same file added twice.
+enum class SamePrint { Refuse, Allow };
+
 enum class OpenMode {
     ReadOnly,   // the file must be a catalogue; nothing is written, an older schema is read as is
     ReadWrite,  // the file must be a catalogue; an older schema is upgraded (Schema.h)
@@ -120,21 +168,76 @@ public:
     // Fails only when the file cannot be read at all.
     Result<CheckReport> check();
 
+    // Every write below is one transaction and one entry of the change log (`note`); a file
+    // opened for writing is of kSchemaVersion, which keeps the log.
+    //
+    // Names: an individual is named by its name or any of its alternate names (surrounding
+    // spaces ignored). A new name is trimmed and must not clash (Names.h) with any name or
+    // alternate name in the catalogue; the refusal names the one it clashes with.
+
     // Adds the encounters, creating their individuals as needed, all in one transaction:
-    // if any is refused (a path already in the catalogue or twice in `encounters`, a field
-    // breaking the rules above), none is added. Returns the new ids, in the order given.
-    Result<std::vector<std::int64_t>> add(std::span<const Encounter> encounters);
+    // if any is refused (a path already in the catalogue or twice in `encounters`, a print
+    // identical to one in the catalogue or given twice unless `samePrint` allows it, a new name
+    // that clashes, a field breaking the rules above), none is added. An encounter's individual may
+    // be named by an alternate name; it is stored under the individual's name. Returns the new ids,
+    // in the order given.
+    Result<std::vector<std::int64_t>> add(std::span<const Encounter> encounters,
+                                          const ChangeNote& note = {},
+                                          SamePrint samePrint = SamePrint::Refuse);
 
     // Removes the encounter at `path`, and its individual if that was its last encounter.
     // Returns the number of encounters removed (1); a path not in the catalogue is refused.
-    Result<std::size_t> removeEncounter(const std::string& path);
+    Result<std::size_t> removeEncounter(const std::string& path, const ChangeNote& note = {});
 
     // Removes the individual and all its encounters. Returns the number of encounters
     // removed; a name not in the catalogue is refused.
-    Result<std::size_t> removeIndividual(const std::string& name);
+    Result<std::size_t> removeIndividual(const std::string& name, const ChangeNote& note = {});
+
+    // Gives the individual named `from` the name `to`. Returns the new name, trimmed.
+    Result<std::string> rename(const std::string& from, const std::string& to,
+                               const ChangeNote& note = {});
+
+    // Moves every encounter and alternate name of `from` to `into`, keeps `from`'s name as an
+    // alternate name of `into`, and removes `from`. Returns the number of encounters moved.
+    Result<std::size_t> merge(const std::string& into, const std::string& from,
+                              const ChangeNote& note = {});
+
+    // Makes the encounter at `path` one of `individual`, which is created if no individual has
+    // that name. An individual left without encounters is removed with its alternate names.
+    // Returns the name of the individual it now belongs to.
+    Result<std::string> move(const std::string& path, const std::string& individual,
+                             const ChangeNote& note = {});
+
+    // Reverts the latest change exactly, as a change of its own ("undo"); reverting an undo
+    // makes its change again. Refused when the log is empty.
+    Result<UndoReport> undo(const ChangeNote& note = {});
+
+    // Lookups, which any mode may make.
+    // The name of the individual `name` names (by its name or an alternate name), or nothing.
+    Result<std::optional<std::string>> individualNamed(const std::string& name);
+    // The name in the catalogue that `name` clashes with (Names.h), or nothing.
+    Result<std::optional<std::string>> nameClash(const std::string& name);
+    // The path of an encounter whose print is `print`, bit for bit, or nothing.
+    Result<std::optional<std::string>> encounterWithPrint(const Print& print);
+    // Returns true iff an encounter has `path`.
+    Result<bool> hasEncounter(const std::string& path);
+    // Every alternate name, with the name of its individual.
+    Result<std::map<std::string, std::string>> alternateNames();
+    // The folder the catalogue was imported from, as an absolute path, if recorded.
+    Result<std::optional<std::string>> importRoot();
+
+    // The change log, oldest first, one row per item; with `individual`, the items that name
+    // it, by its name or any of its alternate names, or by `individual` as given.
+    Result<std::vector<HistoryRow>> history(const std::optional<std::string>& individual = {});
 
 private:
     Catalogue(std::string path, std::unique_ptr<sqlite::Database> db, int version);
+
+    // Runs `write` in one transaction as a change described by `note` (filled in with the
+    // method's own `what` and `summary` where the note leaves them empty); `write` returns its
+    // refusal ("" for none) and the items to log.
+    template <class Write>
+    std::string change(const ChangeNote& note, const std::string& what, Write&& write);
 
     std::string path_;
     std::unique_ptr<sqlite::Database> db_;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "catalogue/AddPrint.h"
 #include "catalogue/PhotoFields.h"
 #include "catalogue/Sources.h"
 #include "files/QuotedPath.h"
@@ -119,12 +120,31 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
         report.fieldsFromPhotos += fillFromPhoto(e.fields, readPhotoFields(photo.string()));
     }
 
+    ChangeNote note;
+    note.by = options.by;
+    note.what = "import";
+    note.summary = "imported " + std::to_string(read.encounters.size()) + " encounters from " +
+                   files::quotedPath(source);
     std::error_code ec;
+    note.importRoot = fs::absolute(source, ec).lexically_normal().string();
     if (fs::exists(fs::symlink_status(cataloguePath, ec))) {
         // One transaction: refused or failed, the file is as it was.
         Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::Create);
         if (!catalogue.value) return {std::nullopt, catalogue.error};
-        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters);
+        // The photographs of a second source are kept, as every other, relative to the folder
+        // the catalogue was first imported from.
+        Result<std::optional<std::string>> root = catalogue.value->importRoot();
+        if (!root.value) return {std::nullopt, root.error};
+        if (*root.value && **root.value != *note.importRoot) {
+            for (Encounter& e : read.encounters) {
+                if (e.image && !fs::path(*e.image).is_absolute()) {
+                    e.image =
+                        storedPhotographPath((fs::path(source) / *e.image).string(), **root.value);
+                }
+            }
+        }
+        Result<std::vector<std::int64_t>> added =
+            catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) return {std::nullopt, added.error};
         return {std::move(report), {}};
     }
@@ -135,7 +155,8 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
         if (!catalogue.value) {
             return {std::nullopt, renamed(catalogue.error, file.temporary(), cataloguePath)};
         }
-        Result<std::vector<std::int64_t>> added = catalogue.value->add(read.encounters);
+        Result<std::vector<std::int64_t>> added =
+            catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) {
             return {std::nullopt, renamed(added.error, file.temporary(), cataloguePath)};
         }

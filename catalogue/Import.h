@@ -22,6 +22,7 @@ namespace trel::catalogue {
 struct ImportOptions {
     std::optional<std::string> manifest;  // lists the encounters in place of the folder layout
     bool skipBad = false;  // leave unusable print files out (each reported) instead of refusing
+    std::string by;        // who imports, for the change log; "" for the login name
     // Called with the print files read so far; a stop request ends the import with nothing
     // written (ImportReport::stopped).
     std::function<void(std::size_t done, std::size_t total)> progress = {};
@@ -41,10 +42,13 @@ struct ImportReport {
     bool stopped = false;  // a stop request came first: nothing was written
 };
 
-// Imports `source` into the catalogue at `cataloguePath`, which is created if missing. An
-// encounter with a photograph and no date or no position takes them from the photograph's
-// EXIF where it records them (catalogue/PhotoFields.h). The
-// error names the first unusable file and its fault, or what the catalogue refused.
+// Imports `source` into the catalogue at `cataloguePath`, which is created if missing, as one
+// change of its log. The catalogue records `source` as the folder its relative paths start
+// from, unless it has one. A print already in the catalogue is imported all the same (a folder
+// may well hold one file twice; the duplicate search finds it). The error names the first
+// unusable file and its fault, or what the catalogue refused. An encounter with a photograph
+// and no date or no position takes them from the photograph's EXIF where it records them
+// (catalogue/PhotoFields.h).
 Result<ImportReport> importCatalogue(const std::string& source, const std::string& cataloguePath,
                                      const ImportOptions& options = {});
 

@@ -101,6 +101,13 @@ Result<LoadedReferences> loadReferences(
         if (!read.value) return {std::nullopt, read.error};
         references.encounters = std::move(read.value->encounters);
         references.skipped = std::move(read.value->damaged);
+        Result<std::map<std::string, std::string>> alternates = catalogue.value->alternateNames();
+        if (!alternates.value) return {std::nullopt, alternates.error};
+        references.alternateNames = std::move(*alternates.value);
+        Result<std::optional<std::string>> root = catalogue.value->importRoot();
+        if (!root.value) return {std::nullopt, root.error};
+        references.imageRoot =
+            root.value->value_or(std::filesystem::path(path).parent_path().string());
         if (progress) progress(references.encounters.size(), references.encounters.size());
     } else {
         const bool folder = std::filesystem::is_directory(path, ec);

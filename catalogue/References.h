@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct References {
     std::vector<std::size_t> individualOf;  // encounters[i] shows individuals[individualOf[i]]
     std::vector<std::string> skipped;       // one line per unusable print file
     std::vector<std::string> notes;         // what a folder's listing passed over
+    // A catalogue file's alternate names, each with the name of its individual.
+    std::map<std::string, std::string> alternateNames;
+    // Where a catalogue file's relative photograph paths start: the folder it was imported
+    // from as recorded, else the file's own folder; "" for a folder or a list.
+    std::string imageRoot;
 
     // Views of the encounters' prints, valid while `encounters` is unchanged.
     std::vector<PrintView> views() const;

@@ -57,10 +57,100 @@ void addPrintChecksums(Database& db) {
     }
 }
 
-// Version 3: the typed fields of an encounter (catalogue/EncounterFields.h) as columns, each
+// Version 3: the change log, alternate names and the catalogue's settings.
+//   change        one row per write: when (UTC), who, what, a one-line summary; an undo names
+//                 the change it reverts
+//   change_item   what a change did, one row per encounter or individual it touched, with a
+//                 probe's rank, score, pairs and margin for an apply
+//   undo_*        the rows a change added (their keys) and those it removed or changed (as they
+//                 were, the prints' bytes included), so that it can be reverted exactly
+//   alternate_name  other names of an individual (kept after a merge), unique among all names
+//   setting       one value per key, such as the folder the catalogue was imported from
+constexpr const char* kChangeLog = R"sql(
+CREATE TABLE change (
+  id INTEGER PRIMARY KEY,
+  at TEXT NOT NULL,
+  by TEXT NOT NULL,
+  what TEXT NOT NULL,
+  summary TEXT NOT NULL,
+  undoes INTEGER REFERENCES change(id)
+) STRICT;
+CREATE TABLE change_item (
+  change_id INTEGER NOT NULL REFERENCES change(id),
+  seq INTEGER NOT NULL,
+  individual TEXT NOT NULL,
+  encounter TEXT NOT NULL,
+  detail TEXT NOT NULL,
+  rank INTEGER,
+  score REAL,
+  pairs INTEGER,
+  margin REAL,
+  PRIMARY KEY (change_id, seq)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX change_item_by_individual ON change_item(individual);
+CREATE TABLE alternate_name (
+  name TEXT PRIMARY KEY,
+  individual_id INTEGER NOT NULL REFERENCES individual(id)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX alternate_name_by_individual ON alternate_name(individual_id);
+CREATE TABLE setting (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+) STRICT, WITHOUT ROWID;
+CREATE INDEX encounter_by_print ON encounter(print_checksum);
+CREATE TABLE undo_individual (
+  change_id INTEGER NOT NULL,
+  added INTEGER NOT NULL,
+  id INTEGER NOT NULL,
+  name TEXT,
+  PRIMARY KEY (change_id, added, id)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE undo_encounter (
+  change_id INTEGER NOT NULL,
+  added INTEGER NOT NULL,
+  id INTEGER NOT NULL,
+  individual_id INTEGER,
+  path TEXT,
+  image TEXT,
+  element_count INTEGER,
+  anchors BLOB,
+  records BLOB,
+  print_checksum INTEGER,
+  PRIMARY KEY (change_id, added, id)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE undo_metadata (
+  change_id INTEGER NOT NULL,
+  added INTEGER NOT NULL,
+  encounter_id INTEGER NOT NULL,
+  key TEXT NOT NULL,
+  value TEXT,
+  PRIMARY KEY (change_id, added, encounter_id, key)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE undo_alternate_name (
+  change_id INTEGER NOT NULL,
+  added INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  individual_id INTEGER,
+  PRIMARY KEY (change_id, added, name)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE undo_setting (
+  change_id INTEGER NOT NULL,
+  added INTEGER NOT NULL,
+  key TEXT NOT NULL,
+  value TEXT,
+  PRIMARY KEY (change_id, added, key)
+) STRICT, WITHOUT ROWID;
+)sql";
+
+void addChangeLog(Database& db) {
+    db.execute(kChangeLog);
+}
+
+// Version 4: the typed fields of an encounter (catalogue/EncounterFields.h) as columns, each
 // NULL when empty, checked by the schema as the parser checks them; the date as written
 // (ISO 8601, its first ten characters the calendar date). Metadata of a field's name (or its
-// Darwin Core alias) whose value parses moves into the field; other metadata stays.
+// Darwin Core alias) whose value parses moves into the field; other metadata stays. The change
+// log keeps the fields of the encounters a change removes or alters, so that undo restores them.
 constexpr const char* kFieldColumns = R"sql(
 ALTER TABLE encounter ADD COLUMN date TEXT
   CHECK (date IS NULL OR date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*');
@@ -71,6 +161,13 @@ ALTER TABLE encounter ADD COLUMN side TEXT
   CHECK (side IN ('left', 'right', 'dorsal', 'ventral'));
 ALTER TABLE encounter ADD COLUMN observer TEXT CHECK (observer IS NULL OR observer <> '');
 ALTER TABLE encounter ADD COLUMN quality INTEGER CHECK (quality BETWEEN 1 AND 3);
+ALTER TABLE undo_encounter ADD COLUMN date TEXT;
+ALTER TABLE undo_encounter ADD COLUMN site TEXT;
+ALTER TABLE undo_encounter ADD COLUMN latitude REAL;
+ALTER TABLE undo_encounter ADD COLUMN longitude REAL;
+ALTER TABLE undo_encounter ADD COLUMN side TEXT;
+ALTER TABLE undo_encounter ADD COLUMN observer TEXT;
+ALTER TABLE undo_encounter ADD COLUMN quality INTEGER;
 )sql";
 
 // Read by other programs without ours: one row per encounter with its individual's name and
@@ -144,7 +241,8 @@ struct Step {
 // One step per version after the first, in order. A released step is never changed.
 constexpr std::array<Step, kCurrentVersion - 1> kSteps = {{
     {2, addPrintChecksums},
-    {3, addEncounterFields},
+    {3, addChangeLog},
+    {4, addEncounterFields},
 }};
 
 static_assert([] {

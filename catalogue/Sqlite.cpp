@@ -96,11 +96,6 @@ Statement& Statement::bindTextOrNull(int index, const std::optional<std::string>
     return bind(index, std::string_view(*text));
 }
 
-Statement& Statement::bindReal(int index, double value) {
-    check(db_.handle(), sqlite3_bind_double(statement_, index, value));
-    return *this;
-}
-
 Statement& Statement::bindRealOrNull(int index, const std::optional<double>& value) {
     if (!value) {
         check(db_.handle(), sqlite3_bind_null(statement_, index));
@@ -129,6 +124,16 @@ Statement& Statement::bindBlob(int index, std::span<const unsigned char> bytes) 
     return *this;
 }
 
+Statement& Statement::bindReal(int index, double value) {
+    check(db_.handle(), sqlite3_bind_double(statement_, index, value));
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    check(db_.handle(), sqlite3_bind_null(statement_, index));
+    return *this;
+}
+
 bool Statement::step() {
     const int code = sqlite3_step(statement_);
     if (code == SQLITE_ROW) return true;
@@ -150,15 +155,15 @@ std::int64_t Statement::integer(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
+double Statement::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
 std::string Statement::text(int column) const {
     const auto* text = sqlite3_column_text(statement_, column);
     const int size = sqlite3_column_bytes(statement_, column);
     if (text == nullptr) return {};
     return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
-}
-
-double Statement::real(int column) const {
-    return sqlite3_column_double(statement_, column);
 }
 
 bool Statement::isNull(int column) const {

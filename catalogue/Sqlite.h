@@ -67,7 +67,9 @@ public:
     Statement& bind(int index, std::string_view text);
     Statement& bindTextOrNull(int index, const std::optional<std::string>& text);
     Statement& bindBlob(int index, std::span<const unsigned char> bytes);
+    // A double as it is; not-a-number becomes NULL, as SQLite stores it.
     Statement& bindReal(int index, double value);
+    Statement& bindNull(int index);
     // NULL for an empty value.
     Statement& bindRealOrNull(int index, const std::optional<double>& value);
     Statement& bindIntegerOrNull(int index, const std::optional<std::int64_t>& value);

@@ -11,14 +11,15 @@ CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSet
                                     references.individuals.size()};
     CatalogueSearch search;
     search.stamp = {options.shard, catalogue::contentFingerprint(references),
-                    searchText(options.below, settings)};
+                    searchText(options.below, options.minPairs, settings)};
     search.found = findDuplicates(identifier, settings, gallery, options);
     if (search.found.stopped()) return search;
     search.rows.reserve(search.found.pairs.size());
     for (const DuplicatePair& p : search.found.pairs) {
         const catalogue::Encounter& a = references.encounters[p.a];
         const catalogue::Encounter& b = references.encounters[p.b];
-        search.rows.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA});
+        search.rows.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA,
+                               p.pairsAB, p.pairsBA});
     }
     sortRows(search.rows);
     return search;

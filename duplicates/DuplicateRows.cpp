@@ -17,21 +17,21 @@ bool scoreBefore(double x, double y) {
     return x < y;
 }
 
-// The better and the worse of the pair's two scores.
+// The worse and the better of the pair's two scores.
 std::pair<double, double> ordered(const DuplicateRow& row) {
-    return scoreBefore(row.scoreBA, row.scoreAB) ? std::pair{row.scoreBA, row.scoreAB}
+    return scoreBefore(row.scoreAB, row.scoreBA) ? std::pair{row.scoreBA, row.scoreAB}
                                                  : std::pair{row.scoreAB, row.scoreBA};
 }
 
 }  // namespace
 
 bool rowBefore(const DuplicateRow& x, const DuplicateRow& y) {
-    const auto [xBest, xOther] = ordered(x);
-    const auto [yBest, yOther] = ordered(y);
-    if (scoreBefore(xBest, yBest)) return true;
-    if (scoreBefore(yBest, xBest)) return false;
-    if (scoreBefore(xOther, yOther)) return true;
-    if (scoreBefore(yOther, xOther)) return false;
+    const auto [xWorse, xBetter] = ordered(x);
+    const auto [yWorse, yBetter] = ordered(y);
+    if (scoreBefore(xWorse, yWorse)) return true;
+    if (scoreBefore(yWorse, xWorse)) return false;
+    if (scoreBefore(xBetter, yBetter)) return true;
+    if (scoreBefore(yBetter, xBetter)) return false;
     return std::tie(x.encounterA, x.encounterB) < std::tie(y.encounterA, y.encounterB);
 }
 
@@ -39,13 +39,13 @@ void sortRows(std::vector<DuplicateRow>& rows) {
     std::sort(rows.begin(), rows.end(), rowBefore);
 }
 
-std::string searchText(double below, const MatchSettings& settings) {
+std::string searchText(double below, std::int32_t minPairs, const MatchSettings& settings) {
     auto number = [](double x) {
         char buffer[32];
         return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
     };
-    return "below=" + number(below) + " mode=" + std::to_string(settings.mode) +
-           " spread=" + number(settings.spreadFactor) +
+    return "below=" + number(below) + " min-pairs=" + std::to_string(minPairs) +
+           " mode=" + std::to_string(settings.mode) + " spread=" + number(settings.spreadFactor) +
            " ratio=" + number(settings.ratioTestFactor) + " area=" + number(settings.minAreaRatio) +
            " angle=" + number(settings.maxAngleDiff) + " axis=" + number(settings.minAxisRatio) +
            " value=" + number(settings.maxValueDiff);

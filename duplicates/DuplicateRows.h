@@ -1,10 +1,12 @@
 // The duplicate pairs as they are written out and read back: by names, best first. Best first
-// means by the better of the pair's two scores (lower), then by the other, then by the two
-// encounters' names (byte order), not-a-number after every number; since the key is all in the
-// row, a run's rows and the merge of its shards' rows come out in the one same order. Pure
-// functions; safe on any thread.
+// means by the worse of the pair's two scores (higher), then by the better, then by the two
+// encounters' names (byte order), not-a-number after every number: a pair is only as good as
+// its worse direction, since one direction alone may fit by chance where the other finds
+// nothing. Since the key is all in the row, a run's rows and the merge of its shards' rows come
+// out in the one same order. Pure functions; safe on any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +20,9 @@ namespace trel::duplicates {
 struct DuplicateRow {
     std::string encounterA, individualA;  // the encounter first in the catalogue
     std::string encounterB, individualB;
-    double scoreAB;  // A as the probe against B as the reference
-    double scoreBA;  // B against A
+    double scoreAB;                         // A as the probe against B as the reference
+    double scoreBA;                         // B against A
+    std::int32_t pairsAB = 0, pairsBA = 0;  // the pairs of each direction, anchors counted
 };
 
 // Returns true iff `x` comes before `y` in the order above.
@@ -30,15 +33,16 @@ void sortRows(std::vector<DuplicateRow>& rows);
 
 // Which part of which search a shard's output is, so that the merge can refuse parts that do
 // not belong together. Written as the first line of a part:
-//   # trel-compare duplicates part 3/16; catalogue 0f1e2d3c4b5a6978; below=0.5 mode=2 ...
+//   # trel-compare duplicates part 3/16; catalogue 0f1e2d3c4b5a6978; below=0.5 min-pairs=5 ...
 struct PartStamp {
     Shard shard;
     std::string catalogue;  // the fingerprint of the catalogue's content, 16 hex digits
-    std::string search;     // the limit and the settings, as searchText writes them
+    std::string search;     // the limits and the settings, as searchText writes them
 };
 
-// The limit and every setting of a search, each number in its shortest exact form.
-std::string searchText(double below, const MatchSettings& settings);
+// The limits (the score, the fewest pairs) and every setting of a search, each number in its
+// shortest exact form.
+std::string searchText(double below, std::int32_t minPairs, const MatchSettings& settings);
 
 // The stamp as a part's first line (no line break), and read back; nothing iff `line` is not
 // such a line.

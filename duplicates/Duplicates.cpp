@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "match/ComparePrints.h"
+#include "match/Comparer.h"
 
 namespace trel::duplicates {
 namespace {
@@ -14,6 +15,8 @@ namespace {
 struct Hit {
     std::size_t probe, reference;
     double score;
+    std::int32_t pairs;
+    bool finished = true;  // false iff given up at the timeout
 };
 
 // A task is one row against a block of this many gallery positions: long enough that taking
@@ -73,14 +76,18 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
             const std::size_t row = task / blocks, i = rows[row];
             const std::size_t from = task % blocks * kBlock, to = std::min(from + kBlock, n);
             std::size_t made = 0;
+            Comparer& comparer = identifier.comparer(worker);
             for (std::size_t j = from; j < to; ++j) {
                 if (gallery.individualOf[j] == gallery.individualOf[i]) continue;
-                const Comparison c =
-                    comparePrints(settings, gallery.prints[j], gallery.prints[i], limits());
+                if (made == 0) comparer.setProbe(settings, gallery.prints[i]);
+                const Comparer::Result c = comparer.compare(gallery.prints[j], limits());
                 if (!c.finished && options.stop.stop_requested()) return made;  // row undone
                 if (!c.finished) timedOut.fetch_add(1);
                 ++made;
-                if (c.score < options.below) hitsOf[worker].push_back({i, j, c.score});
+                if (c.score < options.below) {
+                    hitsOf[worker].push_back(
+                        {i, j, c.score, static_cast<std::int32_t>(c.pairs.size())});
+                }
             }
             blocksDone[row].fetch_add(1);
             return made;
@@ -105,7 +112,7 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
     });
 
     // The other direction of each hit, under the same limits: a stop request stops these too.
-    std::vector<double> reverse(hits.size());
+    std::vector<Hit> reverse(hits.size());
     const std::size_t before = search.comparisons;
     total = before + hits.size();
     if (options.progress) {
@@ -117,7 +124,9 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
             const Comparison c = comparePrints(settings, gallery.prints[hits[h].probe],
                                                gallery.prints[hits[h].reference], limits());
             if (!c.finished && !options.stop.stop_requested()) timedOut.fetch_add(1);
-            reverse[h] = c.score;
+            // A direction given up has no pairing of its own: no pairs, and none to count.
+            reverse[h] = {hits[h].reference, hits[h].probe, c.score,
+                          c.finished ? static_cast<std::int32_t>(c.pairs.size()) : 0, c.finished};
             return 1;
         },
         each);
@@ -125,12 +134,21 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
     search.timedOut = timedOut.load();
     for (std::size_t h = 0; h < hits.size(); ++h) {
         const Hit& hit = hits[h];
-        // hit.probe against hit.reference is below the limit; reverse[h] is the other way.
+        const Hit& back = reverse[h];
+        // A pair resting on too few pairs either way is kept out, whichever row holds it; a
+        // direction given up at the timeout is not held against it (hit is below the limit, so
+        // it finished).
+        if (hit.pairs < options.minPairs || (back.finished && back.pairs < options.minPairs)) {
+            continue;
+        }
+        // hit.probe against hit.reference is below the limit; back is the other way.
         if (hit.probe < hit.reference) {
-            search.pairs.push_back({hit.probe, hit.reference, hit.score, reverse[h]});
-        } else if (!(reverse[h] < options.below)) {
+            search.pairs.push_back(
+                {hit.probe, hit.reference, hit.score, back.score, hit.pairs, back.pairs});
+        } else if (!(back.score < options.below)) {
             // Else row hit.reference holds the pair.
-            search.pairs.push_back({hit.reference, hit.probe, reverse[h], hit.score});
+            search.pairs.push_back(
+                {hit.reference, hit.probe, back.score, hit.score, back.pairs, hit.pairs});
         }
     }
     std::sort(search.pairs.begin(), search.pairs.end(),

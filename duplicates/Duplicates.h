@@ -1,6 +1,6 @@
 // The duplicate search: every encounter compared with every encounter of another individual,
-// in both directions, keeping the pairs that score below a limit in either. Such a pair is
-// likely one animal entered under two names.
+// in both directions, keeping the pairs that score below a limit in either and that rest on
+// enough pairs of elements in both. Such a pair is likely one animal entered under two names.
 //
 // Work goes by rows (duplicates/Shards.h): row i compares encounter i, as the probe, with every
 // encounter of another individual. The rows of a shard run together on the kept workers of an
@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <stop_token>
@@ -29,12 +30,23 @@ struct DuplicatePair {
     std::size_t a, b;  // gallery positions, a < b, of two different individuals
     double scoreAB;    // encounter a as the probe against b as the reference
     double scoreBA;    // b as the probe against a
+    // The pairs found in each direction, anchors counted; 0 for a direction given up at the
+    // timeout, which minPairs does not hold against the pair.
+    std::int32_t pairsAB, pairsBA;
 };
 
+// The fewest pairs, anchors counted, that each direction of a duplicate must rest on by
+// default: the three anchors and two elements. The anchors pair with each other in almost
+// every comparison, and with one element more the refinement can fit any three of the four
+// pairs exactly, so that such a comparison scores near 0 between any two sparse prints; a
+// second element is the least that a fit has to explain.
+inline constexpr std::int32_t kDefaultMinPairs = 5;
+
 struct DuplicateOptions {
-    double below = 0;      // a pair is kept iff scoreAB < below or scoreBA < below
-    Shard shard;           // the rows of this shard only; by default all rows
-    unsigned threads = 0;  // workers of the Identifier taking part; 0: all
+    double below = 0;  // a pair is kept iff scoreAB < below or scoreBA < below, and
+    std::int32_t minPairs = kDefaultMinPairs;  // both pairsAB and pairsBA are at least this
+    Shard shard;                               // the rows of this shard only; by default all rows
+    unsigned threads = 0;                      // workers of the Identifier taking part; 0: all
     // Called on the calling thread with the comparisons finished and their total so far (it
     // grows once, at the end, by the comparisons that complete the pairs found).
     std::function<void(std::size_t done, std::size_t total)> progress;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -24,6 +25,15 @@ std::optional<double> parseScore(const std::string& text) {
     return value;
 }
 
+// A count of pairs: decimal digits alone.
+std::optional<std::int32_t> parsePairs(const std::string& text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || value < 0) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 const std::vector<files::Column<DuplicateRow>>& duplicateColumns() {
@@ -37,6 +47,8 @@ const std::vector<files::Column<DuplicateRow>>& duplicateColumns() {
         {"individual_b", Align::Left, [](Row r) { return Cell::name(r.individualB); }},
         {"score_ab", Align::Right, [](Row r) { return Cell::number(r.scoreAB, 4); }},
         {"score_ba", Align::Right, [](Row r) { return Cell::number(r.scoreBA, 4); }},
+        {"pairs_ab", Align::Right, [](Row r) { return Cell::count(r.pairsAB); }},
+        {"pairs_ba", Align::Right, [](Row r) { return Cell::count(r.pairsBA); }},
     };
     return columns;
 }
@@ -63,20 +75,26 @@ PartRead parsePart(std::string_view text, std::string_view fileName) {
                 name +
                     ": not a part of a duplicate search: the header must be "
                     "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
-                    "score_ba"};
+                    "score_ba,pairs_ab,pairs_ba"};
     }
     std::vector<DuplicateRow> rows;
     for (std::size_t i = 1; i < records.value->size(); ++i) {
         const files::CsvRow& f = (*records.value)[i];
         const std::string where = name + ": row " + std::to_string(i) + ": ";
         if (f.size() != header.size())
-            return {
-                std::nullopt, {}, where + "must have 6 fields, not " + std::to_string(f.size())};
+            return {std::nullopt,
+                    {},
+                    where + "must have " + std::to_string(header.size()) + " fields, not " +
+                        std::to_string(f.size())};
         const std::optional<double> ab = parseScore(f[4]), ba = parseScore(f[5]);
         if (!ab || !ba) {
             return {std::nullopt, {}, where + "the scores must be numbers, inf or nan"};
         }
-        rows.push_back({f[0], f[1], f[2], f[3], *ab, *ba});
+        const std::optional<std::int32_t> pairsAB = parsePairs(f[6]), pairsBA = parsePairs(f[7]);
+        if (!pairsAB || !pairsBA) {
+            return {std::nullopt, {}, where + "the pairs must be whole numbers from 0"};
+        }
+        rows.push_back({f[0], f[1], f[2], f[3], *ab, *ba, *pairsAB, *pairsBA});
     }
     return {std::move(rows), *stamp, {}};
 }

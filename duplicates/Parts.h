@@ -1,7 +1,8 @@
 // The parts of a sharded duplicate search read back for their merge: each part is the CSV that
 // `duplicates --shard I/N --format csv` wrote: its part line (partLine, DuplicateRows.h), then
-// RFC 4180 with the header encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,
-// its scores in the shortest form that reads back to the same double, "inf" and "nan" included.
+// RFC 4180 with the header
+// encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba, its
+// scores in the shortest form that reads back to the same double, "inf" and "nan" included.
 // Plain functions over the file system; safe on any thread.
 #pragma once
 
@@ -24,8 +25,9 @@ struct PartRead {
     std::string error;  // otherwise one line naming the file and the fault
 };
 
-// Reads one part: the part line, the exact header, then rows of six fields whose scores are
-// numbers, "inf" or "nan". `fileName` names the file in the error line.
+// Reads one part: the part line, the exact header, then rows of eight fields whose scores are
+// numbers, "inf" or "nan", and whose pairs are whole numbers. `fileName` names the file in the
+// error line.
 PartRead parsePart(std::string_view text, std::string_view fileName);
 
 // Reads the part files at `paths` and merges them (mergeParts): the union, sorted, or the

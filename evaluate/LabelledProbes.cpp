@@ -74,7 +74,11 @@ LabelledRead readLabelledProbes(const std::string& probesFolder, const std::stri
         }
         std::optional<std::size_t> individual;
         if (const std::optional<std::string>& written = entry->second->individual) {
-            individual = individualNamed(*written, references.individuals);
+            // An individual merged into another is named by that one's name now.
+            const auto alternate = references.alternateNames.find(*written);
+            individual = individualNamed(
+                alternate != references.alternateNames.end() ? alternate->second : *written,
+                references.individuals);
             if (!individual) {
                 return fail(quotedPath(truthPath) + ": probe " + quotedPath(entry->second->probe) +
                             ": individual " + quotedPath(*written) +

@@ -4,15 +4,17 @@
 
 namespace trel::files {
 
-std::vector<Column<ResultRow>> resultColumns(bool withDecision) {
+std::vector<Column<ResultRow>> resultColumns(bool withDecision, bool withLooksLike) {
     using R = const ResultRow&;
     namespace n = result_column;
     std::vector<Column<ResultRow>> columns = {
         {n::kProbe, Align::Left, [](R r) { return Cell::name(r.probe); }},
         {n::kRank, Align::Right,
          [](R r) { return Cell::count(static_cast<std::int64_t>(r.rank)); }},
-        {n::kIndividual, Align::Left, [](R r) { return Cell::name(r.individual); }},
-        {n::kEncounter, Align::Left, [](R r) { return Cell::name(r.encounter); }},
+        {n::kIndividual, Align::Left,
+         [](R r) { return r.looksLike ? Cell::missing() : Cell::name(r.individual); }},
+        {n::kEncounter, Align::Left,
+         [](R r) { return r.looksLike ? Cell::missing() : Cell::name(r.encounter); }},
         {n::kScore, Align::Right,
          [](R r) { return r.timedOut ? Cell::missing("timed out") : Cell::number(r.score, 4); }},
         {"timedOut", Align::Left, [](R r) { return Cell::flag(r.timedOut); }, true},
@@ -21,12 +23,14 @@ std::vector<Column<ResultRow>> resultColumns(bool withDecision) {
          [](R r) { return r.margin ? Cell::number(*r.margin, 1) : Cell::missing(); }},
         {n::kDecision, Align::Left,
          [](R r) { return r.decision ? Cell::word(*r.decision) : Cell::missing(); }},
+        {n::kLooksLike, Align::Left,
+         [](R r) { return r.looksLike ? Cell::name(*r.looksLike) : Cell::missing(); }},
         {"pairCodes", Align::Left, [](R r) { return Cell::list(r.pairCodes); }, true},
     };
-    if (!withDecision) {
-        std::erase_if(
-            columns, [](const Column<ResultRow>& c) { return c.name == result_column::kDecision; });
-    }
+    std::erase_if(columns, [&](const Column<ResultRow>& c) {
+        return (!withDecision && c.name == n::kDecision) ||
+               (!withLooksLike && c.name == n::kLooksLike);
+    });
     return columns;
 }
 

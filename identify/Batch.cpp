@@ -12,6 +12,15 @@ ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> in
     for (const RankEntry& entry : ranking) {
         if (entry.timedOut) out.timedOut.push_back(entry.referenceIndex);
     }
+    if (!ranking.empty()) {
+        const std::size_t best = individualOf[ranking.front().referenceIndex];
+        for (const RankEntry& entry : ranking) {
+            if (individualOf[entry.referenceIndex] != best) {
+                out.margin = entry.score / ranking.front().score;
+                break;
+            }
+        }
+    }
     if (options.byIndividual) {
         // The ranking is best first, so an individual's first entry is its best encounter.
         std::unordered_set<std::size_t> seen;
@@ -23,7 +32,6 @@ ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> in
     } else {
         out.rows = std::move(ranking);
     }
-    if (out.rows.size() >= 2) out.margin = out.rows[1].score / out.rows[0].score;
     if (options.top != 0 && out.rows.size() > options.top) out.rows.resize(options.top);
     return out;
 }
@@ -41,6 +49,12 @@ std::optional<ProbeRows> BatchIdentifier::rank(const MatchSettings& settings, Pr
     Identification result = identifier_.identify(settings, probe, catalogue_, run);
     if (result.stopped) return std::nullopt;
     return rowsOf(std::move(result.ranking), individualOf_, rows);
+}
+
+RepeatSearch BatchIdentifier::findRepeats(const MatchSettings& settings,
+                                          std::span<const PrintView> probes,
+                                          const RepeatOptions& options) {
+    return identify::findRepeats(identifier_, settings, probes, options);
 }
 
 BatchIdentifier::BatchRun BatchIdentifier::rankAll(

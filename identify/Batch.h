@@ -1,6 +1,6 @@
 // Batch identification: probe after probe against one catalogue, on one Identifier whose
 // workers are started once and kept, and each probe's ranking cut to the rows a person reads:
-// the best N encounters, or the best N individuals, each by its best encounter. Every row is
+// the best N individuals, each by its best encounter, or the best N encounters. Every row is
 // exactly the RankEntry of identify(), so its score and pairs are those of a direct compare.
 //
 // A BatchIdentifier is for one thread at a time; the catalogue it looks at must outlive it.
@@ -14,21 +14,28 @@
 
 #include "identify/Identify.h"
 #include "identify/Ranking.h"
+#include "identify/WithinBatch.h"
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
 namespace trel::identify {
 
 struct RowOptions {
-    std::size_t top = 10;       // rows per probe; 0 keeps them all
-    bool byIndividual = false;  // one row per individual: the best of its encounters
+    std::size_t top = 10;  // rows per probe; 0 keeps them all
+    // One row per individual, the best of its encounters. By encounter, a catalogue of several
+    // encounters per individual fills the rows after the best with the best individual's other
+    // photographs, which tell a person nothing; where every individual has one encounter the
+    // two are the same rows.
+    bool byIndividual = true;
 };
 
 struct ProbeRows {
     std::vector<RankEntry> rows;  // best first
-    // The runner-up's score divided by the best's, over the rows before the cut (so that
-    // --top 1 still has it); unset with fewer than two rows. +inf when only the best is 0;
-    // not a number when neither score is a number.
+    // The score of the best other individual (the first entry whose individual differs from
+    // the best's) divided by the best's, over the rows before the cut (so that --top 1 still
+    // has it), whichever rows are kept: never the best individual's own second encounter.
+    // Unset without a second individual. +inf when only the best is 0; not a number when
+    // neither score is a number.
     std::optional<double> margin;
     // Catalogue positions of the comparisons that timed out (IdentifyOptions::timeout), cut or
     // not; they rank last.
@@ -59,6 +66,10 @@ public:
     // uncompared (a partial ranking is never passed off as a whole one).
     std::optional<ProbeRows> rank(const MatchSettings& settings, PrintView probe,
                                   const RowOptions& rows, const IdentifyOptions& run = {});
+
+    // The probes compared among themselves (identify/WithinBatch.h) on this object's workers.
+    RepeatSearch findRepeats(const MatchSettings& settings, std::span<const PrintView> probes,
+                             const RepeatOptions& options);
 
     struct BatchRun {
         std::size_t ranked = 0;    // probes ranked whole, from the first on

@@ -11,17 +11,17 @@
 #include <thread>
 
 #include "identify/WorkerPool.h"
-#include "match/ComparePrints.h"
+#include "match/Comparer.h"
 #include "model/PairCode.h"
 
 namespace trel::identify {
 namespace {
 
-// The entry of one comparison, or nothing when a stop request cut it short. The refinement may
-// use `threads` threads.
-std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView probe,
-                                    std::size_t referenceIndex, PrintView reference,
-                                    const IdentifyOptions& options, unsigned threads) {
+// The entry of one comparison by `comparer` of the probe it holds, or nothing when a stop
+// request cut it short. The refinement may use `threads` threads.
+std::optional<RankEntry> compareOne(Comparer& comparer, std::size_t referenceIndex,
+                                    PrintView reference, const IdentifyOptions& options,
+                                    unsigned threads) {
     CompareOptions limits;
     limits.threads = threads;
     limits.stop = options.stop;
@@ -30,7 +30,7 @@ std::optional<RankEntry> compareOne(const MatchSettings& settings, PrintView pro
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::min(options.timeout, std::chrono::duration<double>(1e9)));
     }
-    const Comparison comparison = comparePrints(settings, reference, probe, limits);
+    const Comparer::Result comparison = comparer.compare(reference, limits);
     if (!comparison.finished) {
         if (options.stop.stop_requested()) return std::nullopt;
         return RankEntry{referenceIndex, comparison.score, 0, {}, true};
@@ -67,12 +67,18 @@ unsigned orHardware(unsigned threads) {
 }  // namespace
 
 Identifier::Identifier(unsigned threads)
-    : pool_(std::make_unique<WorkerPool>(orHardware(threads))) {}
+    : pool_(std::make_unique<WorkerPool>(orHardware(threads))) {
+    for (unsigned w = 0; w < pool_->size(); ++w) comparers_.push_back(std::make_unique<Comparer>());
+}
 
 Identifier::~Identifier() = default;
 
 unsigned Identifier::threads() const {
     return pool_->size();
+}
+
+Comparer& Identifier::comparer(unsigned worker) {
+    return *comparers_[worker];
 }
 
 std::size_t Identifier::forEach(std::size_t tasks, const Task& work, const TaskOptions& options) {
@@ -147,10 +153,17 @@ Identification Identifier::identify(const MatchSettings& settings, PrintView pro
     if (options.progress) {
         each.progress = [&](std::size_t done) { options.progress(done, total); };
     }
+    // Each worker's comparer holds the probe, made ready once for all its compares.
+    std::vector<std::uint8_t> ready(comparers_.size(), 0);
     forEach(
         total,
-        [&](std::size_t i, unsigned) -> std::size_t {
-            entries[i] = compareOne(settings, probe, i, catalogue[i], options, refinementThreads);
+        [&](std::size_t i, unsigned worker) -> std::size_t {
+            Comparer& mine = comparer(worker);
+            if (!ready[worker]) {
+                mine.setProbe(settings, probe);
+                ready[worker] = 1;
+            }
+            entries[i] = compareOne(mine, i, catalogue[i], options, refinementThreads);
             return 1;
         },
         each);

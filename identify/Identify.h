@@ -21,6 +21,10 @@
 #include "model/MatchSettings.h"
 #include "model/Print.h"
 
+namespace trel {
+class Comparer;
+}
+
 namespace trel::identify {
 
 class WorkerPool;
@@ -103,9 +107,15 @@ public:
     using Task = std::function<std::size_t(std::size_t task, unsigned worker)>;
     std::size_t forEach(std::size_t tasks, const Task& work, const TaskOptions& options = {});
 
+    // The comparer (match/Comparer.h) of worker `worker` of forEach, kept from one run to the
+    // next, so that a worker's compares allocate nothing once it has compared prints as large.
+    // For that worker's tasks alone. REQUIRES: worker < threads().
+    Comparer& comparer(unsigned worker);
+
 private:
     std::mutex oneCallAtATime_;
-    std::unique_ptr<WorkerPool> pool_;  // identify/WorkerPool.h
+    std::unique_ptr<WorkerPool> pool_;                  // identify/WorkerPool.h
+    std::vector<std::unique_ptr<Comparer>> comparers_;  // one per worker
 };
 
 }  // namespace trel::identify

@@ -14,22 +14,12 @@
 #include <vector>
 
 #include "match/AlignedElement.h"
+#include "match/Lanes.h"
 #include "match/ReferenceIndex.h"
 #include "model/AffineTransform.h"
 #include "model/Element.h"
 #include "model/MatchPair.h"
 #include "model/MatchSettings.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#define TREL_ALIGN_LANES 1
-#include <emmintrin.h>
-#endif
-// Four lanes of AVX where the processor has them, chosen at run time (the build never assumes
-// them). Not on Windows, where GCC may spill 32-byte registers to a stack aligned to 16.
-#if TREL_ALIGN_LANES && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define TREL_AVX_LANES 1
-#include <immintrin.h>
-#endif
 
 namespace trel {
 
@@ -38,8 +28,13 @@ namespace trel {
 struct PackedEnds {
     std::vector<double> xs[4], ys[4];
 
-    explicit PackedEnds(const std::vector<Element>& elements) {
+    explicit PackedEnds(const std::vector<Element>& elements) { assign(elements); }
+
+    // The ends of `elements`, in this storage.
+    void assign(const std::vector<Element>& elements) {
         for (int k = 0; k < 4; ++k) {
+            xs[k].clear();
+            ys[k].clear();
             xs[k].reserve(elements.size());
             ys[k].reserve(elements.size());
             for (const Element& e : elements) {
@@ -56,6 +51,14 @@ struct PairAttributes {
 
     explicit PairAttributes(std::size_t n)
         : area(n), refArea(n), axisRatio(n), refAxisRatio(n), angle(n), refAngle(n), squared(n) {}
+
+    // Room for n pairs.
+    void resize(std::size_t n) {
+        for (std::vector<double>* column :
+             {&area, &refArea, &axisRatio, &refAxisRatio, &angle, &refAngle, &squared}) {
+            column->resize(n);
+        }
+    }
 
     // The same columns through plain pointers, for a loop that writes them pair by pair.
     // Valid while the vectors keep their size.
@@ -409,39 +412,7 @@ template <class Field>
     return i;
 }
 
-// True iff this processor (and its operating system) run AVX.
-inline bool avxLanes() {
-    static const bool supported = __builtin_cpu_supports("avx");
-    return supported;
-}
-
 #endif
-
-// How many elements or pairs the kernels below take at a time: `widest` is the most the
-// processor offers; the others are for the tests, which hold each width to the one-by-one code.
-enum class LaneWidth { one, two, four, widest };
-
-// True iff the kernels can take `width` at a time here.
-inline bool available(LaneWidth width) {
-    switch (width) {
-        case LaneWidth::one:
-        case LaneWidth::widest:
-            return true;
-        case LaneWidth::two:
-#if TREL_ALIGN_LANES
-            return true;
-#else
-            return false;
-#endif
-        case LaneWidth::four:
-#if TREL_AVX_LANES
-            return avxLanes();
-#else
-            return false;
-#endif
-    }
-    return false;
-}
 
 // The distances and weights of pairs from .. n-1, as many at a time as `width` says; the
 // distances also into out[from .. n-1].distance, and the weighted distances (weight x distance)

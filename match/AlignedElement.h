@@ -231,9 +231,11 @@ inline constexpr std::int32_t kAnyMode = -1;
 
 // isCompatible(probe, ref, s). Without kWindows the ratio tests divide whether or not the
 // windows are made, with the same answers: for a single test, which no search has framed the
-// element for. With kMode, s.mode is taken to be of that kind.
+// element for. With kMode, s.mode is taken to be of that kind. Inlined by force: the searches'
+// inner loops call it, where a call costs as much as the test.
 template <bool kWindows = true, std::int32_t kMode = kAnyMode>
-inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r, const MatchSettings& s) {
+[[gnu::always_inline]] inline bool compatible(AlignedElement& p, const ReferenceIndex::Entry& r,
+                                              const MatchSettings& s) {
     const bool framed = kWindows && p.framed;
     const std::int32_t mode = kMode == kAnyMode ? s.mode : kMode;
     if (mode == 0) return true;

@@ -10,6 +10,8 @@ namespace trel {
 
 namespace {
 
+using Scan = ReferenceIndex::Searches::Scan;
+
 // Neighbours listed per reference element.
 constexpr std::int32_t kNeighbours = 8;
 static_assert(kNeighbours <= ReferenceIndex::kMaxNeighbours);
@@ -44,17 +46,19 @@ public:
     Compatible(const MatchSettings& settings, const WindowSettings& windows)
         : settings_(settings), windows_(windows) {}
     void of(AlignedElement& probe) { probe_ = &probe; }
-    bool operator()(const ReferenceIndex::Entry& e) const {
+    // Inlined by force into the searches' loops, the grid's and the scan's, where a call would
+    // cost as much as the test.
+    [[gnu::always_inline]] bool operator()(const ReferenceIndex::Entry& e) const {
         return compatible<true, kMode>(*probe_, e, settings_);
     }
-    bool single(const ReferenceIndex::Entry& e) const {
+    [[gnu::always_inline]] bool single(const ReferenceIndex::Entry& e) const {
         return compatible<false, kMode>(*probe_, e, settings_);
     }
-    bool mayMatch(const ElementRange& range) const {
+    [[gnu::always_inline]] bool mayMatch(const ElementRange& range) const {
         return mayBeCompatible(*probe_, range, settings_);
     }
     // A search of many elements follows: the windows spare its divisions.
-    void beforeSearch() const {
+    [[gnu::always_inline]] void beforeSearch() const {
         if (!probe_->framed) probe_->frame(settings_, windows_);
     }
 
@@ -102,6 +106,30 @@ AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
       distances_(from.hints_.size()),
       weights_(from.hints_.size()) {}
 
+void AlignmentScorer::rebind() {
+    windows_ = WindowSettings::of(settings_);
+    ends_.assign(probe_.elts);
+    ownIndex_->rebuild(reference_);
+    index_ = &*ownIndex_;
+    ownLists_.reset();
+    lists_ = nullptr;
+    ownBound_.reset();
+    bound_ = nullptr;
+    const std::size_t probeCount = probe_.elts.size();
+    aligned_.resize(probeCount);
+    pairs_.resize(probeCount);
+    hints_.assign(probeCount, -1);
+    shared_.resize(probeCount);
+    claimedIn_.assign(reference_.elts.size(), 0);
+    paired_.resize(probeCount);
+    distances_.resize(probeCount);
+    weights_.resize(probeCount);
+    pairing_ = 0;
+    duplicates_ = false;
+    lastCount_ = 0;
+    lastSorted_ = false;
+}
+
 std::unique_ptr<AlignmentScorer> AlignmentScorer::sibling() const {
     return std::unique_ptr<AlignmentScorer>(new AlignmentScorer(*this, Shared{}));
 }
@@ -148,6 +176,27 @@ std::int32_t AlignmentScorer::pairEach(std::int32_t from, std::int32_t to, doubl
 template <std::int32_t kMode>
 std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, double limit,
                                             MatchPair* out, std::int32_t n) {
+    // A small reference's scans inline in a pairing loop compiled for their lanes.
+    if (index_->scans()) {
+#if TREL_AVX_LANES
+        if (avxLanes()) return pairEachByFour<kMode>(from, to, limit, out, n);
+#endif
+        return pairEachBy<kMode, Scan::inTwoLanes>(from, to, limit, out, n);
+    }
+    return pairEachBy<kMode, Scan::never>(from, to, limit, out, n);
+}
+
+#if TREL_AVX_LANES
+template <std::int32_t kMode>
+std::int32_t AlignmentScorer::pairEachByFour(std::int32_t from, std::int32_t to, double limit,
+                                             MatchPair* out, std::int32_t n) {
+    return pairEachBy<kMode, Scan::inFourLanes>(from, to, limit, out, n);
+}
+#endif
+
+template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
+inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t to, double limit,
+                                                MatchPair* out, std::int32_t n) {
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
     // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
     // all the compiler knows, change the vectors, which would be read again for every element.
@@ -162,7 +211,7 @@ std::int32_t AlignmentScorer::pairEachUnder(std::int32_t from, std::int32_t to, 
         AlignedElement& p = aligned_[at];
         test.of(p);
         double best;  // set wherever an element pairs
-        const std::int32_t found = searches.find(p.center, test, &best, hints[at]);
+        const std::int32_t found = searches.find<kScan>(p.center, test, &best, hints[at]);
         if (found < 0) continue;
         hints[at] = found;
         const ReferenceIndex::Entry& r = searches.entry(found);

@@ -19,8 +19,8 @@
 //   std::unique_ptr<Scorer> sibling() const;
 // as documented below.
 //
-// Allocates only when built (and in expectScorings). The settings and both prints must outlive
-// the scorer unchanged.
+// Allocates only when built, rebound to larger prints, and in expectScorings. The settings and both
+// prints must outlive the scorer unchanged.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +80,13 @@ public:
     // outlive it) with scratch storage of its own.
     std::unique_ptr<AlignmentScorer> sibling() const;
 
+    // Makes this scorer what the constructor makes of the settings and prints it was built on,
+    // after they have changed in place (another compare on the same objects), in its own
+    // storage: nothing is allocated where they are no larger than before, but for neighbour
+    // lists and a bound that expectScorings builds again.
+    // REQUIRES: this scorer is not a sibling, and has none alive.
+    void rebind();
+
 private:
     struct Shared {};
     AlignmentScorer(const AlignmentScorer& from, Shared);
@@ -93,6 +100,18 @@ private:
     template <std::int32_t kMode>
     std::int32_t pairEachUnder(std::int32_t from, std::int32_t to, double limit, MatchPair* out,
                                std::int32_t n);
+    // pairEachUnder with the searches made as kScan says; compiled into each of the loops
+    // below.
+    template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
+    [[gnu::always_inline]] std::int32_t pairEachBy(std::int32_t from, std::int32_t to, double limit,
+                                                   MatchPair* out, std::int32_t n);
+#if TREL_AVX_LANES
+    template <std::int32_t kMode>
+    [[gnu::target("avx"), gnu::noinline]] std::int32_t pairEachByFour(std::int32_t from,
+                                                                      std::int32_t to, double limit,
+                                                                      MatchPair* out,
+                                                                      std::int32_t n);
+#endif
     // The distances of pairs out[from .. n-1] into them, and their weighted distances added
     // to *total in order (their weights stay in weights_).
     void weighEach(std::int32_t from, std::int32_t n, MatchPair* out, double* total);
@@ -102,10 +121,10 @@ private:
     std::int32_t removeDuplicates(std::int32_t n, double* sum);
 
     const MatchSettings& settings_;
-    const WindowSettings windows_;
+    WindowSettings windows_;
     const FingerPrint& probe_;
     const FingerPrint& reference_;
-    const PackedEnds ends_;  // of the probe's elements
+    PackedEnds ends_;  // of the probe's elements
     std::optional<ReferenceIndex> ownIndex_;
     const ReferenceIndex* index_;
     std::optional<NeighbourLists> ownLists_;

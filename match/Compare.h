@@ -31,6 +31,31 @@ public:
                            const CompareOptions& options = {}, bool* finished = nullptr);
 };
 
+// Carries the probe onto the reference by the transform of their anchors (the identity when
+// the probe's anchors admit none). REQUIRES: both prints hold their anchors.
+inline void alignByAnchors(const MatchSettings& settings, const FingerPrint& reference,
+                           FingerPrint& probe) {
+    const Point* from = probe.anchors;
+    const Point* to = reference.anchors;
+    AffineTransform alignment;
+    if (!estimateAffine(from[0], from[1], from[2], to[0], to[1], to[2], &alignment)) {
+        // Coincident or collinear probe anchors admit no transform: leave the probe in place.
+        alignment = AffineTransform::identity();
+    }
+    probe.transformAll(&alignment, settings);
+}
+
+// The rest of a compare once the probe is aligned by the anchors and `scorer` built for it:
+// the anchor alignment's scoring, then the refinement (with `storage`, when given).
+// Returns true iff the refinement ran to its end.
+template <class Scorer>
+bool scoreAndRefine(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference,
+                    MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options,
+                    detail::RefineStorage* storage = nullptr) {
+    scoreWith(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
+    return refineWith(scorer, probe, reference, pairs, pairCount, options, storage);
+}
+
 // Compare::compareTwo past its argument check, with a Scorer (match/AlignmentScorer.h) built
 // once for the aligned probe and serving both the anchor alignment's scoring and the
 // refinement: the library's scorer, or the oracle's.
@@ -42,18 +67,9 @@ bool compareWith(const MatchSettings& settings, FingerPrint& reference, FingerPr
                  MatchPair* pairs, std::int32_t* pairCount, const CompareOptions& options = {}) {
     reference.addAnchors();
     probe.addAnchors();
-
-    const Point* from = probe.anchors;
-    const Point* to = reference.anchors;
-    AffineTransform alignment;
-    if (!estimateAffine(from[0], from[1], from[2], to[0], to[1], to[2], &alignment)) {
-        // Coincident or collinear probe anchors admit no transform: leave the probe in place.
-        alignment = AffineTransform::identity();
-    }
-    probe.transformAll(&alignment, settings);
+    alignByAnchors(settings, reference, probe);
     Scorer scorer(settings, probe, reference);
-    scoreWith(scorer, probe, reference, pairs, pairCount, -kAnchorCount);
-    return refineWith(scorer, probe, reference, pairs, pairCount, options);
+    return scoreAndRefine(scorer, probe, reference, pairs, pairCount, options);
 }
 
 }  // namespace trel

@@ -22,21 +22,30 @@ std::int32_t columnsFor(double cells, double width, double height) {
     return std::max(1, detail::clampToCell(columns, static_cast<std::int32_t>(cells) + 1));
 }
 
-std::vector<double> runningMax(std::vector<double> v) {
+// In place, over each band's own extent: the running maximum from the first band on, and the
+// running minimum from the last band back.
+void runningMax(std::vector<double>& v) {
     for (std::size_t k = 1; k < v.size(); ++k) v[k] = std::max(v[k], v[k - 1]);
-    return v;
 }
 
-std::vector<double> runningMinFromEnd(std::vector<double> v) {
+void runningMinFromEnd(std::vector<double>& v) {
     for (std::size_t k = v.size(); k-- > 1;) v[k - 1] = std::min(v[k - 1], v[k]);
-    return v;
 }
 
 }  // namespace
 
-ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
-    std::vector<std::int32_t> indexed;
-    indexed.reserve(reference.elts.size());
+ReferenceIndex::ReferenceIndex(const FingerPrint& reference, std::int32_t scanUpTo) {
+    rebuild(reference, scanUpTo);
+}
+
+void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo) {
+    columns_ = rows_ = 0;
+    originX_ = originY_ = columnsPerUnit_ = rowsPerUnit_ = 0;
+    extent_ = detail::Box{};
+    all_ = ElementRange{};
+    scans_ = false;
+    std::vector<std::int32_t>& indexed = indexed_;
+    indexed.clear();
     for (std::int32_t j = 0; j < reference.count(); ++j) {
         const Point& c = reference.elts[static_cast<std::size_t>(j)].center;
         // Beyond any reach: an infinite coordinate gives an infinite or NaN distance.
@@ -44,13 +53,27 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
         indexed.push_back(j);
         extent_.add(c);
     }
-    if (indexed.empty()) return;
+    if (indexed.empty()) {
+        cells_.clear();
+        ranges_.clear();
+        entries_.clear();
+        maxXUpTo_.clear();
+        minXFrom_.clear();
+        maxYUpTo_.clear();
+        minYFrom_.clear();
+        xs_.clear();
+        ys_.clear();
+        return;
+    }
 
     // The width or height may overflow to infinity; every centre then files into one band,
     // which costs speed, not exactness.
     const double width = extent_.maxX - extent_.minX, height = extent_.maxY - extent_.minY;
+    scans_ =
+        scanUpTo > 0 && indexed.size() <= std::min(static_cast<std::size_t>(scanUpTo), kMaxScanned);
     const double cellTarget =
-        std::max(1.0, std::floor(static_cast<double>(indexed.size()) / kCentresPerCell));
+        scans_ ? 1.0
+               : std::max(1.0, std::floor(static_cast<double>(indexed.size()) / kCentresPerCell));
     columns_ = columnsFor(cellTarget, width, height);
     rows_ = std::max(1, static_cast<std::int32_t>(cellTarget) / columns_);
     originX_ = extent_.minX;
@@ -64,7 +87,8 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     const Cell empty{detail::Box{}, 0, 0, detail::Beyond{}};
     cells_.assign(cellCount, empty);
     ranges_.assign(cellCount, ElementRange{});
-    std::vector<std::size_t> cellOf(indexed.size());
+    std::vector<std::size_t>& cellOf = cellOf_;
+    cellOf.resize(indexed.size());
     for (std::size_t k = 0; k < indexed.size(); ++k) {
         const Point& c = reference.elts[static_cast<std::size_t>(indexed[k])].center;
         cellOf[k] = static_cast<std::size_t>(rowOf(c.y)) * static_cast<std::size_t>(columns_) +
@@ -79,16 +103,23 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
     }
 
     entries_.resize(indexed.size());
-    std::vector<double> columnMinX(static_cast<std::size_t>(columns_), kInfinity);
-    std::vector<double> columnMaxX(static_cast<std::size_t>(columns_), -kInfinity);
-    std::vector<double> rowMinY(static_cast<std::size_t>(rows_), kInfinity);
-    std::vector<double> rowMaxY(static_cast<std::size_t>(rows_), -kInfinity);
+    // Each band's own extent first, then the running extents over the bands in place.
+    std::vector<double>& columnMinX = minXFrom_;
+    std::vector<double>& columnMaxX = maxXUpTo_;
+    std::vector<double>& rowMinY = minYFrom_;
+    std::vector<double>& rowMaxY = maxYUpTo_;
+    columnMinX.assign(static_cast<std::size_t>(columns_), kInfinity);
+    columnMaxX.assign(static_cast<std::size_t>(columns_), -kInfinity);
+    rowMinY.assign(static_cast<std::size_t>(rows_), kInfinity);
+    rowMaxY.assign(static_cast<std::size_t>(rows_), -kInfinity);
     for (std::size_t k = 0; k < indexed.size(); ++k) {
         const Element& e = reference.elts[static_cast<std::size_t>(indexed[k])];
         const Point& c = e.center;
         Cell& cell = cells_[cellOf[k]];
-        ranges_[cellOf[k]].add(e);
-        all_.add(e);
+        if (!scans_) {  // the scan reads no ranges
+            ranges_[cellOf[k]].add(e);
+            all_.add(e);
+        }
         entries_[static_cast<std::size_t>(cell.end++)] = {
             c.x, c.y, e.area, e.axisRatio, e.angle, e.value, indexed[k], e.isDegenerate()};
         cell.box.add(c);
@@ -100,12 +131,25 @@ ReferenceIndex::ReferenceIndex(const FingerPrint& reference) {
         rowMaxY[y] = std::max(rowMaxY[y], c.y);
     }
 
+    xs_.clear();
+    ys_.clear();
+    if (scans_) {
+        // One cell, filed by reference index: the scan's positions are the entries'.
+        const std::size_t padded = (entries_.size() + 3) / 4 * 4;
+        xs_.assign(padded, std::numeric_limits<double>::quiet_NaN());
+        ys_.assign(padded, std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            xs_[k] = entries_[k].x;
+            ys_[k] = entries_[k].y;
+        }
+    }
+
     // Running extents over the bands: what lies left of (below) a band and what lies right of
     // (above) it, taken from the centres actually filed there.
-    maxXUpTo_ = runningMax(columnMaxX);
-    minXFrom_ = runningMinFromEnd(columnMinX);
-    maxYUpTo_ = runningMax(rowMaxY);
-    minYFrom_ = runningMinFromEnd(rowMinY);
+    runningMax(maxXUpTo_);
+    runningMinFromEnd(minXFrom_);
+    runningMax(maxYUpTo_);
+    runningMinFromEnd(minYFrom_);
     for (std::int32_t y = 0; y < rows_; ++y) {
         for (std::int32_t x = 0; x < columns_; ++x) {
             Cell& cell = cells_[cellAt(x, y)];

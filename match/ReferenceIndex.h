@@ -21,6 +21,7 @@
 
 #include "match/ElementRange.h"
 #include "match/NeighbourLists.h"
+#include "match/ScanLanes.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
 #include "model/Point.h"
@@ -82,7 +83,20 @@ public:
         double value() const { return valueOf; }
     };
 
-    explicit ReferenceIndex(const FingerPrint& reference);
+    // A reference of up to `scanUpTo` indexed elements (at most kMaxScanned) gets no grid: its
+    // searches compute the distances to all of them in SIMD lanes and test only those within
+    // reach, nearest first. On every workload measured up to that size the scan costs fewer
+    // instructions than the grid, or as many where the searches settle at their hints
+    // (docs/performance.md), so it is the default.
+    static constexpr std::int32_t kScanUpTo = static_cast<std::int32_t>(kMaxScanned);
+    explicit ReferenceIndex(const FingerPrint& reference, std::int32_t scanUpTo = kScanUpTo);
+
+    // Makes this index what the constructor makes of the same arguments, in its own storage:
+    // nothing is allocated where it indexed as large a print before.
+    void rebuild(const FingerPrint& reference, std::int32_t scanUpTo = kScanUpTo);
+
+    // True iff the searches scan every element rather than walk the grid.
+    bool scans() const { return scans_; }
 
     std::int32_t size() const { return static_cast<std::int32_t>(entries_.size()); }
     const Entry& entry(std::int32_t position) const {
@@ -153,6 +167,27 @@ private:
     template <class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
+    // The same decision by a scan of every element (scans_), in four lanes where the processor
+    // has them.
+    template <class Compatible>
+    std::int32_t scan(const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
+                      double* nearestDistance) const;
+    // scan with its distances `kWidth` at a time; inlined into the two below, each compiled for
+    // its lanes. Out of line, as the grid's search is: see Searches::search.
+    template <LaneWidth kWidth, class Compatible>
+    [[gnu::always_inline]] std::int32_t scanBy(const Point& p, double limit, double ratioTestFactor,
+                                               Compatible& compatible,
+                                               double* nearestDistance) const;
+    template <class Compatible>
+    [[gnu::noinline]] std::int32_t scanByTwo(const Point& p, double limit, double ratioTestFactor,
+                                             Compatible& compatible, double* nearestDistance) const;
+#if TREL_AVX_LANES
+    template <class Compatible>
+    [[gnu::noinline, gnu::target("avx")]] std::int32_t scanByFour(const Point& p, double limit,
+                                                                  double ratioTestFactor,
+                                                                  Compatible& compatible,
+                                                                  double* nearestDistance) const;
+#endif
     std::int32_t columnOf(double x) const;
     std::int32_t rowOf(double y) const;
     std::size_t cellAt(std::int32_t column, std::int32_t row) const {
@@ -175,6 +210,14 @@ private:
     std::vector<Entry> entries_;        // grouped by cell
     // Over the columns up to c (maxX) and from c on (minX), and likewise over the rows.
     std::vector<double> maxXUpTo_, minXFrom_, maxYUpTo_, minYFrom_;
+    // Without a grid (one cell, the entries in reference order): their centres coordinate by
+    // coordinate, padded with NaN to a multiple of four.
+    bool scans_ = false;
+    std::vector<double> xs_, ys_;
+    // The building's scratch, kept for the next rebuild: the positions indexed, and the cell of
+    // each.
+    std::vector<std::int32_t> indexed_;
+    std::vector<std::size_t> cellOf_;
 };
 
 // The state of one search: the scan's best, bestIndex and second, restricted to the offers that
@@ -485,12 +528,86 @@ std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double rat
     return static_cast<std::int32_t>(f.bestEntry - entries_.data());
 }
 
+template <class Compatible>
+std::int32_t ReferenceIndex::scan(const Point& p, double limit, double ratioTestFactor,
+                                  Compatible& compatible, double* nearestDistance) const {
+#if TREL_AVX_LANES
+    if (avxLanes()) return scanByFour(p, limit, ratioTestFactor, compatible, nearestDistance);
+#endif
+    return scanByTwo(p, limit, ratioTestFactor, compatible, nearestDistance);
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::scanByTwo(const Point& p, double limit, double ratioTestFactor,
+                                       Compatible& compatible, double* nearestDistance) const {
+    return scanBy<LaneWidth::two>(p, limit, ratioTestFactor, compatible, nearestDistance);
+}
+
+#if TREL_AVX_LANES
+template <class Compatible>
+std::int32_t ReferenceIndex::scanByFour(const Point& p, double limit, double ratioTestFactor,
+                                        Compatible& compatible, double* nearestDistance) const {
+    return scanBy<LaneWidth::four>(p, limit, ratioTestFactor, compatible, nearestDistance);
+}
+#endif
+
+template <LaneWidth kWidth, class Compatible>
+inline std::int32_t ReferenceIndex::scanBy(const Point& p, double limit, double ratioTestFactor,
+                                           Compatible& compatible, double* nearestDistance) const {
+    // Every distance at once; only those within reach, where a best must lie, are offered, the
+    // nearest first, whose cut then spares most of the others their compatibility tests. The
+    // offers are the grid's, so the decision is too; only their order differs, which never
+    // changes it. A centre p that is not finite is at an infinite or NaN distance from every
+    // entry, below no reach.
+    double d[kMaxScanned];
+    const double reach = std::min(limit, kUnpaired);
+    std::uint64_t within;
+#if TREL_AVX_LANES
+    if constexpr (kWidth == LaneWidth::four) {
+        within = detail::squaredDistancesFours(xs_.data(), ys_.data(), xs_.size(), p, reach, d);
+    } else
+#endif
+    {
+        within = squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, d, kWidth);
+    }
+    if (within == 0) return -1;
+    std::int32_t nearest = std::countr_zero(within);
+    for (std::uint64_t rest = within & (within - 1); rest != 0; rest &= rest - 1) {
+        const std::int32_t k = std::countr_zero(rest);
+        if (d[k] < d[nearest]) nearest = k;
+    }
+    Search<Compatible> search(reach, ratioTestFactor, compatible);
+    const Entry* const entries = entries_.data();
+    search.offer(d[nearest], entries[nearest]);
+    for (std::uint64_t rest = within & ~(std::uint64_t{1} << nearest); rest != 0;
+         rest &= rest - 1) {
+        const std::int32_t k = std::countr_zero(rest);
+        search.offer(d[k], entries[k]);
+    }
+    if (search.found().bestEntry == nullptr) return -1;
+    // Then, for the ratio test, the band from the limit to the cut, if there is one: the
+    // offers skip what lies below the limit, which was offered, and beyond the cut.
+    if (limit < kUnpaired && search.cut() > limit) {
+        search.widen(limit, std::min(search.cut(), kUnpaired));
+        const std::int32_t n = size();
+        for (std::int32_t k = 0; k < n; ++k) search.offer(d[k], entries[k]);
+    }
+    const Found& f = search.found();
+    if (!(ratioTestFactor * f.best <= f.second)) return -1;
+    *nearestDistance = f.best;
+    return static_cast<std::int32_t>(f.bestEntry - entries);
+}
+
 class ReferenceIndex::Searches {
 public:
     Searches(const ReferenceIndex& index, double limit, double ratioTestFactor,
              const NeighbourLists* lists);
 
-    template <class Compatible>
+    // How find makes a scanned index's scan: not at all (the caller knows the index does not
+    // scan), inline two or four lanes at a time (in a caller compiled for those lanes), or out
+    // of line in the widest lanes the processor has.
+    enum class Scan { never, inTwoLanes, inFourLanes, widest };
+    template <Scan kScan = Scan::widest, class Compatible>
     std::int32_t find(const Point& p, Compatible& compatible, double* nearestDistance,
                       std::int32_t hint) const;
     const Entry& entry(std::int32_t position) const {
@@ -521,6 +638,7 @@ private:
     // A hint at d < settledReach_ (and within its settled radius) is settled; 0 where the
     // factor x d of the ratio test could reach kUnpaired below reach_, see find.
     double settledReach_;
+    bool scans_;  // searchable, and the index scans
 };
 
 inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double limit,
@@ -537,9 +655,10 @@ inline ReferenceIndex::Searches::Searches(const ReferenceIndex& index, double li
       settledReach_(lists_ != nullptr && std::isfinite(ratioTestFactor) &&
                             ratioTestFactor * reach_ <= kUnpaired
                         ? reach_
-                        : 0.0) {}
+                        : 0.0),
+      scans_(searchable_ && index.scans_) {}
 
-template <class Compatible>
+template <ReferenceIndex::Searches::Scan kScan, class Compatible>
 std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatible,
                                             double* nearestDistance, std::int32_t hint) const {
     // Without a search to make there are no lists either: search() returns -1.
@@ -561,6 +680,16 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
                 return hint;
             }
             hintTested = true;
+        }
+    }
+    // A small reference unsettled at the hint is scanned straight away: the scan costs less
+    // than a search among the hint's neighbours.
+    if constexpr (kScan == Scan::widest) {
+        if (scans_) return index_.scan(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+    } else if constexpr (kScan != Scan::never) {
+        constexpr LaneWidth kWidth = kScan == Scan::inFourLanes ? LaneWidth::four : LaneWidth::two;
+        if (scans_) {
+            return index_.scanBy<kWidth>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
         }
     }
     return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);

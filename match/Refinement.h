@@ -45,6 +45,23 @@ struct BestTriple {
     std::vector<MatchPair> pairs;
     std::int32_t count = 0;
     bool stopped = false;  // the share gave up at a stop request or the deadline
+
+    // As a share starts from `start` with room for `room` pairs (the storage kept).
+    void reset(double start, std::size_t room) {
+        score = start;
+        found = false;
+        a = b = c = 0;
+        transform = AffineTransform{};
+        pairs.resize(room);
+        count = 0;
+        stopped = false;
+    }
+};
+
+// What a refinement allocates, kept by a caller that refines again and again so that the next
+// refinement allocates nothing (on one thread).
+struct RefineStorage {
+    std::vector<BestTriple> bests;
 };
 
 // True iff x beats y in the reduction of the shares: a lower score, or an equal one from an
@@ -133,13 +150,15 @@ void scoreShare(Scorer& scorer, const FingerPrint& probe, const FingerPrint& ref
 // as it stands now and this reference, with the threads and neighbour lists of `options`.
 // Once options.stop or options.deadline is due (each thread looks every StopCheck::kInterval
 // triples) it gives up: returns false and leaves probe, pairs and *pairCount as they came in.
-// Returns true iff every triple was tried.
+// Returns true iff every triple was tried. `storage`, when given, is used and kept for the next
+// call instead of storage of the call's own.
 // Every thread count gives the serial result to the bit: triples are independent, so shares of
 // them (the values of A, handed out in ascending order) run on threads of their own, each with
 // a sibling scorer, and the reduction keeps the lowest score, of equal scores the first triple.
 template <class Scorer>
 bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference, MatchPair* pairs,
-                std::int32_t* pairCount, const CompareOptions& options = {}) {
+                std::int32_t* pairCount, const CompareOptions& options = {},
+                detail::RefineStorage* storage = nullptr) {
     // Every triple is scored on the probe as it came in, so a scorer serves any number of them,
     // and the best alignment is the probe under the best triple's transform, applied once at
     // the end.
@@ -151,10 +170,11 @@ bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
 
     // A scoring writes at most one pair per probe element, so buffers of the probe's size can
     // never overflow. Everything is allocated before any thread starts.
-    std::vector<detail::BestTriple> bests(threads);
+    detail::RefineStorage own;
+    std::vector<detail::BestTriple>& bests = (storage != nullptr ? storage : &own)->bests;
+    bests.resize(threads);
     for (detail::BestTriple& best : bests) {
-        best.score = probe.score;
-        best.pairs.resize(static_cast<std::size_t>(probe.count()));
+        best.reset(probe.score, static_cast<std::size_t>(probe.count()));
     }
     std::vector<std::unique_ptr<Scorer>> siblings;
     for (unsigned w = 1; w < threads; ++w) siblings.push_back(scorer.sibling());
@@ -164,7 +184,7 @@ bool refineWith(Scorer& scorer, FingerPrint& probe, const FingerPrint& reference
     detail::SharedBest shared(probe.score);
     {
         std::vector<std::jthread> workers;
-        workers.reserve(threads);
+        if (threads > 1) workers.reserve(threads);
         for (unsigned w = 1; w < threads; ++w) {
             try {
                 workers.emplace_back([&, w] {

@@ -38,6 +38,12 @@ public:
     // Prepends the three anchor elements; the compare driver calls it once per print.
     void addAnchors();
 
+    // Makes this print what the constructor and then addAnchors make of the same arguments, in
+    // its own storage: nothing is allocated where it held as many elements before.
+    // Throws as the constructor does.
+    void assignWithAnchors(const MatchSettings& settings, const double* anchors,
+                           const double* elements, std::int32_t count);
+
     // Applies the transform to every element, anchors included, shaping them under
     // `settings`. Null: nothing happens.
     void transformAll(const AffineTransform* transform, const MatchSettings& settings);

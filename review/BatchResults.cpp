@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <map>
 
@@ -39,34 +40,59 @@ std::optional<double> decimal(std::string_view text) {
 
 namespace key = files::result_column;
 
-// The columns a row cannot be read without; margin may be missing, the others are passed over.
-constexpr const char* kRequired[] = {key::kProbe,     key::kRank,  key::kIndividual,
-                                     key::kEncounter, key::kScore, key::kPairs};
+// Each column of a CSV header by its name.
+using Columns = std::map<std::string, std::size_t>;
+
+Columns columnsOf(const Fields& header) {
+    Columns column;
+    for (std::size_t i = 0; i < header.size(); ++i) column.emplace(header[i], i);
+    return column;
+}
+
+// The line naming the first of `names` that the header lacks, and the command that writes it.
+std::optional<std::string> missingColumn(const Columns& column,
+                                         std::initializer_list<const char*> names,
+                                         const std::string& file, const char* writer) {
+    for (const char* name : names) {
+        if (!column.contains(name)) {
+            return file + ": the header has no \"" + std::string(name) + "\" column (" + writer +
+                   " writes it)";
+        }
+    }
+    return std::nullopt;
+}
+
+// The line saying that a row's fields do not fit the header.
+std::optional<std::string> wrongFieldCount(const Fields& row, const Fields& header,
+                                           const std::string& where) {
+    if (row.size() == header.size()) return std::nullopt;
+    return where + " has " + std::to_string(row.size()) + " fields; the header has " +
+           std::to_string(header.size());
+}
 
 ResultsRead csvResults(std::string_view text, const std::string& file) {
     files::Result<std::vector<Fields>> csv = files::parseCsv(text, file);
     if (!csv.value) return {std::nullopt, csv.error};
     const std::vector<Fields>& records = *csv.value;
     if (records.empty()) return {std::nullopt, file + ": no header row"};
-    std::map<std::string, std::size_t> column;
     const Fields& header = records.front();
-    for (std::size_t i = 0; i < header.size(); ++i) column.emplace(header[i], i);
-    for (const char* name : kRequired) {
-        if (!column.contains(name)) {
-            return {std::nullopt, file + ": the header has no \"" + std::string(name) +
-                                      "\" column (identify --format csv writes it)"};
-        }
+    Columns column = columnsOf(header);
+    // The columns a row cannot be read without; the others may be missing or are passed over.
+    if (auto missing = missingColumn(
+            column,
+            {key::kProbe, key::kRank, key::kIndividual, key::kEncounter, key::kScore, key::kPairs},
+            file, "identify --format csv")) {
+        return {std::nullopt, *missing};
     }
     const auto margin = column.find(key::kMargin);
+    const auto decision = column.find(key::kDecision);
+    const auto looksLike = column.find(key::kLooksLike);
 
     std::vector<ResultRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const Fields& f = records[r];
         const std::string where = file + ": row " + std::to_string(r + 1);
-        if (f.size() != header.size()) {
-            return {std::nullopt, where + " has " + std::to_string(f.size()) +
-                                      " fields; the header has " + std::to_string(header.size())};
-        }
+        if (auto wrong = wrongFieldCount(f, header, where)) return {std::nullopt, *wrong};
         ResultRow row;
         row.probe = f[column[key::kProbe]];
         row.individual = f[column[key::kIndividual]];
@@ -83,6 +109,12 @@ ResultsRead csvResults(std::string_view text, const std::string& file) {
         if (margin != column.end() && !f[margin->second].empty()) {
             row.margin = decimal(f[margin->second]);
             if (!row.margin) return {std::nullopt, where + ": margin must be a number or empty"};
+        }
+        if (decision != column.end() && !f[decision->second].empty()) {
+            row.decision = f[decision->second];
+        }
+        if (looksLike != column.end() && !f[looksLike->second].empty()) {
+            row.looksLike = f[looksLike->second];
         }
         rows.push_back(std::move(row));
     }
@@ -104,8 +136,15 @@ std::optional<std::string> jsonRow(const json& object, const std::string* probe,
     } else if (!text(key::kProbe, row.probe)) {
         return "\"probe\" must be a string";
     }
-    if (!text(key::kIndividual, row.individual)) return "\"individual\" must be a string";
-    if (!text(key::kEncounter, row.encounter)) return "\"encounter\" must be a string";
+    // A look-alike names another probe of the batch in place of an individual and encounter.
+    if (std::string other; text(key::kLooksLike, other)) {
+        row.looksLike = std::move(other);
+    } else if (!text(key::kIndividual, row.individual)) {
+        return "\"individual\" must be a string";
+    } else if (!text(key::kEncounter, row.encounter)) {
+        return "\"encounter\" must be a string";
+    }
+    if (std::string decision; text(key::kDecision, decision)) row.decision = std::move(decision);
     const auto rank = object.find(key::kRank);
     if (rank == object.end() || !rank->is_number_unsigned() || rank->get<std::size_t>() < 1) {
         return "\"rank\" must be a whole number from 1";
@@ -151,6 +190,24 @@ ResultsRead jsonResults(std::string_view text, const std::string& file) {
                 }
                 rows.push_back(std::move(row));
             }
+            const auto alike = entry.find("looksLike");
+            if (alike == entry.end()) continue;
+            if (!alike->is_array()) {
+                return {std::nullopt, where + ": \"looksLike\" must be a list"};
+            }
+            for (std::size_t r = 0; r < alike->size(); ++r) {
+                const std::string at = where + ", look-alike " + std::to_string(r + 1) + ": ";
+                const json& object = (*alike)[r];
+                const auto other = object.find(key::kLooksLike);  // end() but in an object
+                if (other == object.end() || !other->is_string()) {
+                    return {std::nullopt, at + "\"looks_like\" must be a string"};
+                }
+                ResultRow row;
+                if (auto problem = jsonRow(object, &probe, row)) {
+                    return {std::nullopt, at + *problem};
+                }
+                rows.push_back(std::move(row));
+            }
         }
         return {std::move(rows), {}};
     }
@@ -176,7 +233,92 @@ ResultsRead jsonResults(std::string_view text, const std::string& file) {
     return {std::move(rows), {}};
 }
 
+// The text after any "#" lines and a byte order mark.
+std::string_view afterComments(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    while (text.starts_with('#')) {
+        const std::size_t end = text.find('\n');
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return text;
+}
+
+namespace pair_column {
+constexpr const char* kEncounterA = "encounter_a";
+constexpr const char* kIndividualA = "individual_a";
+constexpr const char* kEncounterB = "encounter_b";
+constexpr const char* kIndividualB = "individual_b";
+constexpr const char* kScoreAB = "score_ab";
+constexpr const char* kScoreBA = "score_ba";
+constexpr const char* kPairsAB = "pairs_ab";
+constexpr const char* kPairsBA = "pairs_ba";
+}  // namespace pair_column
+
 }  // namespace
+
+bool isDuplicatesCsv(std::string_view text) {
+    return afterComments(text).starts_with(pair_column::kEncounterA);
+}
+
+PairsRead parseDuplicates(std::string_view text, std::string_view fileName) {
+    namespace n = pair_column;
+    const std::string file = files::quotedPath(fileName);
+    files::Result<std::vector<Fields>> csv = files::parseCsv(afterComments(text), file);
+    if (!csv.value) return {std::nullopt, csv.error};
+    const std::vector<Fields>& records = *csv.value;
+    if (records.size() < 2) return {std::nullopt, file + ": holds no pairs"};
+    const Fields& header = records.front();
+    Columns column = columnsOf(header);
+    if (auto missing = missingColumn(column,
+                                     {n::kEncounterA, n::kIndividualA, n::kEncounterB,
+                                      n::kIndividualB, n::kScoreAB, n::kScoreBA},
+                                     file, "duplicates --format csv")) {
+        return {std::nullopt, *missing};
+    }
+    const bool withPairs = column.contains(n::kPairsAB) && column.contains(n::kPairsBA);
+    std::vector<ProbeReview> pairs;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const Fields& f = records[r];
+        const std::string where = file + ": row " + std::to_string(r + 1);
+        if (auto wrong = wrongFieldCount(f, header, where)) return {std::nullopt, *wrong};
+        const auto scoreAB = decimal(f[column[n::kScoreAB]]);
+        const auto scoreBA = decimal(f[column[n::kScoreBA]]);
+        if (!scoreAB || !scoreBA) {
+            return {std::nullopt, where + ": score_ab and score_ba must be numbers (or inf, nan)"};
+        }
+        std::optional<std::int32_t> pairsAB = 0, pairsBA = 0;
+        if (withPairs) {
+            pairsAB = wholeNumber<std::int32_t>(f[column[n::kPairsAB]], 0);
+            pairsBA = wholeNumber<std::int32_t>(f[column[n::kPairsBA]], 0);
+            if (!pairsAB || !pairsBA) {
+                return {std::nullopt, where + ": pairs_ab and pairs_ba must be whole numbers"};
+            }
+        }
+        const std::string& encounterA = f[column[n::kEncounterA]];
+        const std::string& encounterB = f[column[n::kEncounterB]];
+        if (encounterA.find('\0') != std::string::npos ||
+            encounterB.find('\0') != std::string::npos) {
+            return {std::nullopt, where + ": an encounter holds a NUL character"};
+        }
+        ResultRow row;
+        row.probe = encounterA;
+        row.rank = 1;
+        row.individual = f[column[n::kIndividualB]];
+        row.encounter = encounterB;
+        row.score = *scoreAB;
+        row.pairs = *pairsAB;
+        Candidate candidate(std::move(row));
+        candidate.reverseScore = *scoreBA;
+        candidate.reversePairs = *pairsBA;
+        ProbeReview pair;
+        pair.probe = encounterA;
+        pair.individual = f[column[n::kIndividualA]];
+        pair.candidates.push_back(std::move(candidate));
+        pairs.push_back(std::move(pair));
+    }
+    return {std::move(pairs), {}};
+}
 
 ResultsRead parseResults(std::string_view text, std::string_view fileName) {
     const std::string file = files::quotedPath(fileName);
@@ -211,12 +353,22 @@ std::vector<ProbeReview> groupByProbe(const std::vector<ResultRow>& rows, std::s
     std::map<std::string, std::size_t> at;
     for (const ResultRow& row : rows) {
         const auto [it, added] = at.emplace(row.probe, probes.size());
-        if (added) probes.push_back(ProbeReview{row.probe, std::nullopt, {}, {}});
-        probes[it->second].candidates.emplace_back(row);
+        if (added) {
+            probes.emplace_back();
+            probes.back().probe = row.probe;
+        }
+        ProbeReview& probe = probes[it->second];
+        if (row.looksLike) {
+            probe.lookAlikes.push_back(row);
+            continue;
+        }
+        if (row.decision && !probe.decision) probe.decision = row.decision;
+        probe.candidates.emplace_back(row);
     }
+    const auto byRank = [](const ResultRow& a, const ResultRow& b) { return a.rank < b.rank; };
     for (ProbeReview& probe : probes) {
-        std::stable_sort(probe.candidates.begin(), probe.candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+        std::stable_sort(probe.candidates.begin(), probe.candidates.end(), byRank);
+        std::stable_sort(probe.lookAlikes.begin(), probe.lookAlikes.end(), byRank);
         if (top != 0 && probe.candidates.size() > top) probe.candidates.resize(top);
     }
     return probes;

@@ -61,11 +61,28 @@ void PrintFinder::find(Candidate& candidate) {
     }
     const catalogue::Encounter& e = *it->second;
     candidate.reference = ShownPrint{e.print, e.image ? imagePath(*e.image) : ""};
+    // The typed fields first, by their own names, then the free metadata.
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        if (std::string text = catalogue::fieldText(e.fields, field); !text.empty()) {
+            candidate.metadata.emplace_back(std::string(catalogue::fieldName(field)),
+                                            std::move(text));
+        }
+    }
+    candidate.metadata.insert(candidate.metadata.end(), e.metadata.begin(), e.metadata.end());
 }
 
 void PrintFinder::findAll(std::vector<ProbeReview>& batch) {
     for (ProbeReview& probe : batch) {
-        std::tie(probe.print, probe.problem) = printFile(probe.probe);
+        if (probe.individual) {
+            // A duplicate pair's first encounter, found as a candidate is.
+            Candidate first;
+            first.encounter = probe.probe;
+            find(first);
+            probe.print = std::move(first.reference);
+            probe.problem = std::move(first.problem);
+        } else {
+            std::tie(probe.print, probe.problem) = printFile(probe.probe);
+        }
         for (Candidate& candidate : probe.candidates) find(candidate);
     }
 }

@@ -29,10 +29,11 @@ public:
     // line saying why.
     const std::pair<std::optional<ShownPrint>, std::string>& printFile(const std::string& named);
 
-    // Sets the candidate's reference, or its problem.
+    // Sets the candidate's reference and metadata, or its problem.
     void find(Candidate& candidate);
 
-    // Finds the print of every probe and of every candidate of `batch`.
+    // Finds the print of every probe and of every candidate of `batch`; a probe of a duplicate
+    // pair (with its individual) is an encounter, found as a candidate is.
     void findAll(std::vector<ProbeReview>& batch);
 
 private:

@@ -1,5 +1,6 @@
 #include "review/ReviewSite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -113,7 +114,31 @@ private:
     std::map<std::string, render::Photo> shelved_;
 };
 
+// A photograph's path as the page links it, from the site's folder: the pictures link it from
+// pictures/.
+ordered_json pagePhoto(const render::Photo& photo) {
+    constexpr std::string_view kFromPictures = "../";
+    if (!photo.present() || !photo.href.starts_with(kFromPictures)) return ordered_json();
+    return photo.href.substr(kFromPictures.size());
+}
+
+// The probe's elements that the comparison paired, anchors apart.
+std::size_t pairedElements(const Comparison& match) {
+    return static_cast<std::size_t>(
+        std::count_if(match.pairs.begin(), match.pairs.end(),
+                      [](const MatchPair& pair) { return pair.probeIndex >= kAnchorCount; }));
+}
+
 }  // namespace
+
+std::optional<std::string> suggestedDecision(const ProbeReview& probe,
+                                             const std::optional<double>& newAbove) {
+    if (!newAbove) return probe.decision;
+    // No candidate, or a best that is no number, is as far from a match as a score can be.
+    if (probe.candidates.empty()) return "new";
+    const double best = probe.candidates.front().score;
+    return best <= *newAbove ? "match" : "new";
+}
 
 std::string batchId(const std::vector<ProbeReview>& batch) {
     // 64-bit FNV-1a over the fields, each ended by a zero byte so that no two lists run together.
@@ -128,6 +153,7 @@ std::string batchId(const std::vector<ProbeReview>& batch) {
     };
     for (const ProbeReview& probe : batch) {
         add(probe.probe);
+        if (probe.individual) add("\x01" + *probe.individual);
         for (const Candidate& c : probe.candidates) {
             add(std::to_string(c.rank));
             add(c.encounter);
@@ -171,7 +197,8 @@ std::optional<Matches> compareAll(const std::vector<ProbeReview>& batch,
 }  // namespace
 
 SiteReport writeReviewSite(const std::string& folderName, const std::vector<ProbeReview>& batch,
-                           const MatchSettings& settings, const ReviewRun& run) {
+                           const MatchSettings& settings, const ReviewRun& run,
+                           const SiteOptions& site) {
     SiteReport report;
     const std::optional<Matches> matches = compareAll(batch, settings, run);
     if (!matches) {
@@ -217,6 +244,16 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                 {"scoreText", scoreText(candidate.score)},
                 {"pairs", candidate.pairs},
                 {"margin", candidate.margin ? jsonNumber(*candidate.margin) : ordered_json()}};
+            if (candidate.reverseScore) {
+                entry["reverseScore"] = jsonNumber(*candidate.reverseScore);
+                entry["reverseScoreText"] = scoreText(*candidate.reverseScore);
+                entry["reversePairs"] = candidate.reversePairs;
+            }
+            ordered_json metadata = ordered_json::array();
+            for (const auto& [name, value] : candidate.metadata) {
+                metadata.push_back({files::utf8OrQuoted(name), files::utf8OrQuoted(value)});
+            }
+            entry["metadata"] = std::move(metadata);
             const std::optional<Comparison>& drawn = (*matches)[p][c];
             std::string problem = !probe.print ? "the probe cannot be shown: " + probe.problem
                                   : !candidate.reference ? candidate.problem
@@ -259,19 +296,42 @@ SiteReport writeReviewSite(const std::string& folderName, const std::vector<Prob
                 entry["picture"] = side;
                 entry["aligned"] = aligned;
                 entry["drawnScoreText"] = scoreText(match.score);
+                entry["pairedElements"] = pairedElements(match);
+                entry["photo"] = pagePhoto(referencePhoto);
                 ++report.pictures;
             }
             entry["problem"] = problem.empty() ? ordered_json() : ordered_json(problem);
             candidates.push_back(std::move(entry));
         }
+        // The other probes of the batch that this one looks like, for "looks like probe X".
+        ordered_json lookAlikes = ordered_json::array();
+        for (const files::ResultRow& alike : probe.lookAlikes) {
+            lookAlikes.push_back({{"probe", files::utf8OrQuoted(*alike.looksLike)},
+                                  {"score", jsonNumber(alike.score)},
+                                  {"scoreText", scoreText(alike.score)},
+                                  {"pairs", alike.pairs}});
+        }
+        const std::optional<std::string> suggested = suggestedDecision(probe, site.newAbove);
         // A name that is not UTF-8 is written as the tool shows it everywhere else, so that
         // decisions.csv names it as identify's own output does, not with U+FFFD.
-        probes.push_back({{"probe", files::utf8OrQuoted(probe.probe)},
-                          {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
-                          {"candidates", std::move(candidates)}});
+        probes.push_back(
+            {{"probe", files::utf8OrQuoted(probe.probe)},
+             {"individual", probe.individual ? ordered_json(files::utf8OrQuoted(*probe.individual))
+                                             : ordered_json()},
+             {"problem", probe.print ? ordered_json() : ordered_json(probe.problem)},
+             {"elements", probe.print ? ordered_json(probe.print->print.count()) : ordered_json()},
+             {"photo", pagePhoto(probePhoto)},
+             {"suggested",
+              site.duplicates || !suggested ? ordered_json() : ordered_json(*suggested)},
+             {"looksLike", std::move(lookAlikes)},
+             {"candidates", std::move(candidates)}});
     }
 
-    const ordered_json data = {{"id", batchId(batch)}, {"probes", std::move(probes)}};
+    const ordered_json data = {
+        {"id", batchId(batch)},
+        {"kind", site.duplicates ? "duplicates" : "identify"},
+        {"newAbove", site.newAbove ? jsonNumber(*site.newAbove) : ordered_json()},
+        {"probes", std::move(probes)}};
     if ((report.error = writeFile(folder / kBatchFile,
                                   "// This batch's probes and candidates, for review.js.\n"
                                   "window.TREL_REVIEW = " +

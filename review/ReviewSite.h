@@ -1,5 +1,6 @@
 // The review site: a batch identification as pages a person works through, deciding for each
-// probe whether it is one of its candidates, a new individual, or unsure. The site is a folder
+// probe whether it is one of its candidates, a new individual, or unsure (or the pairs of a
+// duplicate search, each the same individual or different ones). The site is a folder
 // of static files that opens from disk (file://) with no server and no network:
 //
 //   index.html, review.js, review.css   the page, its script and style (the same for every batch)
@@ -21,6 +22,7 @@
 #include <ostream>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/Results.h"
@@ -43,6 +45,11 @@ struct Candidate : files::ResultRow {
 
     std::optional<ShownPrint> reference;  // nothing when it could not be found
     std::string problem;                  // then why, in one line
+    // The encounter's metadata as the catalogue holds it (name, value), shown under it.
+    std::vector<std::pair<std::string, std::string>> metadata;
+    // A duplicate pair's other direction: the candidate as the probe against the probe.
+    std::optional<double> reverseScore;
+    std::int32_t reversePairs = 0;
 };
 
 struct ProbeReview {
@@ -50,6 +57,22 @@ struct ProbeReview {
     std::optional<ShownPrint> print;    // nothing when it could not be read
     std::string problem;                // then why, in one line
     std::vector<Candidate> candidates;  // by rank
+    // The other probes of the batch that it looks like (identify --within-batch), best first:
+    // their rows, each naming the other probe in looksLike.
+    std::vector<files::ResultRow> lookAlikes;
+    std::optional<std::string> decision;  // "match" or "new", as identify --new-above wrote it
+    // A duplicate pair: the probe is an encounter of the catalogue, of this individual.
+    std::optional<std::string> individual;
+};
+
+// What the site is for and what it suggests.
+struct SiteOptions {
+    // Pairs of a duplicate search, each to be called the same individual or different ones;
+    // otherwise the probes of a batch, each a match, a new individual or unsure.
+    bool duplicates = false;
+    // A probe whose best score is above this is suggested as a new individual, one at or below
+    // as a match with its best; without it, the decision column of the results suggests.
+    std::optional<double> newAbove;
 };
 
 // How the site's comparisons run: a stop request gives up and writes nothing; a comparison
@@ -73,7 +96,13 @@ struct SiteReport {
 // nothing else is overwritten. A probe or candidate without its print is shown with its
 // problem, not drawn.
 SiteReport writeReviewSite(const std::string& folder, const std::vector<ProbeReview>& batch,
-                           const MatchSettings& settings, const ReviewRun& run = {});
+                           const MatchSettings& settings, const ReviewRun& run = {},
+                           const SiteOptions& site = {});
+
+// The decision suggested for `probe`: "new" when its best score is above `newAbove` (or it has
+// no candidate), else "match"; without `newAbove`, the decision its results carry, if any.
+std::optional<std::string> suggestedDecision(const ProbeReview& probe,
+                                             const std::optional<double>& newAbove);
 
 // The key the script keeps this batch's decisions under: a hash of every probe and every
 // candidate's rank and encounter, so that writing the same batch again keeps what was decided.

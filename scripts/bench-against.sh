@@ -10,7 +10,11 @@
 #   - identify_bench on one thread and on all of them;
 #   each with the lowest and highest ratio of one round's pair of runs, which shows how far the
 #   machine moved the figures;
-#   - catalogue_bench's load of 10,000 print files from a folder (where BASE has the program).
+#   - catalogue_bench's load of 10,000 print files from a folder (where BASE has the program);
+#   - the catalogue's own workload through each tree's trel-compare, one thread each, both at the
+#     same time on cores of their own: identify of 5 probes against 20,000 references from a
+#     catalogue file, and the duplicate search over 3,000 encounters (shard 1/20), as processor
+#     seconds (user time), which a busy host disturbs far less than wall time.
 # Usage: scripts/bench-against.sh [BASE [ROUNDS]]   (default 9182bc5, the main before the
 # refinement's second round, and 3 rounds). BASE's build is kept in build/bench-against/.
 set -euo pipefail
@@ -18,7 +22,7 @@ cd "$(dirname "$0")/.."
 
 base="${1:-9182bc5}"
 rounds="${2:-3}"
-programs=(compare_bench identify_bench catalogue_bench)
+programs=(compare_bench identify_bench catalogue_bench trel-compare)
 
 here=build/bench/bench
 cmake --preset bench >/dev/null
@@ -39,8 +43,27 @@ if [ ! -x "$there/compare_bench" ]; then
   done
 fi
 
+# A cached build of BASE from before the workload was measured lacks the tool.
+if [ ! -x "$there_root/build/tool/trel-compare" ]; then
+  cmake --build "$there_root/build" --target trel-compare >/dev/null 2>&1 || echo "($base has no trel-compare)"
+fi
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+here_tool=build/bench/tool/trel-compare
+there_tool="$there_root/build/tool/trel-compare"
+"$here_tool" synth -o "$out/identify" --individuals 20000 --probes 5 >/dev/null
+"$here_tool" catalogue import "$out/identify/references" -o "$out/identify/cat.sqlite" >/dev/null
+"$here_tool" synth -o "$out/duplicates" --individuals 3000 --probes 0 --seed 2 >/dev/null
+"$here_tool" catalogue import "$out/duplicates/references" -o "$out/duplicates/cat.sqlite" \
+  >/dev/null
+# The user time of a command, to a file.
+user_seconds() {
+  local file=$1
+  shift
+  local TIMEFORMAT=%U
+  { time "$@" >/dev/null 2>&1; } 2>"$file"
+}
 for r in $(seq "$rounds"); do
   # The single-threaded comparisons of both trees at the same time, each on a core of its own:
   # whatever the host does to one in that minute it does to the other.
@@ -54,6 +77,21 @@ for r in $(seq "$rounds"); do
     } &
   done
   wait
+  # The catalogue's workload, one thread each, both trees at the same time.
+  if [ -x "$there_tool" ]; then
+    for side in here there; do
+      tool=${side}_tool
+      core=$([ "$side" = here ] && echo 12 || echo 2)
+      {
+        user_seconds "$out/workload-identify.$side.$r.txt" taskset -c "$core" "${!tool}" \
+          identify "$out/identify/probes" "$out/identify/cat.sqlite" --threads 1 --format csv
+        user_seconds "$out/workload-duplicates.$side.$r.txt" taskset -c "$core" "${!tool}" \
+          duplicates "$out/duplicates/cat.sqlite" --below 50 --shard 1/20 --threads 1 \
+          --format csv
+      } &
+    done
+    wait
+  fi
   # The rest use several threads, so one tree at a time.
   for side in here there; do
     dir=${!side}
@@ -135,4 +173,19 @@ then, now = load("there"), load("here")
 if then and now:
     print(f"\nloading 10,000 print files from a folder: {then:.3f} s ({base}), {now:.3f} s now, "
           f"{then / now:.2f}x")
+
+def user(kind, side):
+    return [float(open(f).read().split()[-1])
+            for f in sorted(glob.glob(f"{out}/workload-{kind}.{side}.*.txt"))]
+
+rows = [("identify, 5 probes against 20,000 references", "identify"),
+        ("duplicates over 3,000 encounters, shard 1/20", "duplicates")]
+if user("identify", "there"):
+    print("\n| one thread, processor seconds | " + base + " | now | ratio | rounds |")
+    print("|---|---:|---:|---:|---:|")
+    for label, kind in rows:
+        then, now = user(kind, "there"), user(kind, "here")
+        ratios = [t / n for t, n in zip(then, now)]
+        print(f"| {label} | {min(then):.2f} s | {min(now):.2f} s | {min(then) / min(now):.2f}x | "
+              f"{min(ratios):.2f}-{max(ratios):.2f}x |")
 PY

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/AddPrint.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Export.h"
 #include "catalogue/Import.h"
@@ -14,14 +15,13 @@
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
+#include "tool/CatalogueChangeCommands.h"
 #include "tool/ScopeOption.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
 
-using files::PrintReadResult;
 using files::quotedPath;
-using files::readPrintFile;
 
 namespace {
 
@@ -129,12 +129,15 @@ struct CatalogueCommandOptions {
     std::vector<std::string> where;
     // check
     bool repair = false;
+    // every write
+    std::string by;
 };
 
 int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
     catalogue::ImportOptions options;
     if (!o.manifest.empty()) options.manifest = o.manifest;
     options.skipBad = o.skipBad;
+    options.by = o.by;
     // Ctrl-C stops the import before its one write, or is too late once the write is done.
     WatchedRun run(err);
     run.startStage("reading print files");
@@ -213,12 +216,11 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
 }
 
 int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
-    catalogue::Encounter encounter;
-    encounter.individual = o.individual;
-    encounter.path = !o.as.empty()
-                         ? o.as
-                         : o.individual + "/" + std::filesystem::path(o.print).filename().string();
-    if (!o.image.empty()) encounter.image = o.image;
+    catalogue::PrintToAdd add;
+    add.print = o.print;
+    add.individual = o.individual;
+    add.as = o.as;
+    if (!o.image.empty()) add.image = o.image;
     for (const std::string& pair : o.meta) {
         const std::size_t equals = pair.find('=');
         if (equals == std::string::npos) {
@@ -228,7 +230,7 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
         const std::string key = pair.substr(0, equals);
         if (const auto field = catalogue::fieldForColumn(key)) {
             // A field named as metadata is the field, as a manifest column of its name is.
-            if (std::string error = catalogue::setField(encounter.fields, *field, "--meta " + key,
+            if (std::string error = catalogue::setField(add.fields, *field, "--meta " + key,
                                                         pair.substr(equals + 1));
                 !error.empty()) {
                 err << "catalogue add: " << error << '\n';
@@ -236,39 +238,27 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
             }
             continue;
         }
-        encounter.metadata[key] = pair.substr(equals + 1);
+        add.metadata[key] = pair.substr(equals + 1);
     }
     for (const catalogue::Field field : catalogue::kAllFields) {
         const auto& given = o.fields[static_cast<std::size_t>(field)];
         if (!given) continue;
         const std::string option = "--" + std::string(catalogue::fieldName(field));
-        if (std::string error = catalogue::setField(encounter.fields, field, option, *given);
+        if (std::string error = catalogue::setField(add.fields, field, option, *given);
             !error.empty()) {
             err << "catalogue add: " << error << '\n';
             return kExitBadInput;
         }
     }
-    PrintReadResult read = readPrintFile(o.print);
-    if (!read.print) {
-        err << read.error << '\n';
-        return kExitBadInput;
-    }
-    encounter.print.anchors = read.print->anchors;
-    encounter.print.records = std::move(read.print->records);
-
-    Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadWrite);
-    if (!opened.value) {
-        err << opened.error << '\n';
-        return kExitBadInput;
-    }
-    const Result<std::vector<std::int64_t>> added =
-        opened.value->add(std::vector<catalogue::Encounter>{encounter});
+    catalogue::ChangeNote note;
+    note.by = o.by;
+    const Result<catalogue::Encounter> added = catalogue::addPrintFile(o.catalogue, add, note);
     if (!added.value) {
         err << added.error << '\n';
         return kExitBadInput;
     }
-    out << "added " << quotedPath(encounter.path) << " to " << quotedPath(encounter.individual)
-        << '\n';
+    out << "added " << quotedPath(added.value->path) << " to "
+        << quotedPath(added.value->individual) << '\n';
     return kExitSuccess;
 }
 
@@ -282,9 +272,11 @@ int runRemove(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
         err << opened.error << '\n';
         return kExitBadInput;
     }
+    catalogue::ChangeNote note;
+    note.by = o.by;
     const Result<std::size_t> removed = !o.encounter.empty()
-                                            ? opened.value->removeEncounter(o.encounter)
-                                            : opened.value->removeIndividual(o.individual);
+                                            ? opened.value->removeEncounter(o.encounter, note)
+                                            : opened.value->removeIndividual(o.individual, note);
     if (!removed.value) {
         err << removed.error << '\n';
         return kExitBadInput;
@@ -356,6 +348,7 @@ Command addCatalogueCommand(CLI::App& parent) {
                        "decimalLongitude), further columns kept as metadata");
     import->add_flag("--skip-bad", o->skipBad,
                      "leave unusable print files out, each reported, instead of refusing");
+    addByOption(*import, o->by);
 
     CLI::App* list = app->add_subcommand("list", "The individuals and their encounter counts");
     list->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
@@ -388,9 +381,12 @@ Command addCatalogueCommand(CLI::App& parent) {
                         o->fields[static_cast<std::size_t>(field)],
                         fieldHelp[static_cast<std::size_t>(field)]);
     }
-    add->add_option("--image", o->image, "the photograph's path");
+    add->add_option("--image", o->image,
+                    "the photograph, in place of the one the print names (kept relative to "
+                    "the folder the catalogue was imported from)");
     add->add_option("--as", o->as,
                     "encounter path in the catalogue (default INDIVIDUAL/<print file name>)");
+    addByOption(*add, o->by);
 
     CLI::App* remove = app->add_subcommand("remove", "Remove an encounter or an individual");
     remove->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
@@ -399,6 +395,7 @@ Command addCatalogueCommand(CLI::App& parent) {
     CLI::Option* individual = remove->add_option("--individual", o->individual,
                                                  "the individual, with all its encounters");
     encounter->excludes(individual);
+    addByOption(*remove, o->by);
 
     CLI::App* exportTo =
         app->add_subcommand("export", "Write the catalogue back as a folder of print files");
@@ -413,7 +410,12 @@ Command addCatalogueCommand(CLI::App& parent) {
                     "first roll back an interrupted write and bring an older file's schema up "
                     "to date (writes the file)");
 
+    const std::vector<Command> changes = addCatalogueChangeCommands(*app);
+
     return {app, [=](std::ostream& out, std::ostream& err) {
+                for (const Command& change : changes) {
+                    if (change.app->parsed()) return change.run(out, err);
+                }
                 if (check->parsed()) return runCheck(*o, out, err);
                 if (import->parsed()) return runImport(*o, out, err);
                 if (list->parsed()) return runList(*o, out, err);

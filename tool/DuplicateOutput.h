@@ -1,7 +1,8 @@
 // The pairs of a duplicate search written in the formats of identify (duplicates/Parts.h
 // reads the CSV back for the merge of a search's shards):
 //   table  aligned columns for a terminal (the default)
-//   csv    RFC 4180, header encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba
+//   csv    RFC 4180, header encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,
+//          pairs_ab,pairs_ba
 //   tsv    the same columns, tab-separated, quoted the same way
 //   jsonl  one JSON object per pair, with the same keys
 // Scores are written in the shortest form that reads back to the same double ("inf" and "nan"

@@ -1,6 +1,7 @@
 #include "tool/DuplicatesCommand.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stop_token>
@@ -25,6 +26,7 @@ struct DuplicatesCommandOptions {
     std::string catalogue;
     double below = 0;
     CLI::Option* belowOption = nullptr;
+    std::int32_t minPairs = duplicates::kDefaultMinPairs;
     std::string shard;
     std::string format = "table";
     unsigned threads = 0;
@@ -71,6 +73,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     identify::Identifier identifier(options.threads);
     duplicates::DuplicateOptions search;
     search.below = options.below;
+    search.minPairs = options.minPairs;
     search.shard = shard;
     search.threads = options.threads;
     search.progress = watch.progress();
@@ -142,7 +145,7 @@ Command addDuplicatesCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
         "duplicates",
         "Find likely duplicates: pairs of encounters of different individuals that score below "
-        "a limit in either direction, best first");
+        "a limit in either direction, best (the lower worse direction) first");
     auto options = std::make_shared<DuplicatesCommandOptions>();
     app->add_option("CATALOGUE", options->catalogue,
                     "the catalogue: a catalogue file, a folder of print files (flat, or one "
@@ -152,6 +155,12 @@ Command addDuplicatesCommand(CLI::App& parent) {
         app->add_option("--below", options->below,
                         "keep a pair when its score in either direction is below this")
             ->check(aNumber());
+    app->add_option("--min-pairs", options->minPairs,
+                    "keep a pair only when both directions pair at least this many elements, "
+                    "the three anchors counted; the default keeps out pairs resting on the "
+                    "anchors and one element, which fit any two sparse prints")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 100));
     app->add_option("--shard", options->shard,
                     "I/N: only the I-th of N fixed, disjoint parts of the work, balanced by "
                     "cost, for running on N machines; `duplicates merge` joins their outputs");

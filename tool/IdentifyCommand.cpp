@@ -33,9 +33,12 @@ struct IdentifyCommandOptions {
     std::size_t top = 10;
     std::string format = "table";
     bool json = false;
-    std::string by = "encounter";
+    std::string by = "individual";
     double newAbove = 0;
     CLI::Option* newAboveOption = nullptr;
+    bool withinBatch = false;
+    double joinBelow = 0;
+    CLI::Option* joinBelowOption = nullptr;
     unsigned threads = 0;
     double timeout = 0;  // seconds one comparison may take; 0: no limit
     MatchSettings settings;
@@ -51,6 +54,12 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     }
     const std::optional<catalogue::Scope> scope = parseWhere("identify", options.where, err);
     if (!scope) return kExitBadInput;
+    const bool newAboveGiven = options.newAboveOption->count() != 0;
+    const bool joinBelowGiven = options.joinBelowOption->count() != 0;
+    if (options.withinBatch && !newAboveGiven && !joinBelowGiven) {
+        err << "identify: --within-batch needs a threshold: --new-above X or --join-below X\n";
+        return kExitBadInput;
+    }
     const std::string& cataloguePath = options.paths.back();
     const std::vector<std::string> probeArguments(options.paths.begin(), options.paths.end() - 1);
 
@@ -84,14 +93,48 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     identify::RowOptions rowOptions;
     rowOptions.top = options.top;
     rowOptions.byIndividual = options.by == "individual";
+    std::vector<PrintView> probeViews;
+    std::vector<std::string> probeNames;
+    for (const catalogue::Probe& probe : probes) {
+        probeViews.push_back(probe.print.view());
+        probeNames.push_back(probe.name);
+    }
+
+    // The probes among themselves first, so that each probe's rows go out whole as it is ranked.
+    std::vector<std::vector<identify::LookAlike>> lookAlikes(probes.size());
+    std::size_t alike = 0;           // pairs of probes alike
+    std::size_t timedOutWithin = 0;  // comparisons among them given up
+    if (options.withinBatch) {
+        identify::RepeatOptions repeats;
+        repeats.threshold = joinBelowGiven ? options.joinBelow : options.newAbove;
+        repeats.threads = options.threads;
+        repeats.timeout = std::chrono::duration<double>(options.timeout);
+        repeats.stop = watch.token();
+        repeats.progress = watch.progress();
+        watch.startStage("within batch");
+        identify::RepeatSearch found;
+        try {
+            found = identifier.findRepeats(options.settings, probeViews, repeats);
+        } catch (const std::exception& e) {
+            watch.finishStage();
+            err << "identify: " << e.what() << '\n';
+            return kExitBadInput;
+        }
+        watch.finishStage();
+        if (found.stopped) {
+            err << "interrupted: 0 of " << probes.size() << " probes ranked and written\n";
+            return kExitInterrupted;
+        }
+        lookAlikes = identify::lookAlikes(probes.size(), found.repeats);
+        alike = found.repeats.size();
+        timedOutWithin = found.timedOut;
+    }
+
     RankingOutput output(out, *format,
-                         options.newAboveOption->count() != 0
-                             ? std::optional<double>(options.newAbove)
-                             : std::nullopt);
+                         newAboveGiven ? std::optional<double>(options.newAbove) : std::nullopt,
+                         options.withinBatch);
     output.begin(cataloguePath, references, scope->text());
 
-    std::vector<PrintView> probeViews;
-    for (const catalogue::Probe& probe : probes) probeViews.push_back(probe.print.view());
     identify::IdentifyOptions run;
     run.threads = options.threads;
     run.timeout = std::chrono::duration<double>(options.timeout);
@@ -100,16 +143,16 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     watch.startStage("matching");
     identify::BatchIdentifier::BatchRun batch;
     try {
-        batch = identifier.rankAll(options.settings, probeViews, rowOptions, run,
-                                   [&](std::size_t p, const identify::ProbeRows& rows) {
-                                       output.probe(probes[p].name, rows, references);
-                                       for (const std::size_t r : rows.timedOut) {
-                                           err << quotedPath(probes[p].name) << " against "
-                                               << quotedPath(references.encounters[r].path)
-                                               << ": timed out after " << options.timeout
-                                               << " s; ranked last\n";
-                                       }
-                                   });
+        batch = identifier.rankAll(
+            options.settings, probeViews, rowOptions, run,
+            [&](std::size_t p, const identify::ProbeRows& rows) {
+                output.probe(probes[p].name, rows, references, lookAlikes[p], probeNames);
+                for (const std::size_t r : rows.timedOut) {
+                    err << quotedPath(probes[p].name) << " against "
+                        << quotedPath(references.encounters[r].path) << ": timed out after "
+                        << options.timeout << " s; ranked last\n";
+                }
+            });
     } catch (const std::exception& e) {
         watch.finishStage();
         output.finish();
@@ -118,7 +161,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     }
     const std::size_t perProbe = views.size();
     const std::size_t ranked = batch.ranked;
-    const std::size_t timedOut = batch.timedOut;
+    const std::size_t timedOut = batch.timedOut + timedOutWithin;
     watch.finishStage();
     output.finish();
     // No summary for rows that did not get out: runTool reports the failed output.
@@ -140,6 +183,11 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     if (!scope->empty()) err << "; " << scope->text();
     if (unusableProbes != 0) err << "; skipped " << unusableProbes << " unusable probes";
     if (timedOut != 0) err << "; " << timedOut << " comparisons timed out";
+    if (timedOutWithin != 0) err << " (" << timedOutWithin << " of them within the batch)";
+    if (options.withinBatch) {
+        err << "; " << alike << (alike == 1 ? " pair" : " pairs") << " of probes alike within "
+            << "the batch";
+    }
     err << '\n';
     if (ranked < probes.size()) {
         err << "interrupted: " << ranked << " of " << probes.size()
@@ -171,14 +219,23 @@ Command addIdentifyCommand(CLI::App& parent) {
     app->add_flag("--json", options->json, "the same as --format json");
     addWhereOption(*app, options->where);
     app->add_option("--by", options->by,
-                    "encounter: one row per encounter; individual: one row per individual, "
-                    "its best encounter")
+                    "individual: one row per individual, its best encounter; encounter: one row "
+                    "per encounter, an individual's other photographs among them (the same rows "
+                    "where every individual has one encounter)")
         ->check(CLI::IsMember({"encounter", "individual"}))
         ->capture_default_str();
     options->newAboveOption =
         app->add_option(
                "--new-above", options->newAbove,
                "add a decision column: new when the probe's best score is above this, else match")
+            ->check(aNumber());
+    app->add_flag("--within-batch", options->withinBatch,
+                  "also list, after each probe's candidates, the other probes of the batch that "
+                  "match it both ways at or below the threshold (--join-below, else "
+                  "--new-above), by the worse of the two scores: one animal seen twice");
+    options->joinBelowOption =
+        app->add_option("--join-below", options->joinBelow,
+                        "the threshold of --within-batch, in place of --new-above")
             ->check(aNumber());
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()

@@ -10,11 +10,13 @@ namespace trel::tool {
 
 using nlohmann::ordered_json;
 
-RankingOutput::RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove)
+RankingOutput::RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove,
+                             bool withLooksLike)
     : out_(out),
       format_(format),
       newAbove_(newAbove),
-      rows_(out, format, files::resultColumns(newAbove.has_value())) {}
+      withLooksLike_(withLooksLike),
+      rows_(out, format, files::resultColumns(newAbove.has_value(), withLooksLike)) {}
 
 void RankingOutput::begin(const std::string& catalogue, const catalogue::References& references,
                           const std::string& scope) {
@@ -32,7 +34,9 @@ void RankingOutput::begin(const std::string& catalogue, const catalogue::Referen
 }
 
 void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& rows,
-                          const catalogue::References& references) {
+                          const catalogue::References& references,
+                          std::span<const identify::LookAlike> lookAlikes,
+                          std::span<const std::string> probeNames) {
     std::optional<std::string> decision;
     if (newAbove_) {
         const double best = rows.rows.empty() ? std::nan("") : rows.rows.front().score;
@@ -57,7 +61,8 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
                                    entry.pairCount,
                                    i == 0 ? rows.margin : std::nullopt,
                                    decision,
-                                   entry.pairCodes};
+                                   entry.pairCodes,
+                                   std::nullopt};
         if (document) {
             out_ << (i == 0 ? "\n      " : ",\n      ")
                  << rows_.object(row, files::result_column::kProbe).dump();
@@ -65,7 +70,24 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
             rows_.row(row);
         }
     }
-    if (document) out_ << (rows.rows.empty() ? "]}" : "\n    ]}");
+    if (document) out_ << (rows.rows.empty() ? "]" : "\n    ]");
+    if (document && withLooksLike_) out_ << ", \"looksLike\": [";
+    for (std::size_t i = 0; i < lookAlikes.size(); ++i) {
+        files::ResultRow row;
+        row.probe = probe;
+        row.rank = i + 1;
+        row.score = lookAlikes[i].score;
+        row.pairs = lookAlikes[i].pairs;
+        row.looksLike = probeNames[lookAlikes[i].probe];
+        if (document) {
+            out_ << (i == 0 ? "\n      " : ",\n      ")
+                 << rows_.object(row, files::result_column::kProbe).dump();
+        } else {
+            rows_.row(row);
+        }
+    }
+    if (document && withLooksLike_) out_ << (lookAlikes.empty() ? "]" : "\n    ]");
+    if (document) out_ << "}";
     ++probesWritten_;
     out_.flush();
 }

@@ -1,19 +1,21 @@
 // The rows of a batch identification in the formats people and programs read: table, csv, tsv
 // and jsonl as files/Results.h lays them out, and json, one document: the catalogue, and each
-// probe with its rows. Every probe's rows are written whole and flushed (the table, whose
-// widths depend on every row, at finish), so output cut short by an interrupt ends with a
-// complete row.
+// probe with its rows (its "ranking", and with the look-alikes its "looksLike" too). Every probe's
+// rows are written whole and flushed (the table, whose widths depend on every row, at finish), so
+// output cut short by an interrupt ends with a complete row.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "catalogue/References.h"
 #include "files/Results.h"
 #include "files/Rows.h"
 #include "identify/Batch.h"
+#include "identify/WithinBatch.h"
 
 namespace trel::tool {
 
@@ -26,17 +28,23 @@ inline std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
 
 class RankingOutput {
 public:
-    // `newAbove` set adds the decision column: "new" when a probe's best score is above it.
-    RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove);
+    // `newAbove` set adds the decision column: "new" when a probe's best score is above it;
+    // `withLooksLike` the looks_like column of the batch's other probes that a probe resembles.
+    RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove,
+                  bool withLooksLike = false);
 
     // What the json document says of the catalogue and the scope of the candidates
     // (catalogue::Scope::text; the table shows it in a line above the rows when it is not the
     // whole catalogue); call once, before the first probe.
     void begin(const std::string& catalogue, const catalogue::References& references,
                const std::string& scope = "all encounters");
-    // Writes one probe's rows. REQUIRES: `references` is the catalogue the rows rank.
+    // Writes one probe's rows, then a row for each of its look-alikes, the other probes of the
+    // batch named by `probeNames`. REQUIRES: `references` is the catalogue the rows rank;
+    // `probeNames` covers every look-alike.
     void probe(const std::string& probe, const identify::ProbeRows& rows,
-               const catalogue::References& references);
+               const catalogue::References& references,
+               std::span<const identify::LookAlike> lookAlikes = {},
+               std::span<const std::string> probeNames = {});
     // Ends the output (prints the table, closes the json document).
     void finish();
 
@@ -44,6 +52,7 @@ private:
     std::ostream& out_;
     OutputFormat format_;
     std::optional<double> newAbove_;
+    bool withLooksLike_;
     std::size_t probesWritten_ = 0;
     files::RowWriter<files::ResultRow> rows_;
 };

@@ -35,6 +35,7 @@ struct ReviewOptions {
     std::string imagesDir;
     std::size_t top = 10;
     double timeout = 0;
+    std::optional<double> newAbove;
     MatchSettings settings;
 };
 
@@ -44,12 +45,23 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
         err << quotedPath(options.resultsPath) << ": " << text.error << '\n';
         return kExitBadInput;
     }
-    const review::ResultsRead results = review::parseResults(*text.text, options.resultsPath);
-    if (!results.rows) {
-        err << results.error << '\n';
-        return kExitBadInput;
+    const bool duplicates = review::isDuplicatesCsv(*text.text);
+    std::vector<review::ProbeReview> batch;
+    if (duplicates) {
+        review::PairsRead pairs = review::parseDuplicates(*text.text, options.resultsPath);
+        if (!pairs.pairs) {
+            err << pairs.error << '\n';
+            return kExitBadInput;
+        }
+        batch = std::move(*pairs.pairs);
+    } else {
+        const review::ResultsRead results = review::parseResults(*text.text, options.resultsPath);
+        if (!results.rows) {
+            err << results.error << '\n';
+            return kExitBadInput;
+        }
+        batch = review::groupByProbe(*results.rows, options.top);
     }
-    std::vector<review::ProbeReview> batch = review::groupByProbe(*results.rows, options.top);
 
     std::optional<catalogue::LoadedReferences> loaded;
     std::string imagesRoot = options.imagesDir;
@@ -62,10 +74,9 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
         }
         loaded = std::move(read.value);
         for (const std::string& line : loaded->references.skipped) err << line << '\n';
-        // A catalogue file's photographs start, unless told otherwise, where the file is.
-        if (imagesRoot.empty() && catalogue::hasSqliteHeader(options.cataloguePath)) {
-            imagesRoot = fs::path(options.cataloguePath).parent_path().string();
-        }
+        // A catalogue file's photographs start, unless told otherwise, in the folder it was
+        // imported from.
+        if (imagesRoot.empty()) imagesRoot = loaded->references.imageRoot;
     }
     review::PrintFinder finder(fs::path(options.resultsPath).parent_path(),
                                loaded ? &loaded->references : nullptr, imagesRoot);
@@ -98,7 +109,8 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
     WatchedRun watch(err);
     const review::SiteReport report =
         review::writeReviewSite(options.outputDir, batch, options.settings,
-                                {watch.token(), std::chrono::duration<double>(options.timeout)});
+                                {watch.token(), std::chrono::duration<double>(options.timeout)},
+                                {duplicates, options.newAbove});
     if (report.stopped) {
         err << "interrupted; nothing written\n";
         return kExitInterrupted;
@@ -108,8 +120,13 @@ int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err
         err << *report.error << '\n';
         return kExitBadInput;
     }
-    out << "wrote the review of " << batch.size() << " probes and " << candidates
-        << " candidates to " << quotedPath(options.outputDir) << "; open "
+    if (duplicates) {
+        out << "wrote the review of " << batch.size() << " duplicate pairs to ";
+    } else {
+        out << "wrote the review of " << batch.size() << " probes and " << candidates
+            << " candidates to ";
+    }
+    out << quotedPath(options.outputDir) << "; open "
         << quotedPath((fs::path(options.outputDir) / "index.html").string()) << '\n';
     return unfound == 0 && report.warnings.empty() ? kExitSuccess : kExitIncomplete;
 }
@@ -123,7 +140,8 @@ Command addReviewCommand(CLI::App& parent) {
         "their photographs, to decide match, new individual or unsure in a browser");
     auto options = std::make_shared<ReviewOptions>();
     app->add_option("RESULTS", options->resultsPath,
-                    "identify's results: --format csv, jsonl or json")
+                    "identify's results (--format csv, jsonl or json), or the pairs of "
+                    "duplicates --format csv, each to be called the same individual or different")
         ->required();
     app->add_option("-o,--output", options->outputDir,
                     "the site's folder: new, empty, or an earlier review site, which is replaced")
@@ -137,6 +155,10 @@ Command addReviewCommand(CLI::App& parent) {
     app->add_option("--top,-n", options->top, "candidates shown per probe; 0 shows all")
         ->capture_default_str()
         ->check(aCount());
+    app->add_option("--new-above", options->newAbove,
+                    "suggest a new individual for a probe whose best score is above this, else a "
+                    "match with its best (default: the decision column of the results, if any)")
+        ->check(aNumber());
     addTimeoutOption(*app, options->timeout,
                      "one still running then is given up and its candidate shown undrawn");
     addSettingsOptions(*app, options->settings);

@@ -318,7 +318,7 @@ def main():
                 check.equal(serious, [], "serious or critical accessibility violations")
             else:
                 print(
-                    "NOTE: axe-core not found (npm ci --prefix tools/browser): accessibility "
+                    "NOTE: axe-core not found (npm ci --prefix tools/checkers): accessibility "
                     "not checked"
                 )
         finally:

@@ -71,8 +71,19 @@ void createWith(const std::string& file, const std::vector<Encounter>& encounter
     ASSERT_TRUE(created.value->add(encounters).value);
 }
 
+// The file as the second schema wrote it: no change log, version 2.
+void makeSecondSchema(const std::string& file) {
+    sqlite::Database db(file, sqlite::Access::ReadWrite);
+    db.execute(
+        "DROP INDEX encounter_by_print; DROP TABLE change_item; DROP TABLE change;"
+        " DROP TABLE alternate_name; DROP TABLE setting; DROP TABLE undo_individual;"
+        " DROP TABLE undo_encounter; DROP TABLE undo_metadata; DROP TABLE undo_alternate_name;"
+        " DROP TABLE undo_setting; PRAGMA user_version = 2");
+}
+
 // The file as the first schema wrote it: no checksums, the fields as metadata, version 1.
 void makeFirstSchema(const std::string& file) {
+    makeSecondSchema(file);
     sqlite::Database db(file, sqlite::Access::ReadWrite);
     db.execute("DROP VIEW encounters; DROP VIEW individuals");
     for (const char* field :

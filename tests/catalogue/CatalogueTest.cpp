@@ -48,8 +48,9 @@ bool sameBits(const Print& a, const Print& b) {
     return true;
 }
 
-// Numbers whose last bits a text or float round trip would lose or change.
-Print awkwardPrint() {
+// Numbers whose last bits a text or float round trip would lose or change; `variant` makes
+// prints that differ, since the catalogue holds each print once.
+Print awkwardPrint(int variant = 0) {
     using limits = std::numeric_limits<double>;
     Print print;
     print.anchors = {-0.0, limits::denorm_min(), limits::max(), limits::lowest(), 0.1, 1e-300};
@@ -61,7 +62,7 @@ Print awkwardPrint() {
                      -limits::denorm_min(),
                      1e308,
                      -123456.789,
-                     0.0};
+                     static_cast<double>(variant)};
     return print;
 }
 
@@ -155,15 +156,27 @@ TEST(CatalogueStore, RefusedWriteLeavesTheFileByteIdentical) {
     tooLarge.records.assign(kRecordSize * (kMaxReferenceElements + 1), 1.0);
     const std::vector<Case> cases = {
         {"path already present",
-         {encounter("b", "b.json", awkwardPrint()), encounter("a", "a.json", awkwardPrint())},
+         {encounter("b", "b.json", awkwardPrint(1)), encounter("a", "a.json", awkwardPrint(2))},
          file + ": encounter \"a.json\" is already in the catalogue"},
         {"path twice in the batch",
-         {encounter("b", "b.json", awkwardPrint()), encounter("c", "b.json", awkwardPrint())},
+         {encounter("b", "b.json", awkwardPrint(1)), encounter("c", "b.json", awkwardPrint(2))},
          file + ": encounter \"b.json\" is given twice"},
         {"breaks a rule late in the batch",
-         {encounter("b", "b.json", awkwardPrint()), encounter("c", "c.json", tooLarge)},
+         {encounter("b", "b.json", awkwardPrint(1)), encounter("c", "c.json", tooLarge)},
          file + ": encounter \"c.json\": a reference print holds at most 997 elements, so that "
                 "pair codes can name them"},
+        {"the same print as one in the catalogue",
+         {encounter("b", "b.json", awkwardPrint())},
+         file + ": encounter \"b.json\": the same print as encounter \"a.json\", already in the "
+                "catalogue"},
+        {"one print twice in the batch",
+         {encounter("b", "b.json", awkwardPrint(1)), encounter("c", "c.json", awkwardPrint(1))},
+         file + ": encounter \"c.json\": the same print as encounter \"b.json\", already in the "
+                "catalogue"},
+        {"a new name that differs only by case",
+         {encounter(" A ", "b.json", awkwardPrint(1))},
+         file + ": encounter \"b.json\": \"A\" differs only by case or surrounding spaces from "
+                "\"a\", which is in the catalogue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,9 +197,9 @@ TEST(CatalogueStore, RemovesEncountersAndIndividuals) {
     Encounter withMetadata = encounter("a", "a/0.json", awkwardPrint());
     withMetadata.metadata = {{"camera", "B2"}};
     ASSERT_TRUE(catalogue
-                    .add(std::vector{withMetadata, encounter("a", "a/1.json", awkwardPrint()),
-                                     encounter("b", "b/0.json", awkwardPrint()),
-                                     encounter("b", "b/1.json", awkwardPrint())})
+                    .add(std::vector{withMetadata, encounter("a", "a/1.json", awkwardPrint(1)),
+                                     encounter("b", "b/0.json", awkwardPrint(2)),
+                                     encounter("b", "b/1.json", awkwardPrint(3))})
                     .value);
 
     EXPECT_EQ(catalogue.removeEncounter("a/0.json").value, 1u);

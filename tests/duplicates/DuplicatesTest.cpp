@@ -129,40 +129,58 @@ struct Catalogue {
     }
 };
 
-double directScore(PrintView probe, PrintView reference) {
+identify::RankEntry direct(PrintView probe, PrintView reference) {
     return identify::identify(MatchSettings{}, probe, std::span<const PrintView>(&reference, 1))
-        .ranking.at(0)
-        .score;
+        .ranking.at(0);
 }
 
-using PairKey = std::tuple<std::size_t, std::size_t, double, double>;
+using PairKey = std::tuple<std::size_t, std::size_t, double, double, std::int32_t, std::int32_t>;
 
 std::vector<PairKey> keys(const std::vector<DuplicatePair>& pairs) {
     std::vector<PairKey> out;
-    for (const DuplicatePair& p : pairs) out.emplace_back(p.a, p.b, p.scoreAB, p.scoreBA);
+    for (const DuplicatePair& p : pairs) {
+        out.emplace_back(p.a, p.b, p.scoreAB, p.scoreBA, p.pairsAB, p.pairsBA);
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
 
 TEST(Duplicates, FindsWhatComparingEveryPairFinds) {
     const Catalogue c;
-    const double below = 60;
-    std::vector<PairKey> expected;
+    const double below = 150;  // the planted duplicates and many more, on few pairs and on many
+    std::vector<PairKey> all;
     const std::size_t n = c.gallery.prints.size();
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = a + 1; b < n; ++b) {
             if (c.gallery.individualOf[a] == c.gallery.individualOf[b]) continue;
-            const double ab = directScore(c.gallery.prints[a], c.gallery.prints[b]);
-            const double ba = directScore(c.gallery.prints[b], c.gallery.prints[a]);
-            if (ab < below || ba < below) expected.emplace_back(a, b, ab, ba);
+            const identify::RankEntry ab = direct(c.gallery.prints[a], c.gallery.prints[b]);
+            const identify::RankEntry ba = direct(c.gallery.prints[b], c.gallery.prints[a]);
+            if (ab.score < below || ba.score < below) {
+                all.emplace_back(a, b, ab.score, ba.score, ab.pairCount, ba.pairCount);
+            }
         }
     }
     identify::Identifier identifier(4);
     DuplicateOptions options;
     options.below = below;
+    std::vector<std::size_t> kept;
+    for (const std::int32_t minPairs : {0, kDefaultMinPairs, 12}) {
+        SCOPED_TRACE(minPairs);
+        std::vector<PairKey> expected;
+        for (const PairKey& key : all) {
+            if (std::min(std::get<4>(key), std::get<5>(key)) >= minPairs) expected.push_back(key);
+        }
+        options.minPairs = minPairs;
+        const DuplicateSearch found =
+            findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+        EXPECT_EQ(keys(found.pairs), expected);  // exactly the same bits
+        EXPECT_FALSE(found.stopped());
+        kept.push_back(expected.size());
+    }
+    EXPECT_EQ(kept[0], all.size());
+    EXPECT_LT(kept[2], kept[0]) << "some pairs rest on fewer than 12 pairs";
+    options.minPairs = kDefaultMinPairs;
     const DuplicateSearch found = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
-    EXPECT_EQ(keys(found.pairs), expected);  // exactly the same bits
-    EXPECT_FALSE(found.stopped());
 
     std::set<std::pair<std::size_t, std::size_t>> pairs;
     for (const DuplicatePair& p : found.pairs) {
@@ -225,7 +243,7 @@ DuplicateRow row(std::string a, std::string b, double ab, double ba) {
     return {std::move(a), "ia", std::move(b), "ib", ab, ba};
 }
 
-TEST(DuplicateRows, BestScoreFirstThenTheOtherThenTheNames) {
+TEST(DuplicateRows, WorseScoreFirstThenTheBetterThenTheNames) {
     std::vector<DuplicateRow> rows{row("e", "f", kNaN, 5),   row("a", "b", 9, 3),
                                    row("c", "d", 3, 4),      row("a", "c", 3, kNaN),
                                    row("b", "c", kInf, 1),   row("a", "d", 3, 4),
@@ -233,7 +251,7 @@ TEST(DuplicateRows, BestScoreFirstThenTheOtherThenTheNames) {
     sortRows(rows);
     std::vector<std::string> order;
     for (const DuplicateRow& r : rows) order.push_back(r.encounterA + r.encounterB);
-    EXPECT_EQ(order, (std::vector<std::string>{"bc", "ad", "cd", "ab", "ac", "ef", "xy"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"ad", "cd", "ab", "bc", "ac", "ef", "xy"}));
 }
 
 PartStamp stamp(std::size_t index, std::size_t count, std::string catalogue = "00aa",
@@ -291,12 +309,13 @@ TEST(DuplicateRows, MergeRefusesPartsThatAreNotTheShardsOfOneSearch) {
 }
 
 TEST(DuplicateRows, APartLineReadsBackAsWritten) {
-    const PartStamp written = stamp(2, 16, "0123456789abcdef", searchText(0.5, MatchSettings{}));
+    const PartStamp written = stamp(2, 16, "0123456789abcdef", searchText(0.5, 5, MatchSettings{}));
     const std::string line = partLine(written);
-    EXPECT_EQ(line.rfind("# trel-compare duplicates part 3/16; catalogue 0123456789abcdef; "
-                         "below=0.5 mode=2 spread=0.01 ratio=1.5 area=0.5 angle=40 axis=0.666 "
-                         "value=0.25",
-                         0),
+    EXPECT_EQ(line.rfind(
+                  "# trel-compare duplicates part 3/16; catalogue 0123456789abcdef; "
+                  "below=0.5 min-pairs=5 mode=2 spread=0.01 ratio=1.5 area=0.5 angle=40 axis=0.666 "
+                  "value=0.25",
+                  0),
               0u);
     const std::optional<PartStamp> read = parsePartLine(line);
     ASSERT_TRUE(read);
@@ -325,9 +344,10 @@ TEST(Shards, AHugeShardCountCostsWhatTheRowsCost) {
 TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
     const std::string line = partLine(stamp(1, 2)) + "\n";
     const std::string header =
-        line + "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
+        line +
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
     const PartRead part =
-        parsePart(header + "a.json,A,\"b,1.json\",B,0.1,inf\nc,C,d,D,nan,2\n", "part.csv");
+        parsePart(header + "a.json,A,\"b,1.json\",B,0.1,inf,9,0\nc,C,d,D,nan,2,3,12\n", "part.csv");
     ASSERT_TRUE(part.rows) << part.error;
     EXPECT_EQ(part.stamp.shard.index, 1u);
     EXPECT_EQ(part.stamp.catalogue, "00aa");
@@ -335,22 +355,36 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
     EXPECT_EQ((*part.rows)[0].encounterB, "b,1.json");
     EXPECT_EQ((*part.rows)[0].scoreAB, 0.1);
     EXPECT_EQ((*part.rows)[0].scoreBA, kInf);
+    EXPECT_EQ((*part.rows)[0].pairsAB, 9);
+    EXPECT_EQ((*part.rows)[0].pairsBA, 0);
     EXPECT_TRUE(std::isnan((*part.rows)[1].scoreAB));
+    EXPECT_EQ((*part.rows)[1].pairsBA, 12);
 
     const struct {
         const char* name;
         std::string text;
         std::string error;
     } refused[] = {
-        {"no part line", header.substr(line.size()) + "a,A,b,B,1,2\n",
+        {"no part line", header.substr(line.size()) + "a,A,b,B,1,2,5,5\n",
          "part.csv: not a part of a sharded search (duplicates --shard I/N --format csv writes "
          "one, its first line \"# trel-compare duplicates part I/N; ...\")"},
         {"other header", line + "a,b\n",
          "part.csv: not a part of a duplicate search: the header must be "
-         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba"},
-        {"short row", header + "a,A,b,B,1\n", "part.csv: row 1: must have 6 fields, not 5"},
-        {"word for a score", header + "a,A,b,B,1,low\n",
+         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba"},
+        {"without the pairs",
+         line +
+             "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\na,A,b,B,1,2\n",
+         "part.csv: not a part of a duplicate search: the header must be "
+         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba"},
+        {"short row", header + "a,A,b,B,1,2,5\n", "part.csv: row 1: must have 8 fields, not 7"},
+        {"word for a score", header + "a,A,b,B,1,low,5,5\n",
          "part.csv: row 1: the scores must be numbers, inf or nan"},
+        {"negative pairs", header + "a,A,b,B,1,2,-1,5\n",
+         "part.csv: row 1: the pairs must be whole numbers from 0"},
+        {"fractional pairs", header + "a,A,b,B,1,2,5,5.5\n",
+         "part.csv: row 1: the pairs must be whole numbers from 0"},
+        {"empty pairs", header + "a,A,b,B,1,2,,5\n",
+         "part.csv: row 1: the pairs must be whole numbers from 0"},
     };
     for (const auto& c : refused) {
         const PartRead read = parsePart(c.text, "part.csv");
@@ -362,9 +396,11 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
 TEST(Parts, MergePartFilesJoinsTheFilesOrNamesTheOneThatCannotBeRead) {
     const test::ScratchFolder folder;
     const std::string header =
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
-    std::ofstream(folder / "1.csv") << partLine(stamp(0, 2)) << "\n" << header << "a,A,b,B,9,3\n";
-    std::ofstream(folder / "2.csv") << partLine(stamp(1, 2)) << "\n" << header << "c,C,d,D,1,4\n";
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
+    std::ofstream(folder / "1.csv") << partLine(stamp(0, 2)) << "\n"
+                                    << header << "a,A,b,B,9,3,8,8\n";
+    std::ofstream(folder / "2.csv") << partLine(stamp(1, 2)) << "\n"
+                                    << header << "c,C,d,D,1,4,8,8\n";
     const MergedRows merged = mergePartFiles({folder / "1.csv", folder / "2.csv"});
     ASSERT_TRUE(merged.rows) << merged.error;
     ASSERT_EQ(merged.rows->size(), 2u);
@@ -373,6 +409,79 @@ TEST(Parts, MergePartFilesJoinsTheFilesOrNamesTheOneThatCannotBeRead) {
     const MergedRows missing = mergePartFiles({folder / "1.csv", folder / "3.csv"});
     EXPECT_FALSE(missing.rows);
     EXPECT_EQ(missing.error.rfind(folder / "3.csv" + ": ", 0), 0u) << missing.error;
+}
+
+// A season's catalogue: 40 individuals, one of them entered a second time under a name of its
+// own (a true duplicate, its second photograph a synthetic probe), and two sparse prints of two
+// other animals, one element each at the same place between the anchors: they pair on the
+// anchors and that one element and fit exactly, both ways, better than any true duplicate.
+struct Season {
+    synth::SyntheticCatalogue synth;
+    std::vector<Print> sparse;
+    catalogue::References references;
+
+    Season() {
+        synth::SynthOptions options;
+        options.seed = 5;
+        options.individuals = 40;
+        options.probes = 1;
+        synth = synth::synthesize(options);
+        Print one;
+        one.anchors = synth.individuals[0].anchors;
+        test::addEllipse(one, 250, 240, 12, 6, 20);
+        Print other;
+        other.anchors = one.anchors;
+        for (std::size_t k = 0; k < 6; ++k) other.anchors[k] += k % 2 == 0 ? 20 : -10;
+        test::addEllipse(other, 270, 230, 12, 6, 20);
+        sparse = {one, other};
+        for (std::size_t i = 0; i < synth.individuals.size(); ++i) {
+            add("ind-" + std::to_string(i), synth.individuals[i]);
+        }
+        add("new-dup", synth.probes[0]);
+        add("sparse-1", sparse[0]);
+        add("sparse-2", sparse[1]);
+    }
+
+    void add(const std::string& individual, const Print& print) {
+        references.individualOf.push_back(references.individuals.size());
+        references.individuals.push_back(individual);
+        references.encounters.push_back({0, individual, individual + "/1.json", {}, {}, print, {}});
+    }
+
+    std::string truthOfDuplicate() const { return "ind-" + std::to_string(synth.truth[0]); }
+};
+
+TEST(CatalogueSearch, MinPairsPutsAPlantedDuplicateFirstAheadOfSparsePrints) {
+    const Season season;
+    identify::Identifier identifier(2);
+    struct Case {
+        const char* name;
+        std::int32_t minPairs;
+        std::string firstA, firstB;  // the individuals of the first row
+    };
+    const std::vector<Case> cases = {
+        {"every pair", 0, "sparse-1", "sparse-2"},
+        {"the default", kDefaultMinPairs, season.truthOfDuplicate(), "new-dup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DuplicateOptions options;
+        options.below = 60;
+        options.minPairs = c.minPairs;
+        const CatalogueSearch search =
+            searchCatalogue(identifier, MatchSettings{}, season.references, options);
+        ASSERT_FALSE(search.rows.empty());
+        EXPECT_EQ(search.rows[0].individualA, c.firstA);
+        EXPECT_EQ(search.rows[0].individualB, c.firstB);
+        for (const DuplicateRow& row : search.rows) {
+            EXPECT_GE(std::min(row.pairsAB, row.pairsBA), c.minPairs) << row.encounterA;
+        }
+    }
+    // The sparse pair rests on the anchors and its one element, both ways.
+    const identify::RankEntry ab = direct(season.sparse[0].view(), season.sparse[1].view());
+    const identify::RankEntry ba = direct(season.sparse[1].view(), season.sparse[0].view());
+    EXPECT_EQ(ab.pairCount, 4);
+    EXPECT_EQ(ba.pairCount, 4);
 }
 
 // The catalogue search names each pair found by its encounters and individuals, best first.
@@ -401,13 +510,16 @@ TEST(CatalogueSearch, NamesThePairsFoundBestFirst) {
     for (const DuplicatePair& p : search.found.pairs) {
         const catalogue::Encounter& a = references.encounters[p.a];
         const catalogue::Encounter& b = references.encounters[p.b];
-        expected.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA});
+        expected.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA,
+                            p.pairsAB, p.pairsBA});
     }
     sortRows(expected);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(search.rows[i].encounterA, expected[i].encounterA);
         EXPECT_EQ(search.rows[i].encounterB, expected[i].encounterB);
         EXPECT_EQ(search.rows[i].individualB, expected[i].individualB);
+        EXPECT_EQ(search.rows[i].pairsAB, expected[i].pairsAB);
+        EXPECT_EQ(search.rows[i].pairsBA, expected[i].pairsBA);
     }
     EXPECT_GE(search.rows.size(), c.planted.size());
 }

@@ -53,6 +53,48 @@ TEST(BatchRows, ByIndividualKeepsEachIndividualsBestEncounterInRankOrder) {
     EXPECT_EQ(rowsOf(ranked, individualOf, options).margin, 2.0 / 0.5);
 }
 
+TEST(BatchRows, ByIndividualUnlessAskedOtherwise) {
+    EXPECT_TRUE(RowOptions{}.byIndividual);
+    // Where every individual has one encounter, the two rankings are the same rows.
+    const std::vector<std::size_t> alone = {4, 3, 2, 1, 0};
+    const auto ranked = ranking({{2, 1.0}, {0, 2.0}, {4, 2.0}, {1, kInf}, {3, kNaN}});
+    RowOptions byEncounter;
+    byEncounter.byIndividual = false;
+    const ProbeRows a = rowsOf(ranked, alone, RowOptions{});
+    const ProbeRows b = rowsOf(ranked, alone, byEncounter);
+    EXPECT_EQ(indices(a), indices(b));
+    EXPECT_EQ(a.margin, b.margin);
+}
+
+TEST(BatchRows, MarginIsAgainstTheBestOtherIndividualEitherWay) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, double>> ranked;
+        std::optional<double> margin;
+    };
+    // Catalogue positions 0..2 show individual 0, 3 and 4 individuals 1 and 2.
+    const std::vector<std::size_t> individualOf = {0, 0, 0, 1, 2};
+    const std::vector<Case> cases = {
+        {"the best's second photograph next", {{0, 1.0}, {1, 1.5}, {3, 4.0}, {4, 5.0}}, 4.0},
+        {"all the best's photographs first", {{1, 2.0}, {0, 3.0}, {2, 3.5}, {4, 9.0}}, 4.5},
+        {"another individual next", {{3, 1.0}, {4, 2.0}, {0, 3.0}}, 2.0},
+        {"another individual after the best's second",
+         {{3, 1.0}, {0, 2.0}, {1, 2.5}, {4, 3.0}},
+         2.0},
+        {"no other individual", {{0, 1.0}, {2, 2.0}, {1, 3.0}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool byIndividual : {true, false}) {
+            RowOptions options;
+            options.byIndividual = byIndividual;
+            options.top = 1;
+            EXPECT_EQ(rowsOf(ranking(c.ranked), individualOf, options).margin, c.margin)
+                << (byIndividual ? "by individual" : "by encounter");
+        }
+    }
+}
+
 TEST(BatchRows, MarginAtItsEdges) {
     struct Case {
         const char* name;

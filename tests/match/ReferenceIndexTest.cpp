@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +71,53 @@ TEST(ReferenceIndex, LaneBoundsAreTheScalarOnes) {
     }
 }
 
+// The scan's distances and mask in every lane width this processor runs against the scalar
+// code: the same bits (a NaN for a NaN) for NaN, infinite and huge coordinates, reaches exactly
+// at a distance, and NaN padding that is below nothing.
+TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
+    test::Random random(7);
+    const std::array<double, 8> odd{0.0, -0.0, 1e308, -1e308, 5e-324, 1.0, test::kInf, test::kNaN};
+    auto coordinate = [&] {
+        return random.chance(0.2) ? odd[random.below(odd.size())] : random.uniform(-10.0, 10.0);
+    };
+    for (int n = 0; n < 20000; ++n) {
+        const std::size_t count = 4 * (1 + random.below(kMaxScanned / 4));
+        std::vector<double> xs(count), ys(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            xs[k] = coordinate();
+            ys[k] = coordinate();
+        }
+        const Point p{coordinate(), coordinate()};
+        std::vector<double> scalar(count);
+        squaredDistancesBelow(xs.data(), ys.data(), count, p, 0.0, scalar.data(), LaneWidth::one);
+        // A reach anywhere, special, or exactly at one of the distances (then not below it).
+        double reach = random.uniform(0.0, 200.0);
+        if (random.chance(0.1)) reach = random.chance(0.5) ? test::kNaN : test::kInf;
+        if (random.chance(0.3)) reach = scalar[random.below(count)];
+        std::uint64_t expected = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (scalar[k] < reach) expected |= std::uint64_t{1} << k;
+        }
+        for (LaneWidth width :
+             {LaneWidth::one, LaneWidth::two, LaneWidth::four, LaneWidth::widest}) {
+            if (!available(width)) continue;
+            std::vector<double> lanes(count);
+            EXPECT_EQ(
+                squaredDistancesBelow(xs.data(), ys.data(), count, p, reach, lanes.data(), width),
+                expected)
+                << "case " << n;
+            // Which of two NaN operands an operation returns is the compiler's choice, and a NaN
+            // distance is below nothing whatever its bits: any NaN stands for a NaN.
+            for (std::size_t k = 0; k < count; ++k) {
+                ASSERT_TRUE(std::isnan(scalar[k]) ? std::isnan(lanes[k])
+                                                  : test::sameBits(lanes[k], scalar[k]))
+                    << "case " << n << ", " << k;
+            }
+        }
+    }
+}
+
+// Both ways of searching, the grid and the scan of a small reference, against the scan.
 TEST(ReferenceIndex, PairsAsTheInOrderScan) {
     test::DefaultSettings defaults;
     constexpr std::uint64_t kSeeds = 400;
@@ -82,7 +130,9 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
                           c.probe.count());
         reference.addAnchors();
         probe.addAnchors();
-        const ReferenceIndex index(reference);
+        const ReferenceIndex grid(reference, 0), scanned(reference);
+        ASSERT_FALSE(grid.scans());
+        ASSERT_EQ(scanned.scans(), scanned.size() <= ReferenceIndex::kScanUpTo);
         const reference::ExhaustiveSearch scan(reference);
         test::Random random(seed);
 
@@ -103,25 +153,28 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
             for (double limit :
                  {anchorSpread(probe, MatchSettings::current()), dx * dx + dy * dy, 1e12}) {
                 for (bool bounded : {true, false}) {
-                    std::vector<int> calls(reference.elts.size(), 0);
-                    Counted compatible{&shape, &reference, bounded, &calls};
-                    const double rtf = c.settings.ratioTestFactor;
-                    double expectedBest = -1;
-                    const std::int32_t expected =
-                        scan.pairFor(positions[n], limit, rtf, compatible, &expectedBest);
-                    std::fill(calls.begin(), calls.end(), 0);
-                    double best = -1;
-                    const std::int32_t found =
-                        index.pairFor(positions[n], limit, rtf, compatible, &best);
-                    ASSERT_EQ(found, expected)
-                        << "seed " << seed << ", position " << n << ", limit " << limit;
-                    if (found >= 0) {
-                        ASSERT_EQ(std::memcmp(&best, &expectedBest, sizeof best), 0)
-                            << "seed " << seed << ", position " << n;
-                    }
-                    for (std::size_t j = 0; j < calls.size(); ++j) {
-                        ASSERT_LE(calls[j], 1)
-                            << "seed " << seed << ": element " << j << " tested twice";
+                    for (const ReferenceIndex* index : {&grid, &scanned}) {
+                        std::vector<int> calls(reference.elts.size(), 0);
+                        Counted compatible{&shape, &reference, bounded, &calls};
+                        const double rtf = c.settings.ratioTestFactor;
+                        double expectedBest = -1;
+                        const std::int32_t expected =
+                            scan.pairFor(positions[n], limit, rtf, compatible, &expectedBest);
+                        std::fill(calls.begin(), calls.end(), 0);
+                        double best = -1;
+                        const std::int32_t found =
+                            index->pairFor(positions[n], limit, rtf, compatible, &best);
+                        ASSERT_EQ(found, expected)
+                            << "seed " << seed << ", position " << n << ", limit " << limit
+                            << ", scans " << index->scans();
+                        if (found >= 0) {
+                            ASSERT_EQ(std::memcmp(&best, &expectedBest, sizeof best), 0)
+                                << "seed " << seed << ", position " << n;
+                        }
+                        for (std::size_t j = 0; j < calls.size(); ++j) {
+                            ASSERT_LE(calls[j], 1)
+                                << "seed " << seed << ": element " << j << " tested twice";
+                        }
                     }
                 }
             }

@@ -62,6 +62,15 @@ Print readPrint(const fs::path& path) {
     return read.print ? *read.print : Print{};
 }
 
+// A print file at `to` like the one at `from` but for one anchor moved a little: a print the
+// catalogue does not hold yet, since it takes each print once.
+std::string writeFreshPrint(const fs::path& from, const fs::path& to) {
+    Print print = readPrint(from);
+    print.anchors[0] += 0.5;
+    writePrint(to, print);
+    return to.string();
+}
+
 std::vector<CsvRow> csvRows(const std::string& text) {
     files::Result<std::vector<CsvRow>> rows = files::parseCsv(text, "stdout");
     EXPECT_TRUE(rows.value) << rows.error;
@@ -241,7 +250,8 @@ TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
                   .status,
               0);
     ASSERT_EQ(
-        runWith({"catalogue", "add", catalogueFile, (source() / "eve" / "enc-0.json").string(),
+        runWith({"catalogue", "add", catalogueFile,
+                 writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/left.json")),
                  "--individual", "cara", "--as", "cara/left.json", "--side", "left", "--site", "A"})
             .status,
         0);
@@ -365,28 +375,43 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
 
 TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    ASSERT_EQ(runWith({"catalogue",    "add",
-                       catalogueFile,  (source() / "eve" / "enc-0.json").string(),
-                       "--individual", "Ana 07",
-                       "--as",         "extra/eve as ana.json",
-                       "--meta",       "side=left",
-                       "--meta",       "note=a=b, \"c\"",
-                       "--image",      "photos/x.jpg",
-                       "--date",       "2024-05-01T23:59:59.5+14:00",
-                       "--site",       "Reef, \"north\"",
-                       "--latitude",   "0.1",
-                       "--longitude",  "-179.99999999999997",
-                       "--observer",   "=SUM(A1)",
-                       "--quality",    "3"})
+    ASSERT_EQ(runWith({"catalogue",
+                       "add",
+                       catalogueFile,
+                       writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/enc-0.json")),
+                       "--individual",
+                       "Ana 07",
+                       "--as",
+                       "extra/eve as ana.json",
+                       "--meta",
+                       "side=left",
+                       "--meta",
+                       "note=a=b, \"c\"",
+                       "--image",
+                       "photos/x.jpg",
+                       "--date",
+                       "2024-05-01T23:59:59.5+14:00",
+                       "--site",
+                       "Reef, \"north\"",
+                       "--latitude",
+                       "0.1",
+                       "--longitude",
+                       "-179.99999999999997",
+                       "--observer",
+                       "=SUM(A1)",
+                       "--quality",
+                       "3"})
                   .status,
               0);
     ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
-                       (source() / "eve" / "enc-0.json").string(), "--individual", "eve", "--as",
-                       "extra/eve.json", "--date", "2024-06-01", "--side", "dorsal"})
+                       writeFreshPrint(source() / "Dee;x" / "enc-0.json", file("fresh/enc-1.json")),
+                       "--individual", "eve", "--as", "extra/eve.json", "--date", "2024-06-01",
+                       "--side", "dorsal"})
                   .status,
               0);
     const ToolRun refused =
-        runWith({"catalogue", "add", catalogueFile, (source() / "eve" / "enc-0.json").string(),
+        runWith({"catalogue", "add", catalogueFile,
+                 writeFreshPrint(source() / "cara" / "enc-0.json", file("fresh/enc-2.json")),
                  "--individual", "eve", "--as", "extra/eve-2.json", "--quality", "high"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err.rfind("catalogue add: column --quality: \"high\"", 0), 0u) << refused.err;
@@ -437,10 +462,10 @@ TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
 
 TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    const ToolRun fromFile =
-        identify(catalogueFile, {"--format", "csv", "--top", "0", "--mode", "3"});
-    const ToolRun fromFolder =
-        identify(source().string(), {"--format", "csv", "--top", "0", "--mode", "3"});
+    const std::vector<std::string> everyEncounter = {"--format", "csv", "--top", "0",
+                                                     "--mode",   "3",   "--by",  "encounter"};
+    const ToolRun fromFile = identify(catalogueFile, everyEncounter);
+    const ToolRun fromFolder = identify(source().string(), everyEncounter);
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
     const std::vector<CsvRow> a = csvRows(fromFile.out), b = csvRows(fromFolder.out);
@@ -483,8 +508,8 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
                   .status,
               0);
     auto individualsRanked = [&](std::vector<std::string> options) {
-        std::vector<std::string> args = {"identify", probes_[0], catalogueFile, "--top",
-                                         "0",        "--format", "csv"};
+        std::vector<std::string> args = {"identify", probes_[0], catalogueFile, "--top",    "0",
+                                         "--format", "csv",      "--by",        "encounter"};
         args.insert(args.end(), options.begin(), options.end());
         const ToolRun run = runWith(args);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -538,13 +563,17 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
               catalogueFile + ": no encounter is where side=dorsal; nothing to compare against\n");
 }
 
+// By individual unless asked otherwise: a catalogue of several encounters per individual ranked
+// by encounter would show the best individual's other photographs as the runners-up.
 TEST_F(CatalogueTool, ByIndividualRanksEachIndividualByItsBestEncounter) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    const std::vector<CsvRow> all =
-        csvRows(identify(catalogueFile, {"--format", "csv", "--top", "0"}).out);
+    const std::vector<CsvRow> all = csvRows(
+        identify(catalogueFile, {"--format", "csv", "--top", "0", "--by", "encounter"}).out);
     const ToolRun run =
         identify(catalogueFile, {"--format", "csv", "--top", "0", "--by", "individual"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(identify(catalogueFile, {"--format", "csv", "--top", "0"}).out, run.out)
+        << "by individual by default";
     const std::vector<CsvRow> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 1 + probes_.size() * names_.size());
 
@@ -571,6 +600,12 @@ TEST_F(CatalogueTool, ByIndividualRanksEachIndividualByItsBestEncounter) {
         const CsvRow& second = rows[2 + p * names_.size()];
         EXPECT_EQ(parsedDouble(first[6]), parsedDouble(second[4]) / parsedDouble(first[4]));
         EXPECT_EQ(second[6], "");
+        // By encounter too, though the best individual's second photograph may come next.
+        const auto firstByEncounter = std::find_if(all.begin(), all.end(), [&](const CsvRow& r) {
+            return r[0] == probes_[p] && r[1] == "1";
+        });
+        ASSERT_NE(firstByEncounter, all.end());
+        EXPECT_EQ((*firstByEncounter)[6], first[6]);
     }
 }
 
@@ -615,7 +650,8 @@ TEST_F(CatalogueTool, WarnsOfAProbeWithoutElementsOrWithCollinearAnchorsAndRanks
 
 TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    const std::string print = (source() / "cara" / "enc-0.json").string();
+    const std::string print =
+        writeFreshPrint(source() / "cara" / "enc-0.json", file("fresh/enc-0.json"));
     EXPECT_EQ(runWith({"catalogue", "add", catalogueFile, print, "--individual", "new one"}).out,
               "added new one/enc-0.json to new one\n");
     const ToolRun twice =

@@ -241,15 +241,19 @@ TEST(Duplicates, FindsThePlantedDuplicatesUnderTheExactHeaderWithoutSelfPairs) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> rows = lines(run.out);
     ASSERT_GE(rows.size(), 4u) << run.out;
-    EXPECT_EQ(rows[0], "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba");
+    EXPECT_EQ(rows[0],
+              "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,"
+              "pairs_ba");
     std::string planted;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> f;
         std::stringstream row(rows[i]);
         for (std::string field; std::getline(row, field, ',');) f.push_back(field);
-        ASSERT_EQ(f.size(), 6u) << rows[i];
+        ASSERT_EQ(f.size(), 8u) << rows[i];
         EXPECT_NE(f[1], f[3]) << "a pair of one individual: " << rows[i];
         EXPECT_NE(f[0], f[2]) << "an encounter with itself: " << rows[i];
+        EXPECT_GE(std::stoi(f[6]), 5) << "the default --min-pairs: " << rows[i];
+        EXPECT_GE(std::stoi(f[7]), 5) << "the default --min-pairs: " << rows[i];
         planted += f[1] + "=" + f[3] + " ";
     }
     for (const char* pair : {"ind-113=probe-00", "ind-093=probe-01", "ind-073=probe-02"})
@@ -295,6 +299,15 @@ TEST(Duplicates, MergedShardsGiveExactlyTheWholeSearch) {
     EXPECT_NE(refused.err.find("part-7.csv: a part of another search than "), std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("other settings (below=120 "), std::string::npos) << refused.err;
+    // So is one of another --min-pairs.
+    const ToolRun fewerPairs = runWith({"duplicates", folder, "--below", "130", "--min-pairs", "0",
+                                        "--format", "csv", "--shard", "7/7"});
+    ASSERT_EQ(fewerPairs.status, 0) << fewerPairs.err;
+    std::ofstream(scratch / "part-7.csv", std::ios::binary) << fewerPairs.out;
+    const ToolRun refusedToo = runWith(stale);
+    EXPECT_EQ(refusedToo.status, 2);
+    EXPECT_NE(refusedToo.err.find("other settings (below=130 min-pairs=0 "), std::string::npos)
+        << refusedToo.err;
     // The other formats hold the same rows.
     const ToolRun jsonl = runWith({"duplicates", folder, "--below", "130", "--format", "jsonl"});
     EXPECT_EQ(lines(jsonl.out).size() + 1, lines(whole.out).size());
@@ -305,15 +318,15 @@ TEST(Duplicates, MergedShardsGiveExactlyTheWholeSearch) {
 TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
     ScratchFolder scratch;
     const std::string header =
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\n";
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
     const std::string stamp =
         "# trel-compare duplicates part 1/1; catalogue 0123456789abcdef; "
-        "below=2 mode=2\n";
-    std::ofstream(scratch / "good.csv") << stamp << header << "a.json,A,b.json,B,1.5,inf\n";
-    std::ofstream(scratch / "whole.csv") << header << "a.json,A,b.json,B,1.5,inf\n";
+        "below=2 min-pairs=5 mode=2\n";
+    std::ofstream(scratch / "good.csv") << stamp << header << "a.json,A,b.json,B,1.5,inf,7,3\n";
+    std::ofstream(scratch / "whole.csv") << header << "a.json,A,b.json,B,1.5,inf,7,3\n";
     std::ofstream(scratch / "header.csv") << stamp << "probe,rank\n";
-    std::ofstream(scratch / "fields.csv") << stamp << header << "a.json,A,b.json,B,1.5\n";
-    std::ofstream(scratch / "score.csv") << stamp << header << "a.json,A,b.json,B,low,2\n";
+    std::ofstream(scratch / "fields.csv") << stamp << header << "a.json,A,b.json,B,1.5,2,7\n";
+    std::ofstream(scratch / "score.csv") << stamp << header << "a.json,A,b.json,B,low,2,7,7\n";
     struct Case {
         std::vector<std::string> parts;
         std::string error;
@@ -326,8 +339,8 @@ TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
         {{scratch / "header.csv"},
          scratch / "header.csv" + ": not a part of a duplicate search: the header must be "
                                   "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
-                                  "score_ba\n"},
-        {{scratch / "fields.csv"}, scratch / "fields.csv" + ": row 1: must have 6 fields, not 5\n"},
+                                  "score_ba,pairs_ab,pairs_ba\n"},
+        {{scratch / "fields.csv"}, scratch / "fields.csv" + ": row 1: must have 8 fields, not 7\n"},
         {{scratch / "score.csv"},
          scratch / "score.csv" + ": row 1: the scores must be numbers, inf or nan\n"},
         {{scratch / "good.csv", scratch / "good.csv"},
@@ -343,7 +356,7 @@ TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
     }
     const ToolRun good = runWith({"duplicates", "merge", scratch / "good.csv", "--format", "csv"});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out, header + "a.json,A,b.json,B,1.5,inf\n");
+    EXPECT_EQ(good.out, header + "a.json,A,b.json,B,1.5,inf,7,3\n");
 }
 
 TEST(Duplicates, RefusesABadShardAndAMissingLimit) {
@@ -358,6 +371,8 @@ TEST(Duplicates, RefusesABadShardAndAMissingLimit) {
          "duplicates: --shard must be I/N with 1 <= I <= N, such as 3/16\n"},
         {{"duplicates", references, "--below", "5", "--format", "json"},
          "duplicates: --format must be table, csv, tsv or jsonl\n"},
+        {{"duplicates", references, "--below", "5", "--min-pairs", "-1"},
+         "--min-pairs: Value -1 not in range 0 to 100\nRun with --help for more information.\n"},
     };
     for (const auto& [args, error] : cases) {
         const ToolRun run = runWith(args);

@@ -59,7 +59,7 @@ std::size_t encounterCount(const std::string& file) {
 TEST(ImportFault, AFullDiskLeavesTheFolderAsItWasWithoutAJournal) {
     const ScratchFolder scratch;
     writeSource(scratch.path() / "source", 300);
-    const SmallDisk disk(scratch.path() / "disk", 128 * 1024);
+    const SmallDisk disk(scratch.path() / "disk", 256 * 1024);
     if (!disk.available()) GTEST_SKIP() << disk.why();
 
     const std::string target = (disk.path() / "cat.sqlite").string();

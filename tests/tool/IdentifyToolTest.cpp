@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/Csv.h"
+#include "files/NumberText.h"
 #include "files/PrintFile.h"
 #include "identify/Identify.h"
 #include "tests/support/Prints.h"
@@ -179,6 +180,68 @@ TEST(Identify, AListFileNamesTheCatalogueInItsOrder) {
     EXPECT_EQ(rows[2][3], folder / "local.json");
 }
 
+// --within-batch: the batch holds the shipped probes and ind-113's own print, a second
+// photograph of probe-00's animal. Those two list each other after their candidates, at the worse
+// of their two scores; no other probe lists any.
+TEST(Identify, WithinBatchListsTheOtherProbeOfTheSameAnimal) {
+    const std::vector<Truth> truth = shippedTruth();
+    ASSERT_EQ(truth.size(), 3u);
+    const std::string again = (kCatalogue / "references" / "ind-113.json").string();
+    std::vector<std::string> args = {"identify"};
+    for (const Truth& t : truth) args.push_back(t.probe);
+    args.insert(args.end(), {again, kReferences, "--top", "2", "--within-batch", "--join-below",
+                             "50", "--format", "csv"});
+    const ToolRun run = runWith(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("; 1 pair of probes alike within the batch\n"), std::string::npos)
+        << run.err;
+
+    const Print first = *readPrintFile(truth[0].probe).print, second = *readPrintFile(again).print;
+    const PrintView pair[] = {first.view(), second.view()};
+    const double ab = identify::identify(MatchSettings{}, pair[0], {&pair[1], 1}).ranking[0].score;
+    const double ba = identify::identify(MatchSettings{}, pair[1], {&pair[0], 1}).ranking[0].score;
+    const std::string worse = files::shortestText(std::max(ab, ba));
+
+    const std::vector<files::CsvRow> rows = csvRows(run.out);
+    files::CsvRow header = kHeader;
+    header.push_back("looks_like");
+    ASSERT_EQ(rows.size(), 1 + 4 * 2 + 2) << run.out;
+    EXPECT_EQ(rows[0], header);
+    // probe-00: its two candidates, then ind-113's print; the last probe likewise.
+    EXPECT_EQ(rows[3], (files::CsvRow{truth[0].probe, "1", "", "", worse, rows[3][5], "", again}));
+    EXPECT_EQ(rows[10], (files::CsvRow{again, "1", "", "", worse, rows[3][5], "", truth[0].probe}));
+    std::size_t alike = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) alike += rows[i][7].empty() ? 0u : 1u;
+    EXPECT_EQ(alike, 2u);
+
+    // The JSON document: beside each probe's ranking.
+    args.back() = "json";
+    const ToolRun json = runWith(args);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["probes"].size(), 4u);
+    EXPECT_EQ(document["probes"][0]["looksLike"].size(), 1u);
+    EXPECT_EQ(document["probes"][0]["looksLike"][0]["looks_like"], again);
+    EXPECT_EQ(document["probes"][1]["looksLike"].size(), 0u);
+    EXPECT_EQ(document["probes"][0]["ranking"].size(), 2u);
+
+    // --new-above is the threshold when --join-below is not given; one too low joins nothing.
+    for (const auto& [threshold, expected] :
+         std::vector<std::pair<std::string, std::size_t>>{{"50", 2u}, {"0.01", 0u}}) {
+        std::vector<std::string> newAbove = {"identify"};
+        for (const Truth& t : truth) newAbove.push_back(t.probe);
+        newAbove.insert(newAbove.end(), {again, kReferences, "--format", "csv", "--within-batch",
+                                         "--new-above", threshold});
+        const ToolRun byNewAbove = runWith(newAbove);
+        ASSERT_EQ(byNewAbove.status, 0) << byNewAbove.err;
+        std::size_t found = 0;
+        for (const files::CsvRow& row : csvRows(byNewAbove.out)) {
+            found += row.back().empty() || row.back() == "looks_like" ? 0u : 1u;
+        }
+        EXPECT_EQ(found, expected) << threshold;
+    }
+}
+
 struct BadIdentifyCase {
     std::string name;
     std::vector<std::string> args;
@@ -213,6 +276,13 @@ INSTANTIATE_TEST_SUITE_P(
                         {kProbe00, kReferences, "--format", "xls"},
                         "identify: --format must be table, csv, tsv, jsonl or json\n"},
         BadIdentifyCase{"NewAboveNotANumber", {kProbe00, kReferences, "--new-above", "nan"}, ""},
+        BadIdentifyCase{"WithinBatchWithoutAThreshold",
+                        {kProbe00, kReferences, "--within-batch"},
+                        "identify: --within-batch needs a threshold: --new-above X or "
+                        "--join-below X\n"},
+        BadIdentifyCase{"JoinBelowNotANumber",
+                        {kProbe00, kReferences, "--within-batch", "--join-below", "low"},
+                        ""},
         BadIdentifyCase{
             "ByNeitherEncounterNorIndividual", {kProbe00, kReferences, "--by", "site"}, ""},
         BadIdentifyCase{"NoCatalogue",

@@ -1,0 +1,76 @@
+// A review's decisions applied to a catalogue, all or nothing. Each `match` adds the probe's
+// print as an encounter of the individual it names (by its name or an alternate name), each
+// `new` makes a new individual, named by the decision's name or from the pattern; `unsure` and
+// undecided probes are listed as pending. The probes marked new without a name are compared
+// among themselves first (identify/WithinBatch.h: both ways, the worse score): those at or below
+// `joinBelow`, directly or through one another, are one new animal seen several times and become
+// one new individual with several encounters.
+//
+// Everything is checked before anything is written, and every fault is reported, one line
+// each: a decisions file that cannot be read, an individual not in the catalogue, a probe
+// whose print file cannot be read, a probe already in the catalogue (its encounter path, or
+// its print bit for bit), two probes of one print, a new name that clashes. Any fault and the
+// catalogue is not opened for writing: the file stays byte-identical. Otherwise the whole
+// batch is one change of the catalogue's log, each encounter an item with the probe's rank,
+// score, pairs and margin where the decisions carry them.
+//
+// A probe's print file named relatively is looked for from the current folder, then beside
+// the decisions file; its photograph is kept as import keeps one, relative to the catalogue's
+// import root. The encounter path is INDIVIDUAL/<the probe file's name>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decisions/Decisions.h"
+#include "decisions/NewNames.h"
+#include "files/Rows.h"
+#include "model/MatchSettings.h"
+
+namespace trel::decisions {
+
+struct ApplyOptions {
+    std::string by;  // who applies, for the log; "" for the login name
+    std::string newNamePattern = kDefaultNewNamePattern;
+    std::optional<double> joinBelow;  // nothing: new probes are not compared
+    bool dryRun = false;              // check and report, write nothing
+    std::string at;                   // for tests: the log's time, UTC; "" for now
+    int year = 0;                     // for tests: {year} of the pattern; 0 for this year
+    MatchSettings settings;
+};
+
+// One probe of the decisions, as the summary lists it.
+struct AppliedProbe {
+    std::string probe;
+    std::string decision;    // "match", "new", "pending"
+    std::string individual;  // the one it was added to or made; "" when pending
+    std::string encounter;   // its encounter path; "" when pending
+    std::string note;        // "new individual", "with probe X", "unsure", "undecided", ...
+};
+
+struct ApplyReport {
+    std::vector<std::string> faults;   // one line each; none iff the decisions were applied
+    std::vector<AppliedProbe> probes;  // in the decisions' order
+    std::size_t matched = 0;           // encounters added to individuals in the catalogue
+    std::size_t created = 0;           // new individuals
+    std::size_t newEncounters = 0;     // encounters of new individuals
+    std::size_t joined = 0;            // new individuals of more than one probe
+    std::size_t pending = 0;
+    bool dryRun = false;
+};
+
+// Applies the decisions at `decisionsPath` to the catalogue at `cataloguePath`.
+ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& decisionsPath,
+                           const ApplyOptions& options);
+
+// The summary's columns: probe, decision, individual, encounter, note.
+const std::vector<files::Column<AppliedProbe>>& appliedColumns();
+
+// "applied: 3 matches, 2 new individuals (one of 2 encounters), 1 pending" ("would apply"
+// for a dry run).
+std::string summaryLine(const ApplyReport& report);
+
+}  // namespace trel::decisions
