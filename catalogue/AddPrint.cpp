@@ -58,8 +58,8 @@ Result<Encounter> addPrintFile(const std::string& cataloguePath, const PrintToAd
     if (add.image) {
         encounter.image = storedPhotographPath(*add.image, *root.value);
     } else if (!read.image.empty()) {
-        encounter.image = storedPhotographPath(
-            (fs::path(add.print).parent_path() / read.image).string(), *root.value);
+        // readPrintFile has resolved it against the print file's folder already.
+        encounter.image = storedPhotographPath(read.image, *root.value);
     }
     ChangeNote recorded = note;
     if (!recorded.importRoot) recorded.importRoot = *root.value;

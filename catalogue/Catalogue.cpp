@@ -749,6 +749,13 @@ Result<std::size_t> Catalogue::removeIndividual(const std::string& name, const C
             const std::optional<std::int64_t> id = individualId(*db_, version_, name);
             if (!id) return refused(errorLine(path_, noIndividual(*db_, version_, name)));
             const std::string stored = nameOf(*db_, *id);
+            // Removing all of an animal takes its own name: an old name may mean only part.
+            if (stored != trimmedName(name)) {
+                return refused(errorLine(path_, inQuotes(trimmedName(name)) +
+                                                    " is an alternate name of " + inQuotes(stored) +
+                                                    "; name " + inQuotes(stored) +
+                                                    " to remove it with all its encounters"));
+            }
             Written written;
             Statement paths(*db_,
                             "SELECT path FROM encounter WHERE individual_id = ?1 ORDER BY path");

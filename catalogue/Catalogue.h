@@ -190,7 +190,7 @@ public:
     Result<std::size_t> removeEncounter(const std::string& path, const ChangeNote& note = {});
 
     // Removes the individual and all its encounters. Returns the number of encounters
-    // removed; a name not in the catalogue is refused.
+    // removed; a name not in the catalogue, or an alternate name, is refused.
     Result<std::size_t> removeIndividual(const std::string& name, const ChangeNote& note = {});
 
     // Gives the individual named `from` the name `to`. Returns the new name, trimmed.

@@ -149,8 +149,8 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         }
         p.print = std::move(*print.print);
         if (!print.image.empty()) {
-            p.image = catalogue::storedPhotographPath(
-                (fs::path(printPath).parent_path() / print.image).string(), *root.value);
+            // readPrintFile has resolved it against the print file's folder already.
+            p.image = catalogue::storedPhotographPath(print.image, *root.value);
         }
         if (const std::optional<std::string> same = lookup(catalogue.encounterWithPrint(p.print))) {
             report.faults.push_back(where + "probe " + quotedPath(d.probe) +

@@ -1,13 +1,13 @@
 // The results of a batch identification as a file: one row per probe and candidate, best
-// first. identify writes them (table, csv, tsv, jsonl, json) and review reads them back (csv,
-// jsonl, json), both through the one list of columns here, so the two cannot drift apart:
+// first. identify writes them (table, csv, tsv, jsonl, json, xlsx) and review reads them back
+// (csv, jsonl, json), both through the one list of columns here, so the two cannot drift apart:
 //   probe, rank, individual, encounter, score, pairs, margin[, decision][, looks_like]
 // and, in JSON alone, "timedOut": true after the score of a comparison given up at the timeout
 // and "pairCodes" last. A timed-out score is "timed out" in tables and files, null in JSON; the
-// margin stands on each probe's first row only. With looks_like (identify --within-batch), a
-// probe's candidates are followed by a row for each other probe of the batch that it looks
-// like: looks_like names that probe, rank counts these rows from 1, individual and encounter
-// are empty, and score and pairs are those of the worse of the two directions
+// margin and the decision stand on each probe's first row only. With looks_like (identify
+// --within-batch), a probe's candidates are followed by a row for each other probe of the batch
+// that it looks like: looks_like names that probe, rank counts these rows from 1, individual and
+// encounter are empty, and score and pairs are those of the worse of the two directions
 // (identify/WithinBatch.h).
 #pragma once
 
@@ -30,7 +30,7 @@ struct ResultRow {
     bool timedOut = false;
     std::int32_t pairs = 0;
     std::optional<double> margin;            // the runner-up's score over the best's, on rank 1
-    std::optional<std::string> decision;     // "new" or "match", when asked for
+    std::optional<std::string> decision;     // "new" or "match", when asked for, on rank 1
     std::vector<std::int32_t> pairCodes;     // written, not read back
     std::optional<std::string> looksLike{};  // another probe of the batch, in place of a candidate
 };

@@ -1,11 +1,13 @@
 #include "files/Rows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "files/Csv.h"
 #include "files/JsonNumber.h"
 #include "files/NumberText.h"
 #include "files/QuotedPath.h"
+#include "files/XlsxSheet.h"
 
 namespace trel::files {
 
@@ -17,12 +19,50 @@ std::optional<RowFormat> rowFormatNamed(std::string_view name) {
     if (name == "tsv") return RowFormat::Tsv;
     if (name == "jsonl") return RowFormat::Jsonl;
     if (name == "json") return RowFormat::Json;
+    if (name == "xlsx") return RowFormat::Xlsx;
     return std::nullopt;
 }
 
 CellWriter::CellWriter(std::ostream& out, RowFormat format, std::vector<Heading> headings,
                        JsonNames names)
-    : out_(out), format_(format), headings_(std::move(headings)), names_(names) {}
+    : out_(out), format_(format), headings_(std::move(headings)), names_(names) {
+    if (format_ == RowFormat::Xlsx) sheet_ = std::make_unique<XlsxSheet>();
+}
+
+CellWriter::~CellWriter() = default;
+
+void CellWriter::sheetRow(std::span<const Cell> cells) {
+    std::size_t column = 0;
+    for (std::size_t c = 0; c < headings_.size(); ++c) {
+        if (headings_[c].jsonOnly) continue;
+        const Cell& cell = cells[c];
+        switch (cell.kind) {
+            case Cell::Kind::Name:
+                sheet_->text(sheetRow_, column, utf8OrQuoted(cell.text));
+                break;
+            case Cell::Kind::Word:
+            case Cell::Kind::Missing:
+                if (!cell.text.empty()) sheet_->text(sheetRow_, column, cell.text);
+                break;
+            case Cell::Kind::Whole:
+                sheet_->number(sheetRow_, column, static_cast<double>(cell.whole), 0);
+                break;
+            case Cell::Kind::Real:
+                // A spreadsheet has no infinity and no NaN; the words say what the value is.
+                if (std::isfinite(cell.real)) {
+                    sheet_->number(sheetRow_, column, cell.real, cell.decimals);
+                } else {
+                    sheet_->text(sheetRow_, column, shortestText(cell.real));
+                }
+                break;
+            case Cell::Kind::Flag:
+            case Cell::Kind::Codes:
+                break;
+        }
+        ++column;
+    }
+    ++sheetRow_;
+}
 
 std::string CellWriter::text(const Cell& cell) const {
     const bool table = format_ == RowFormat::Table;
@@ -56,6 +96,10 @@ void CellWriter::header() {
         case RowFormat::Tsv:
             out_ << csvRecord(names, format_ == RowFormat::Csv ? ',' : '\t');
             break;
+        case RowFormat::Xlsx:
+            for (std::size_t c = 0; c < names.size(); ++c) sheet_->text(0, c, names[c], true);
+            sheetRow_ = 1;
+            break;
         case RowFormat::Jsonl:
         case RowFormat::Json:
             break;
@@ -70,6 +114,9 @@ void CellWriter::row(std::span<const Cell> cells) {
             return;
         case RowFormat::Json:
             array_.push_back(object(cells));
+            return;
+        case RowFormat::Xlsx:
+            sheetRow(cells);
             return;
         case RowFormat::Table:
         case RowFormat::Csv:
@@ -88,6 +135,11 @@ void CellWriter::row(std::span<const Cell> cells) {
 }
 
 void CellWriter::finish() {
+    if (format_ == RowFormat::Xlsx) {
+        if (sheet_) failure_ = sheet_->finish(out_);
+        sheet_.reset();  // the workbook is written once; its temporary folder goes now
+        return;
+    }
     if (format_ == RowFormat::Json) {
         out_ << array_.dump(2, ' ', false, ordered_json::error_handler_t::replace) << '\n';
         return;

@@ -5,14 +5,20 @@
 //   tsv     the same fields, tab-separated, quoted the same way
 //   jsonl   one JSON object per row, keyed by the column names; numbers that are not finite null
 //   json    one JSON array of those objects, two spaces indented
+//   xlsx    a workbook of one worksheet (files/XlsxSheet.h): names and words as text cells,
+//           kept exactly as typed ("0412", "=1+2", "TRUE"); counts and scores as numbers, a
+//           score that is not finite as the text "inf", "-inf" or "nan"; a name that is not
+//           UTF-8, which xlsx cannot hold, as quotedPath shows it
 // A listing declares its columns once, as a list of Column: name, alignment and the Cell a row
 // gives; how a Cell looks is the format's business, so a format is added without touching any
 // list of columns, and a column is added as one line of its list. Writers are not shared
-// between threads.
+// between threads. The table, the JSON array and the workbook are written at finish, the rest
+// row by row.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -24,9 +30,10 @@
 
 namespace trel::files {
 
-enum class RowFormat { Table, Csv, Tsv, Jsonl, Json };
+enum class RowFormat { Table, Csv, Tsv, Jsonl, Json, Xlsx };
 
-// Returns the format named `name` ("table", "csv", "tsv", "jsonl", "json"), or nothing.
+// Returns the format named `name` ("table", "csv", "tsv", "jsonl", "json", "xlsx"), or
+// nothing.
 std::optional<RowFormat> rowFormatNamed(std::string_view name);
 
 enum class Align { Left, Right };
@@ -85,7 +92,7 @@ private:
 };
 
 // How JSON shows a name that is not valid UTF-8: quoted as tables show it, or with each bad
-// byte replaced by U+FFFD.
+// byte replaced by U+FFFD. (The workbook always quotes it.)
 enum class JsonNames { Quoted, Replaced };
 
 // A column of a listing of `Row`s. A JSON-only column is a key of the JSON objects alone.
@@ -104,17 +111,24 @@ struct Heading {
     bool jsonOnly;
 };
 
-// Writes rows of cells, one Cell per heading, in one format. The table, whose widths depend on
-// every row, is written at finish; every other format writes each row as it comes.
+class XlsxSheet;
+
+// Writes rows of cells, one Cell per heading, in one format.
 class CellWriter {
 public:
     CellWriter(std::ostream& out, RowFormat format, std::vector<Heading> headings,
                JsonNames names = JsonNames::Quoted);
+    ~CellWriter();
 
-    // The header: a line of CSV or TSV, the first line of the table; nothing in JSON.
+    // The header: a line of CSV or TSV, the first line of the table or the workbook; nothing
+    // in JSON.
     void header();
     void row(std::span<const Cell> cells);
     void finish();
+    // Why the rows could not all be written in this format, or "" (only a workbook can fail
+    // so: a cell too long, more rows than a worksheet holds, no room for its temporary file).
+    // A failed workbook writes nothing to the stream.
+    const std::string& failure() const { return failure_; }
 
     // One row as a JSON object; `omit` names a column left out (as a document that names it
     // once for many rows does).
@@ -122,6 +136,7 @@ public:
 
 private:
     std::string text(const Cell& cell) const;  // the table's form, or the file's
+    void sheetRow(std::span<const Cell> cells);
 
     std::ostream& out_;
     RowFormat format_;
@@ -129,6 +144,9 @@ private:
     JsonNames names_;
     std::vector<std::vector<std::string>> table_;  // the table's cells, header first
     nlohmann::ordered_json array_ = nlohmann::ordered_json::array();
+    std::unique_ptr<XlsxSheet> sheet_;
+    std::size_t sheetRow_ = 0;  // the next row of the sheet
+    std::string failure_;
 };
 
 // A CellWriter over rows of `Row`, their cells taken through `columns`.
@@ -142,6 +160,7 @@ public:
     void header() { cells_.header(); }
     void row(const Row& row) { cells_.row(cellsOf(row)); }
     void finish() { cells_.finish(); }
+    const std::string& failure() const { return cells_.failure(); }
     nlohmann::ordered_json object(const Row& row, std::string_view omit = {}) const {
         return cells_.object(cellsOf(row), omit);
     }

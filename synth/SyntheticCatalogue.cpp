@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -150,21 +154,104 @@ void roundToHundredths(Print& print) {
     for (double& x : print.records) x = hundredths(x);
 }
 
+// "2019-03-07": the day `offset` days after `first`.
+std::string dayText(std::chrono::sys_days first, std::size_t offset) {
+    const std::chrono::year_month_day day{first + std::chrono::days(offset)};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return text;
+}
+
+// When, where and on which side each encounter and probe was seen, from `random` alone.
+void addRecords(Random& random, SyntheticCatalogue& catalogue) {
+    using namespace std::chrono;
+    const sys_days catalogueStart = sys_days(year(2019) / January / 1);
+    const auto catalogueDays =
+        static_cast<std::size_t>((sys_days(year(2026) / January / 1) - catalogueStart).count());
+    const sys_days seasonStart = sys_days(year(2026) / May / 1);
+    const std::size_t seasonDays = 153;  // May to September
+    const std::size_t sites = std::size(kSyntheticSites);
+    std::vector<bool> left;  // each animal's side, the new ones after the catalogue's
+    for (std::size_t a = 0; a < catalogue.individuals.size() + catalogue.newAnimals; ++a)
+        left.push_back(random.chance(0.5));
+    for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
+        std::vector<std::size_t> days;
+        for (std::size_t k = 0; k <= catalogue.sightings[i].size(); ++k)
+            days.push_back(random.below(catalogueDays));
+        std::sort(days.begin(), days.end());  // the first encounter is the earliest
+        std::vector<SightingRecord>& records = catalogue.encounterRecords.emplace_back();
+        for (const std::size_t day : days)
+            records.push_back({dayText(catalogueStart, day), random.below(sites), left[i]});
+    }
+    for (const std::size_t who : catalogue.truth) {
+        const std::size_t day = random.below(seasonDays);
+        catalogue.probeRecords.push_back(
+            {dayText(seasonStart, day), random.below(sites), left[who]});
+    }
+}
+
 }  // namespace
+
+std::size_t newProbes(const SynthOptions& options) {
+    return static_cast<std::size_t>(
+        std::lround(options.newFraction * static_cast<double>(options.probes)));
+}
 
 SyntheticCatalogue synthesize(const SynthOptions& options) {
     Random random(options.seed);
     SyntheticCatalogue catalogue;
+    catalogue.season = options.season;
     for (std::int32_t i = 0; i < options.individuals; ++i) {
         catalogue.individuals.push_back(randomIndividual(random, options));
     }
-    for (std::int32_t i = 0; i < options.probes; ++i) {
+    // Nothing below draws a number the default options do not, so that they keep their prints.
+    const auto spread = static_cast<std::size_t>(options.maxEncounters - options.minEncounters);
+    catalogue.sightings.resize(catalogue.individuals.size());
+    if (options.maxEncounters > 1) {
+        for (std::size_t i = 0; i < catalogue.individuals.size(); ++i) {
+            const std::size_t encounters = static_cast<std::size_t>(options.minEncounters) +
+                                           (spread == 0 ? 0 : random.below(spread + 1));
+            for (std::size_t k = 1; k < encounters; ++k)
+                catalogue.sightings[i].push_back(
+                    probeOf(random, options, catalogue.individuals[i]));
+        }
+    }
+    // The probes of new animals, at random places among the probes: the first repeatedNew
+    // animals twice each, the rest once.
+    const std::size_t newCount = newProbes(options);
+    const auto repeated = static_cast<std::size_t>(options.repeatedNew);
+    catalogue.newAnimals = newCount - repeated;
+    std::vector<Print> newAnimals;
+    for (std::size_t a = 0; a < catalogue.newAnimals; ++a)
+        newAnimals.push_back(randomIndividual(random, options));
+    const auto probes = static_cast<std::size_t>(options.probes);
+    std::vector<std::optional<std::size_t>> newAnimalAt(probes);
+    if (newCount > 0) {
+        std::vector<std::size_t> order(probes);
+        for (std::size_t p = 0; p < probes; ++p) order[p] = p;
+        for (std::size_t j = 0; j < newCount; ++j)
+            std::swap(order[j], order[j + random.below(probes - j)]);
+        for (std::size_t j = 0; j < newCount; ++j)
+            newAnimalAt[order[j]] = j < 2 * repeated ? j / 2 : j - repeated;
+    }
+    for (std::size_t p = 0; p < probes; ++p) {
+        if (newAnimalAt[p]) {
+            catalogue.probes.push_back(probeOf(random, options, newAnimals[*newAnimalAt[p]]));
+            catalogue.truth.push_back(catalogue.individuals.size() + *newAnimalAt[p]);
+            continue;
+        }
         const std::size_t who = random.below(catalogue.individuals.size());
         catalogue.probes.push_back(probeOf(random, options, catalogue.individuals[who]));
         catalogue.truth.push_back(who);
     }
     for (Print& print : catalogue.individuals) roundToHundredths(print);
+    for (std::vector<Print>& prints : catalogue.sightings) {
+        for (Print& print : prints) roundToHundredths(print);
+    }
     for (Print& print : catalogue.probes) roundToHundredths(print);
+    Random records(options.seed ^ 0x5ea5011ULL);
+    addRecords(records, catalogue);
     return catalogue;
 }
 

@@ -9,6 +9,7 @@
 #include "decisions/Apply.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
+#include "tool/OutputFile.h"
 
 namespace trel::tool {
 namespace {
@@ -63,6 +64,7 @@ struct ChangeOptions {
     std::string first, second;  // OLD NEW, A B, ENCOUNTER INDIVIDUAL
     std::string individual;     // history's filter
     std::string format = "table";
+    std::string output;  // history's file, in place of standard output
     decisions::ApplyOptions apply;
     std::string decisions;
     double joinBelow = 0;
@@ -139,9 +141,12 @@ int runUndo(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
 int runHistory(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
     const std::optional<files::RowFormat> format = files::rowFormatNamed(o.format);
     if (!format) {
-        err << "catalogue history: --format must be table, csv, tsv, jsonl or json\n";
+        err << "catalogue history: --format must be table, csv, tsv, jsonl, json or xlsx\n";
         return kExitBadInput;
     }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("catalogue history", o.output, *format, out, err);
+    if (!destination) return kExitBadInput;
     Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadOnly);
     if (!opened.value) {
         err << opened.error << '\n';
@@ -153,11 +158,11 @@ int runHistory(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
         err << rows.error << '\n';
         return kExitBadInput;
     }
-    files::RowWriter<catalogue::HistoryRow> writer(out, *format, kHistoryColumns);
+    files::RowWriter<catalogue::HistoryRow> writer(destination->stream(), *format, kHistoryColumns);
     writer.header();
     for (const catalogue::HistoryRow& row : *rows.value) writer.row(row);
     writer.finish();
-    return kExitSuccess;
+    return destination->commit(err, writer.failure()) ? kExitSuccess : kExitBadInput;
 }
 
 int runApply(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
@@ -190,7 +195,6 @@ void addByOption(CLI::App& command, std::string& by) {
 std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
     auto o = std::make_shared<ChangeOptions>();
     std::vector<Command> commands;
-    double& joinBelow = o->joinBelow;
 
     CLI::App* rename = app.add_subcommand("rename", "Give an individual another name");
     rename->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
@@ -234,8 +238,13 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
     history->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     history->add_option("--individual", o->individual,
                         "only what concerns it, by its name or any of its names");
-    history->add_option("--format", o->format, "table, csv, tsv, jsonl or json")
+    history
+        ->add_option("--format", o->format,
+                     "table, csv, tsv, jsonl, json or xlsx (a workbook, with -o)")
         ->capture_default_str();
+    history->add_option("-o,--output", o->output,
+                        "write the log to this file (replaced once complete), not standard "
+                        "output");
     commands.push_back(
         {history, [o](std::ostream& out, std::ostream& err) { return runHistory(*o, out, err); }});
 
@@ -253,7 +262,7 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
                      "next free number")
         ->capture_default_str();
     o->joinBelowOption = apply->add_option(
-        "--join-below", joinBelow,
+        "--join-below", o->joinBelow,
         "new probes that score below this against one another, both ways, become one new "
         "individual");
     apply->add_flag("--dry-run", o->apply.dryRun, "say what would change, change nothing");

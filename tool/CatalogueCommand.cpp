@@ -16,6 +16,7 @@
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
 #include "tool/CatalogueChangeCommands.h"
+#include "tool/OutputFile.h"
 #include "tool/ScopeOption.h"
 #include "tool/WatchedRun.h"
 
@@ -29,7 +30,7 @@ using catalogue::Catalogue;
 using catalogue::OpenMode;
 using files::Result;
 
-// The listing of a catalogue's individuals, as a table or a JSON array.
+// The listing of a catalogue's individuals, in any format of the row writer.
 const std::vector<files::Column<catalogue::Individual>> kListingColumns = {
     {"individual", files::Align::Left,
      [](const catalogue::Individual& i) { return files::Cell::name(i.name); }},
@@ -113,7 +114,8 @@ struct CatalogueCommandOptions {
     bool json = false;
     bool encounters = false;
     bool summaries = false;
-    std::string format;
+    std::string format = "table";
+    std::string output;
     // add
     std::string print;
     std::string individual;
@@ -168,14 +170,20 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
 }
 
 int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
+    const std::optional<files::RowFormat> format =
+        o.json ? files::RowFormat::Json : files::rowFormatNamed(o.format);
+    if (!format) {
+        err << "catalogue list: --format must be table, csv, tsv, jsonl, json or xlsx\n";
+        return kExitBadInput;
+    }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("catalogue list", o.output, *format, out, err);
+    if (!destination) return kExitBadInput;
     Result<Catalogue> opened = Catalogue::open(o.catalogue, OpenMode::ReadOnly);
     if (!opened.value) {
         err << opened.error << '\n';
         return kExitBadInput;
     }
-    const files::RowFormat format = o.json             ? files::RowFormat::Json
-                                    : o.format.empty() ? files::RowFormat::Table
-                                                       : *files::rowFormatNamed(o.format);
     if (o.encounters || o.summaries) {
         const Result<std::vector<catalogue::Encounter>> encounters = opened.value->encounters();
         if (!encounters.value) {
@@ -183,17 +191,21 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
             return kExitBadInput;
         }
         if (o.encounters) {
-            files::RowWriter<catalogue::Encounter> listing(out, format, kEncounterColumns);
+            files::RowWriter<catalogue::Encounter> listing(destination->stream(), *format,
+                                                           kEncounterColumns);
             listing.header();
             for (const catalogue::Encounter& e : *encounters.value) listing.row(e);
             listing.finish();
+            if (!destination->commit(err, listing.failure())) return kExitBadInput;
         } else {
-            files::RowWriter<catalogue::IndividualSummary> listing(out, format, kSummaryColumns);
+            files::RowWriter<catalogue::IndividualSummary> listing(destination->stream(), *format,
+                                                                   kSummaryColumns);
             listing.header();
             for (const auto& s : catalogue::summarizeIndividuals(*encounters.value)) {
                 listing.row(s);
             }
             listing.finish();
+            if (!destination->commit(err, listing.failure())) return kExitBadInput;
         }
         return kExitSuccess;
     }
@@ -202,7 +214,8 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         err << individuals.error << '\n';
         return kExitBadInput;
     }
-    files::RowWriter<catalogue::Individual> listing(out, format, kListingColumns);
+    files::RowWriter<catalogue::Individual> listing(destination->stream(), *format,
+                                                    kListingColumns);
     listing.header();
     std::size_t encounters = 0;
     for (const catalogue::Individual& i : *individuals.value) {
@@ -210,7 +223,8 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
         encounters += i.encounterCount;
     }
     listing.finish();
-    if (format != files::RowFormat::Table) return kExitSuccess;
+    if (!destination->commit(err, listing.failure())) return kExitBadInput;
+    if (*format == files::RowFormat::Json) return kExitSuccess;
     err << individuals.value->size() << " individuals, " << encounters << " encounters\n";
     return kExitSuccess;
 }
@@ -352,7 +366,13 @@ Command addCatalogueCommand(CLI::App& parent) {
 
     CLI::App* list = app->add_subcommand("list", "The individuals and their encounter counts");
     list->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
-    list->add_flag("--json", o->json, "as a JSON array (short for --format json)");
+    list->add_option("--format", o->format,
+                     "table, csv, tsv, jsonl, json or xlsx (a workbook, with -o)")
+        ->capture_default_str();
+    list->add_flag("--json", o->json, "the same as --format json");
+    list->add_option("-o,--output", o->output,
+                     "write the listing to this file (replaced once complete), not standard "
+                     "output");
     CLI::Option* listEncounters = list->add_flag(
         "--encounters", o->encounters,
         "every encounter with its fields: date, site, position, side, observer, quality");
@@ -360,8 +380,6 @@ Command addCatalogueCommand(CLI::App& parent) {
         list->add_flag("--individuals", o->summaries,
                        "each individual with its encounters, first and last date, sites and sides");
     listEncounters->excludes(listSummaries);
-    list->add_option("--format", o->format, "table, csv, tsv, jsonl or json")
-        ->check(CLI::IsMember({"table", "csv", "tsv", "jsonl", "json"}));
 
     CLI::App* add = app->add_subcommand("add", "Add one print as an encounter of an individual");
     add->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();

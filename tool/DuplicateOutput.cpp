@@ -10,14 +10,15 @@ std::optional<DuplicateFormat> duplicateFormatNamed(const std::string& name) {
     return format;
 }
 
-void writeDuplicates(std::ostream& out, DuplicateFormat format,
-                     const std::vector<duplicates::DuplicateRow>& rows) {
+std::string writeDuplicates(std::ostream& out, DuplicateFormat format,
+                            const std::vector<duplicates::DuplicateRow>& rows) {
     // The names as they are in JSON too, each byte that is not UTF-8 replaced.
     files::RowWriter<duplicates::DuplicateRow> writer(out, format, duplicates::duplicateColumns(),
                                                       files::JsonNames::Replaced);
     writer.header();
     for (const duplicates::DuplicateRow& row : rows) writer.row(row);
     writer.finish();
+    return writer.failure();
 }
 
 }  // namespace trel::tool

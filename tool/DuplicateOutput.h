@@ -5,6 +5,7 @@
 //          pairs_ab,pairs_ba
 //   tsv    the same columns, tab-separated, quoted the same way
 //   jsonl  one JSON object per pair, with the same keys
+//   xlsx   a workbook of the same columns (files/Rows.h), written to a file
 // Scores are written in the shortest form that reads back to the same double ("inf" and "nan"
 // in CSV and TSV, null in JSON), so a part read back and written again is unchanged.
 #pragma once
@@ -21,10 +22,11 @@ namespace trel::tool {
 
 using DuplicateFormat = files::RowFormat;
 
-// Returns the format named `name` ("table", "csv", "tsv", "jsonl"), or nothing.
+// Returns the format named `name` ("table", "csv", "tsv", "jsonl", "xlsx"), or nothing.
 std::optional<DuplicateFormat> duplicateFormatNamed(const std::string& name);
 
-void writeDuplicates(std::ostream& out, DuplicateFormat format,
-                     const std::vector<duplicates::DuplicateRow>& rows);
+// Writes the pairs. Returns why they could not all be written (a workbook's fault), or "".
+std::string writeDuplicates(std::ostream& out, DuplicateFormat format,
+                            const std::vector<duplicates::DuplicateRow>& rows);
 
 }  // namespace trel::tool

@@ -15,6 +15,7 @@
 #include "identify/Identify.h"
 #include "tool/DuplicateOutput.h"
 #include "tool/NumberOptions.h"
+#include "tool/OutputFile.h"
 #include "tool/ScopeOption.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
@@ -33,6 +34,7 @@ struct DuplicatesCommandOptions {
     double timeout = 0;
     MatchSettings settings;
     std::vector<std::string> where;
+    std::string output;              // a file for the pairs, in place of standard output
     std::vector<std::string> parts;  // of merge
     std::string mergeFormat = "table";
 };
@@ -40,7 +42,7 @@ struct DuplicatesCommandOptions {
 int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<DuplicateFormat> format = duplicateFormatNamed(options.format);
     if (!format) {
-        err << "duplicates: --format must be table, csv, tsv or jsonl\n";
+        err << "duplicates: --format must be table, csv, tsv, jsonl or xlsx\n";
         return kExitBadInput;
     }
     if (options.catalogue.empty() || options.belowOption->count() == 0) {
@@ -56,6 +58,9 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         }
         shard = *parsed;
     }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("duplicates", options.output, *format, out, err);
+    if (!destination) return kExitBadInput;
 
     const std::optional<catalogue::Scope> scope = parseWhere("duplicates", options.where, err);
     if (!scope) return kExitBadInput;
@@ -98,9 +103,10 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     const std::vector<duplicates::DuplicateRow>& rows = result.rows;
     // A part says which search it is a part of, so that the merge can check the parts.
     if (!options.shard.empty() && *format == DuplicateFormat::Csv) {
-        out << duplicates::partLine(result.stamp) << '\n';
+        destination->stream() << duplicates::partLine(result.stamp) << '\n';
     }
-    writeDuplicates(out, *format, rows);
+    const std::string failure = writeDuplicates(destination->stream(), *format, rows);
+    if (!destination->commit(err, failure)) return kExitBadInput;
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -126,15 +132,19 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<DuplicateFormat> format = duplicateFormatNamed(options.mergeFormat);
     if (!format) {
-        err << "duplicates merge: --format must be table, csv, tsv or jsonl\n";
+        err << "duplicates merge: --format must be table, csv, tsv, jsonl or xlsx\n";
         return kExitBadInput;
     }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("duplicates merge", options.output, *format, out, err);
+    if (!destination) return kExitBadInput;
     const duplicates::MergedRows merged = duplicates::mergePartFiles(options.parts);
     if (!merged.rows) {
         err << merged.error << '\n';
         return kExitBadInput;
     }
-    writeDuplicates(out, *format, *merged.rows);
+    const std::string failure = writeDuplicates(destination->stream(), *format, *merged.rows);
+    if (!destination->commit(err, failure)) return kExitBadInput;
     err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs\n";
     return kExitSuccess;
 }
@@ -164,7 +174,10 @@ Command addDuplicatesCommand(CLI::App& parent) {
     app->add_option("--shard", options->shard,
                     "I/N: only the I-th of N fixed, disjoint parts of the work, balanced by "
                     "cost, for running on N machines; `duplicates merge` joins their outputs");
-    app->add_option("--format", options->format, "table, csv, tsv or jsonl")->capture_default_str();
+    app->add_option("--format", options->format, "table, csv, tsv, jsonl or xlsx (with -o)")
+        ->capture_default_str();
+    app->add_option("-o,--output", options->output,
+                    "write the pairs to this file (replaced once complete), not standard output");
     app->add_option("--threads", options->threads, "worker threads; 0 uses one per hardware thread")
         ->capture_default_str()
         ->check(aCount());
@@ -177,8 +190,10 @@ Command addDuplicatesCommand(CLI::App& parent) {
         "Join the CSV parts that `duplicates --shard I/N --format csv` wrote for "
         "I = 1 to N into the result of the whole search");
     merge->add_option("PART", options->parts, "the parts, each once")->required();
-    merge->add_option("--format", options->mergeFormat, "table, csv, tsv or jsonl")
+    merge->add_option("--format", options->mergeFormat, "table, csv, tsv, jsonl or xlsx (with -o)")
         ->capture_default_str();
+    merge->add_option("-o,--output", options->output,
+                      "write the pairs to this file (replaced once complete), not standard output");
 
     return {app, [options, merge](std::ostream& out, std::ostream& err) {
                 return merge->parsed() ? runMerge(*options, out, err)

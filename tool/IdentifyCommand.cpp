@@ -17,6 +17,7 @@
 #include "identify/Batch.h"
 #include "model/PairCode.h"
 #include "tool/NumberOptions.h"
+#include "tool/OutputFile.h"
 #include "tool/RankingOutput.h"
 #include "tool/ScopeOption.h"
 #include "tool/SettingsOptions.h"
@@ -33,6 +34,7 @@ struct IdentifyCommandOptions {
     std::size_t top = 10;
     std::string format = "table";
     bool json = false;
+    std::string output;  // a file for the rows, in place of standard output
     std::string by = "individual";
     double newAbove = 0;
     CLI::Option* newAboveOption = nullptr;
@@ -49,7 +51,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::optional<OutputFormat> format =
         options.json ? OutputFormat::Json : outputFormatNamed(options.format);
     if (!format) {
-        err << "identify: --format must be table, csv, tsv, jsonl or json\n";
+        err << "identify: --format must be table, csv, tsv, jsonl, json or xlsx\n";
         return kExitBadInput;
     }
     const std::optional<catalogue::Scope> scope = parseWhere("identify", options.where, err);
@@ -60,6 +62,9 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         err << "identify: --within-batch needs a threshold: --new-above X or --join-below X\n";
         return kExitBadInput;
     }
+    const std::unique_ptr<OutputFile> destination =
+        OutputFile::open("identify", options.output, *format, out, err);
+    if (!destination) return kExitBadInput;
     const std::string& cataloguePath = options.paths.back();
     const std::vector<std::string> probeArguments(options.paths.begin(), options.paths.end() - 1);
 
@@ -130,7 +135,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         timedOutWithin = found.timedOut;
     }
 
-    RankingOutput output(out, *format,
+    RankingOutput output(destination->stream(), *format,
                          newAboveGiven ? std::optional<double>(options.newAbove) : std::nullopt,
                          options.withinBatch);
     output.begin(cataloguePath, references, scope->text());
@@ -164,8 +169,8 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::size_t timedOut = batch.timedOut + timedOutWithin;
     watch.finishStage();
     output.finish();
-    // No summary for rows that did not get out: runTool reports the failed output.
-    if (!out.flush()) return kExitBadInput;
+    // No summary for rows that did not get out: runTool reports a failed standard output.
+    if (!destination->commit(err, output.failure())) return kExitBadInput;
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -214,10 +219,13 @@ Command addIdentifyCommand(CLI::App& parent) {
     app->add_option("--top,-n", options->top, "rows per probe; 0 shows all")
         ->capture_default_str()
         ->check(aCount());
-    app->add_option("--format", options->format, "table, csv, tsv, jsonl or json")
+    app->add_option("--format", options->format,
+                    "table, csv, tsv, jsonl, json or xlsx (a workbook, with -o)")
         ->capture_default_str();
     app->add_flag("--json", options->json, "the same as --format json");
     addWhereOption(*app, options->where);
+    app->add_option("-o,--output", options->output,
+                    "write the rows to this file (replaced once complete), not standard output");
     app->add_option("--by", options->by,
                     "individual: one row per individual, its best encounter; encounter: one row "
                     "per encounter, an individual's other photographs among them (the same rows "

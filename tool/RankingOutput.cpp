@@ -60,7 +60,7 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
                                    entry.timedOut,
                                    entry.pairCount,
                                    i == 0 ? rows.margin : std::nullopt,
-                                   decision,
+                                   i == 0 ? decision : std::nullopt,
                                    entry.pairCodes,
                                    std::nullopt};
         if (document) {

@@ -1,8 +1,8 @@
-// The rows of a batch identification in the formats people and programs read: table, csv, tsv
-// and jsonl as files/Results.h lays them out, and json, one document: the catalogue, and each
-// probe with its rows (its "ranking", and with the look-alikes its "looksLike" too). Every probe's
-// rows are written whole and flushed (the table, whose widths depend on every row, at finish), so
-// output cut short by an interrupt ends with a complete row.
+// The rows of a batch identification in the formats people and programs read: table, csv, tsv,
+// jsonl and xlsx as files/Results.h lays them out, and json, one document: the catalogue, and
+// each probe with its rows (its "ranking", and with the look-alikes its "looksLike" too). Every
+// probe's rows are written whole and flushed (the table and the workbook at finish), so output
+// cut short by an interrupt ends with a complete row.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +28,8 @@ inline std::optional<OutputFormat> outputFormatNamed(const std::string& name) {
 
 class RankingOutput {
 public:
-    // `newAbove` set adds the decision column: "new" when a probe's best score is above it;
+    // `newAbove` set adds the decision column: "new" when a probe's best score is above it,
+    // else "match", on the probe's first row (and in json beside the probe's name);
     // `withLooksLike` the looks_like column of the batch's other probes that a probe resembles.
     RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove,
                   bool withLooksLike = false);
@@ -47,6 +48,8 @@ public:
                std::span<const std::string> probeNames = {});
     // Ends the output (prints the table, closes the json document).
     void finish();
+    // Why the rows could not all be written (a workbook's fault), or "".
+    const std::string& failure() const { return rows_.failure(); }
 
 private:
     std::ostream& out_;

@@ -217,6 +217,10 @@ TEST(ChangeLog, NamesAreTrimmedUniqueAndTheirAlternatesAccepted) {
                            [](const Encounter& e) { return e.path == "later.json"; })
                   ->individual,
               "ANA");
+    EXPECT_EQ(catalogue.removeIndividual("Bo").error,
+              file +
+                  ": \"Bo\" is an alternate name of \"ANA\"; name \"ANA\" to remove it with "
+                  "all its encounters");
     ASSERT_TRUE(catalogue.move("Cy/enc-4.json", "Bo").value);
     const std::vector<HistoryRow> history = *catalogue.history(std::string("Bo")).value;
     ASSERT_FALSE(history.empty());

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/Results.h"
 #include "files/Rows.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace trel::files {
 namespace {
@@ -132,8 +136,58 @@ TEST(Rows, FormatsByName) {
     EXPECT_EQ(rowFormatNamed("tsv"), RowFormat::Tsv);
     EXPECT_EQ(rowFormatNamed("jsonl"), RowFormat::Jsonl);
     EXPECT_EQ(rowFormatNamed("json"), RowFormat::Json);
+    EXPECT_EQ(rowFormatNamed("xlsx"), RowFormat::Xlsx);
     EXPECT_EQ(rowFormatNamed("xml"), std::nullopt);
     EXPECT_EQ(rowFormatNamed("CSV"), std::nullopt);
+}
+
+// The workbook's cells are read back by openpyxl and LibreOffice (tests/scripts/
+// xlsx_readback.py); here, that it is a file of its own and fails whole.
+class Workbook : public testing::Test {
+protected:
+    // The workbook's temporary folder goes into the scratch folder, to be seen going again.
+    void SetUp() override {
+        if (const char* tmpdir = std::getenv("TMPDIR")) saved_ = tmpdir;
+        ::setenv("TMPDIR", scratch_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_) {
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    bool scratchIsEmpty() const { return std::filesystem::is_empty(scratch_.path()); }
+
+private:
+    test::ScratchFolder scratch_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(Workbook, IsAZipWrittenAtFinishThatLeavesNoTemporaryFileBehind) {
+    std::ostringstream out;
+    RowWriter<Sighting> writer(out, RowFormat::Xlsx, {kName, kCount, kScore, kFlagged});
+    writer.header();
+    for (const Sighting& s : kRows) writer.row(s);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(scratchIsEmpty());
+    writer.finish();
+    EXPECT_EQ(writer.failure(), "");
+    EXPECT_EQ(out.str().rfind("PK\x03\x04", 0), 0u);
+    EXPECT_TRUE(scratchIsEmpty());
+}
+
+TEST_F(Workbook, ACellTooLongFailsItWholeAndWritesNothing) {
+    std::ostringstream out;
+    RowWriter<Sighting> writer(out, RowFormat::Xlsx, {kName, kCount});
+    writer.header();
+    writer.row(kRows[0]);
+    writer.row({std::string(40000, 'a'), "", 1, 0, false});
+    writer.row(kRows[1]);
+    writer.finish();
+    EXPECT_EQ(writer.failure(), "row 3: a text of more than 32767 bytes, which no cell holds");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(scratchIsEmpty());
 }
 
 // identify's results: the decision only when asked for, the timeout and pair codes in JSON.

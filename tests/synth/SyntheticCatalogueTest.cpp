@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "synth/SyntheticCatalogue.h"
 
@@ -70,6 +73,76 @@ TEST(SyntheticCatalogue, SizesSpacingAndRoundingAreAsRequested) {
         EXPECT_GE(c.probes[i].count(), extras) << "probe " << i;
         EXPECT_NE(c.probes[i].anchors, c.individuals[c.truth[i]].anchors) << "probe " << i;
     }
+}
+
+SynthOptions seasonOptions() {
+    SynthOptions options;
+    options.individuals = 40;
+    options.probes = 50;
+    options.minEncounters = 2;
+    options.maxEncounters = 5;
+    options.newFraction = 0.1;
+    options.repeatedNew = 2;
+    return options;
+}
+
+TEST(SyntheticCatalogue, ASeasonHasEncountersNewAnimalsAndOneSideForEachAnimal) {
+    const SyntheticCatalogue c = synthesize(seasonOptions());
+    ASSERT_EQ(c.sightings.size(), 40u);
+    std::set<std::size_t> counts;
+    for (std::size_t i = 0; i < c.individuals.size(); ++i) {
+        const std::size_t encounters = 1 + c.sightings[i].size();
+        counts.insert(encounters);
+        ASSERT_EQ(c.encounterRecords[i].size(), encounters);
+        for (std::size_t k = 0; k < encounters; ++k) {
+            const SightingRecord& record = c.encounterRecords[i][k];
+            EXPECT_EQ(record.left, c.encounterRecords[i][0].left) << "individual " << i;
+            EXPECT_LT(record.site, std::size(kSyntheticSites));
+            EXPECT_TRUE(record.date >= "2019-01-01" && record.date <= "2025-12-31") << record.date;
+            if (k > 0) {
+                EXPECT_LE(c.encounterRecords[i][k - 1].date, record.date);
+                // A sighting is the individual seen again, not a copy of its print.
+                EXPECT_NE(c.sightings[i][k - 1].anchors, c.individuals[i].anchors);
+            }
+        }
+    }
+    EXPECT_EQ(*counts.begin(), 2u);
+    EXPECT_EQ(*counts.rbegin(), 5u);
+
+    // 5 probes of new animals, two of them seen twice: 3 animals.
+    EXPECT_EQ(c.newAnimals, 3u);
+    std::map<std::size_t, int> seen;
+    for (std::size_t p = 0; p < c.probes.size(); ++p) {
+        if (c.isNew(p)) ++seen[c.truth[p]];
+        ASSERT_LT(c.truth[p], c.individuals.size() + c.newAnimals);
+        const SightingRecord& record = c.probeRecords[p];
+        EXPECT_TRUE(record.date >= "2026-05-01" && record.date <= "2026-09-30") << record.date;
+        if (!c.isNew(p)) {
+            EXPECT_EQ(record.left, c.encounterRecords[c.truth[p]][0].left);
+        }
+    }
+    EXPECT_EQ(seen, (std::map<std::size_t, int>{{40, 2}, {41, 2}, {42, 1}}));
+    // Two probes of one new animal show it as it is seen twice, not one file twice.
+    std::vector<std::size_t> first;
+    for (std::size_t p = 0; p < c.probes.size(); ++p)
+        if (c.truth[p] == 40) first.push_back(p);
+    EXPECT_NE(c.probes[first[0]].anchors, c.probes[first[1]].anchors);
+}
+
+// The dates, sites and sides come from a sequence of their own, and a season's layout is the
+// folder's business: neither moves a print.
+TEST(SyntheticCatalogue, TheRecordsAndTheLayoutLeaveThePrintsAlone) {
+    SynthOptions plain;
+    plain.individuals = 30;
+    plain.probes = 8;
+    SynthOptions season = plain;
+    season.season = true;
+    const SyntheticCatalogue a = synthesize(plain), b = synthesize(season);
+    EXPECT_TRUE(samePrints(a.individuals, b.individuals));
+    EXPECT_TRUE(samePrints(a.probes, b.probes));
+    EXPECT_EQ(a.truth, b.truth);
+    EXPECT_EQ(a.newAnimals, 0u);
+    for (const std::vector<Print>& more : a.sightings) EXPECT_TRUE(more.empty());
 }
 
 }  // namespace

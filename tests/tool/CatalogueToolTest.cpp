@@ -198,6 +198,29 @@ TEST_F(CatalogueTool, ImportsTheFolderLayoutsAndLists) {
     EXPECT_EQ(table.err, "6 individuals, 16 encounters\n");
 }
 
+// -o FILE holds what standard output would, replaces an earlier file only once complete, and
+// keeps a link, replacing the file it names.
+TEST_F(CatalogueTool, ListsIntoAFileThroughALinkAndLeavesNoTemporaryFile) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    const ToolRun shown = runWith({"catalogue", "list", catalogueFile, "--format", "tsv"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    fs::create_directories(root_ / "out");
+    std::ofstream(root_ / "out" / "listing.tsv") << "earlier";
+    fs::create_symlink("listing.tsv", root_ / "out" / "link.tsv");
+    const ToolRun written = runWith(
+        {"catalogue", "list", catalogueFile, "--format", "tsv", "-o", file("out/link.tsv")});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(written.err, shown.err);
+    EXPECT_TRUE(fs::is_symlink(root_ / "out" / "link.tsv"));
+    std::ifstream in(root_ / "out" / "listing.tsv");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), shown.out);
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(root_ / "out"))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"link.tsv", "listing.tsv"}));
+}
+
 TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
     // The fields by their own names and by Darwin Core's; any other column is metadata.
     std::ofstream(file("manifest.csv"))
@@ -618,10 +641,12 @@ TEST_F(CatalogueTool, NewAboveDecidesBetweenAMatchAndANewIndividual) {
     const std::vector<std::string> out = lines(run.out);
     EXPECT_EQ(out[0], "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision");
     ASSERT_EQ(out.size(), 1 + 2 * probes_.size());
+    // The decision stands on each probe's first row, as the margin does.
     for (std::size_t i = 1; i < out.size(); ++i) {
         const bool unrelated = i > 2 * (probes_.size() - 1);
+        const bool first = i % 2 == 1;
         const std::string decision = out[i].substr(out[i].rfind('\t') + 1);
-        EXPECT_EQ(decision, unrelated ? "new" : "match") << out[i];
+        EXPECT_EQ(decision, !first ? "" : unrelated ? "new" : "match") << out[i];
     }
 }
 
@@ -646,6 +671,27 @@ TEST_F(CatalogueTool, WarnsOfAProbeWithoutElementsOrWithCollinearAnchorsAndRanks
                           "triangle's height is 0.75% of its longest side): "
                           "the alignment is unreliable");
     EXPECT_EQ(csvRows(run.out).size(), 3u) << run.out;
+}
+
+// A print named as a user types it, relative to the current folder and with a folder of its
+// own: its photograph is taken from beside it, once.
+TEST_F(CatalogueTool, AddKeepsThePhotographOfAPrintNamedRelatively) {
+    const std::string catalogueFile = importInto(file("cat.sqlite"));
+    Print print = readPrint(source() / "cara" / "enc-0.json");
+    print.anchors[0] += 0.5;  // not the imported print bit for bit
+    fs::create_directories(root_ / "batch");
+    ASSERT_EQ(writePrintFile(file("batch/new.json"), print, "new.png"), std::nullopt);
+    const fs::path was = fs::current_path();
+    fs::current_path(root_);
+    const ToolRun added =
+        runWith({"catalogue", "add", catalogueFile, "batch/new.json", "--individual", "cara"});
+    fs::current_path(was);
+    ASSERT_EQ(added.status, 0) << added.err;
+    const std::vector<Encounter> encounters = encountersOf(catalogueFile);
+    const auto found = std::find_if(encounters.begin(), encounters.end(),
+                                    [](const Encounter& e) { return e.path == "cara/new.json"; });
+    ASSERT_NE(found, encounters.end());
+    EXPECT_EQ(found->image, (root_ / "batch" / "new.png").lexically_normal().string());
 }
 
 TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {

@@ -370,7 +370,7 @@ TEST(Duplicates, RefusesABadShardAndAMissingLimit) {
         {{"duplicates", references, "--below", "5", "--shard", "5/4"},
          "duplicates: --shard must be I/N with 1 <= I <= N, such as 3/16\n"},
         {{"duplicates", references, "--below", "5", "--format", "json"},
-         "duplicates: --format must be table, csv, tsv or jsonl\n"},
+         "duplicates: --format must be table, csv, tsv, jsonl or xlsx\n"},
         {{"duplicates", references, "--below", "5", "--min-pairs", "-1"},
          "--min-pairs: Value -1 not in range 0 to 100\nRun with --help for more information.\n"},
     };

@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                         (kCatalogue / "truth.json").string() + ": "},
         BadIdentifyCase{"UnknownFormat",
                         {kProbe00, kReferences, "--format", "xls"},
-                        "identify: --format must be table, csv, tsv, jsonl or json\n"},
+                        "identify: --format must be table, csv, tsv, jsonl, json or xlsx\n"},
         BadIdentifyCase{"NewAboveNotANumber", {kProbe00, kReferences, "--new-above", "nan"}, ""},
         BadIdentifyCase{"WithinBatchWithoutAThreshold",
                         {kProbe00, kReferences, "--within-batch"},
