@@ -52,6 +52,7 @@ Result<Encounter> addPrintFile(const std::string& cataloguePath, const PrintToAd
                          ? add.as
                          : encounter.individual + "/" + fs::path(add.print).filename().string();
     encounter.metadata = add.metadata;
+    encounter.fields = add.fields;
     encounter.print = std::move(*read.print);
     // The photograph a print names starts at the print file's folder.
     if (add.image) {

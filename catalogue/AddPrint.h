@@ -18,6 +18,7 @@ struct PrintToAdd {
     std::string as;          // the encounter path; "" for INDIVIDUAL/<the print file's name>
     std::optional<std::string> image;  // the photograph; nothing for the one the print names
     Metadata metadata;
+    EncounterFields fields;
 };
 
 // The import root of `catalogue` as recorded, or the catalogue file's folder, absolute.

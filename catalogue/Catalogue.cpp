@@ -51,13 +51,6 @@ std::string inQuotes(std::string_view text) {
     return quoted;
 }
 
-bool hasControlCharacter(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
-    }
-    return false;
-}
-
 std::string pathProblem(std::string_view path) {
     if (path.empty()) return "the path is empty";
     if (hasControlCharacter(path)) return "the path holds a control character";
@@ -221,6 +214,54 @@ std::optional<Print> readPrint(const Statement& row, int first, bool checksummed
     return print;
 }
 
+// What is wrong with fields set by a caller rather than parsed from text.
+std::string fieldsProblem(const EncounterFields& fields) {
+    if (hasControlCharacter(fields.site) || hasControlCharacter(fields.observer)) {
+        return "a site or observer holds a control character";
+    }
+    if (fields.latitude && !(*fields.latitude >= -90 && *fields.latitude <= 90)) {
+        return "the latitude is not within -90..90";
+    }
+    if (fields.longitude && !(*fields.longitude >= -180 && *fields.longitude <= 180)) {
+        return "the longitude is not within -180..180";
+    }
+    if (fields.quality && (*fields.quality < 1 || *fields.quality > 3)) {
+        return "the quality is not 1, 2 or 3";
+    }
+    if (fields.date) {
+        EncounterFields parsed;
+        if (!setFieldValue(parsed, Field::Date, fields.date->text).empty() ||
+            parsed.date != fields.date) {
+            return "the date is not an ISO 8601 date or date-time";
+        }
+    }
+    return "";
+}
+
+std::optional<std::string> textOrNull(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+// The typed fields' columns, after the four of the encounter and the four of its print.
+constexpr const char* kFieldColumns =
+    ", e.date, e.site, e.latitude, e.longitude, e.side, e.observer, e.quality";
+constexpr int kFirstFieldColumn = 8;
+
+EncounterFields readFields(const Statement& select) {
+    EncounterFields fields;
+    const int c = kFirstFieldColumn;
+    // The schema's checks keep these as the parser reads them; one that is not is left empty.
+    if (!select.isNull(c)) setFieldValue(fields, Field::Date, select.text(c));
+    if (!select.isNull(c + 1)) fields.site = select.text(c + 1);
+    if (!select.isNull(c + 2)) fields.latitude = select.real(c + 2);
+    if (!select.isNull(c + 3)) fields.longitude = select.real(c + 3);
+    if (!select.isNull(c + 4)) setFieldValue(fields, Field::Side, select.text(c + 4));
+    if (!select.isNull(c + 5)) fields.observer = select.text(c + 5);
+    if (!select.isNull(c + 6)) setFieldValue(fields, Field::Quality, select.text(c + 6));
+    return fields;
+}
+
 }  // namespace
 
 std::string encounterProblem(const Encounter& encounter) {
@@ -236,10 +277,11 @@ std::string encounterProblem(const Encounter& encounter) {
         if (key.empty() || hasControlCharacter(key)) {
             return "a metadata key is empty or holds a control character";
         }
-        if (key == "path" || key == "individual" || key == "image") {
+        if (key == "path" || key == "individual" || key == "image" || fieldForColumn(key)) {
             return "\"" + key + "\" is the encounter's own field, not a metadata key";
         }
     }
+    if (std::string problem = fieldsProblem(encounter.fields); !problem.empty()) return problem;
     return printProblem(encounter.print);
 }
 
@@ -337,9 +379,11 @@ Result<EncounterRead> Catalogue::readEncounters() {
             static_cast<std::size_t>(singleInteger(*db_, "SELECT count(*) FROM encounter")));
         std::unordered_map<std::int64_t, std::size_t> byId;
         const bool checksummed = version_ >= 2;
+        const bool typed = version_ >= 4;
         // A left join, so that an encounter whose individual is missing is reported, not lost.
         const std::string sql = std::string("SELECT e.id, i.name, e.path, e.image, ") +
                                 (checksummed ? kPrintColumns : kPrintColumnsV1) +
+                                (typed ? kFieldColumns : "") +
                                 " FROM encounter e LEFT JOIN individual i ON i.id = e.individual_id"
                                 " ORDER BY e.path";
         Statement select(*db_, sql.c_str());
@@ -360,6 +404,7 @@ Result<EncounterRead> Catalogue::readEncounters() {
             }
             e.individual = select.text(1);
             if (!select.isNull(3)) e.image = select.text(3);
+            if (typed) e.fields = readFields(select);
             byId.emplace(e.id, read.encounters.size());
             read.encounters.push_back(std::move(e));
         }
@@ -370,6 +415,11 @@ Result<EncounterRead> Catalogue::readEncounters() {
             if (it != byId.end()) {
                 read.encounters[it->second].metadata.emplace(metadata.text(1), metadata.text(2));
             }
+        }
+        // An older file read as it is: its fields are still metadata, read as the upgrade
+        // will move them.
+        if (!typed) {
+            for (Encounter& e : read.encounters) takeFieldsFromMetadata(e.metadata, e.fields);
         }
         snapshot.commit();
         return {std::move(read), {}};
@@ -557,8 +607,10 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                                 " AND element_count = ?2 AND anchors = ?3 AND records = ?4");
             Statement insertEncounter(*db_,
                                       "INSERT INTO encounter (individual_id, path, image,"
-                                      " element_count, anchors, records, print_checksum)"
-                                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                                      " element_count, anchors, records, print_checksum,"
+                                      " date, site, latitude, longitude, side, observer, quality)"
+                                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
+                                      " ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
             Statement insertMetadata(*db_,
                                      "INSERT INTO metadata (encounter_id, key, value)"
                                      " VALUES (?1, ?2, ?3)");
@@ -637,6 +689,13 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                     .bindBlob(5, anchors)
                     .bindBlob(6, records)
                     .bind(7, checksum)
+                    .bindTextOrNull(8, textOrNull(fieldText(given.fields, Field::Date)))
+                    .bindTextOrNull(9, textOrNull(given.fields.site))
+                    .bindRealOrNull(10, given.fields.latitude)
+                    .bindRealOrNull(11, given.fields.longitude)
+                    .bindTextOrNull(12, textOrNull(fieldText(given.fields, Field::Side)))
+                    .bindTextOrNull(13, textOrNull(given.fields.observer))
+                    .bindIntegerOrNull(14, given.fields.quality)
                     .run();
                 const std::int64_t id = db_->lastInsertRowid();
                 for (const auto& [key, value] : given.metadata) {

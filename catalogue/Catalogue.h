@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/EncounterFields.h"
 #include "catalogue/Schema.h"
 #include "files/Result.h"
 #include "model/Print.h"
@@ -42,9 +43,10 @@ inline constexpr int kSchemaVersion = schema::kCurrentVersion;
 // Every operation of the catalogue answers with a value or one line of error.
 using files::Result;
 
-// Free key/value pairs of an encounter, such as {"side": "left", "date": "2024-05-01"}.
+// Free key/value pairs of an encounter, such as {"camera": "B2", "weather": "rain"}.
 // Keys are non-empty and never "path", "individual" or "image" (those are the encounter's own
-// fields in a manifest); values may be anything, empty included.
+// fields in a manifest), nor the name or alias of a typed field ("date", "eventDate", ...:
+// those are in Encounter::fields); values may be anything, empty included.
 using Metadata = std::map<std::string, std::string>;
 
 struct Individual {
@@ -60,7 +62,8 @@ struct Encounter {
     std::string path;
     std::optional<std::string> image;  // the photograph's path, as given (relative or absolute)
     Metadata metadata;
-    Print print;  // finite numbers, at most kMaxReferenceElements elements
+    Print print;             // finite numbers, at most kMaxReferenceElements elements
+    EncounterFields fields;  // when, where, which side, by whom, how good
 };
 
 // One thing a change did, as the change log lists it: the encounter and individual it touched,

@@ -290,7 +290,8 @@ Result<EncounterFields> fieldsFromColumns(
     std::array<const std::string*, kAllFields.size()> setBy{};
     for (const auto& [column, text] : cells) {
         const auto field = fieldForColumn(column);
-        if (!field) continue;
+        // An empty cell records nothing, so it never disagrees with another column's value.
+        if (!field || trimSpaces(text).empty()) continue;
         EncounterFields parsed;
         if (std::string error = setField(parsed, *field, column, text); !error.empty()) {
             return {std::nullopt, std::move(error)};
@@ -308,6 +309,24 @@ Result<EncounterFields> fieldsFromColumns(
         setBy[static_cast<std::size_t>(*field)] = &column;
     }
     return {std::move(fields), ""};
+}
+
+void takeFieldsFromMetadata(std::map<std::string, std::string>& metadata, EncounterFields& fields) {
+    for (auto entry = metadata.begin(); entry != metadata.end();) {
+        const auto field = fieldForColumn(entry->first);
+        EncounterFields parsed;
+        if (!field || !setField(parsed, *field, entry->first, entry->second).empty()) {
+            ++entry;
+            continue;
+        }
+        const std::string had = fieldText(fields, *field);
+        if (!had.empty() && had != fieldText(parsed, *field)) {
+            ++entry;
+            continue;
+        }
+        if (had.empty()) setFieldValue(fields, *field, fieldText(parsed, *field));
+        entry = metadata.erase(entry);
+    }
 }
 
 std::string fieldText(const EncounterFields& fields, Field field) {

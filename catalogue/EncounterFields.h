@@ -20,6 +20,7 @@
 
 #include <array>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,12 @@ std::string setField(EncounterFields& fields, Field field, std::string_view colu
 // two columns name one field with different values ("columns date and eventDate disagree").
 Result<EncounterFields> fieldsFromColumns(
     const std::vector<std::pair<std::string, std::string>>& cells);
+
+// Moves into `fields` the entries of free `metadata` whose keys name a field (as
+// fieldForColumn reads them) and whose values parse, for encounters kept before they had
+// typed fields. An entry whose value does not parse, or disagrees with a field already set,
+// stays metadata, so that nothing is lost.
+void takeFieldsFromMetadata(std::map<std::string, std::string>& metadata, EncounterFields& fields);
 
 // Returns true iff `text` holds a byte below 0x20 or DEL, which no name or text field may hold
 // (it would break a line of every text file written from it).

@@ -21,11 +21,14 @@ std::string manifestText(const std::vector<Encounter>& encounters) {
     for (const Encounter& e : encounters) {
         for (const auto& entry : e.metadata) keys.insert(entry.first);
     }
+    // The typed fields by their own names, as import reads them back unchanged.
     std::vector<std::string> header = {"path", "individual", "image"};
+    for (const Field field : kAllFields) header.emplace_back(fieldName(field));
     header.insert(header.end(), keys.begin(), keys.end());
     std::string text = files::csvRecord(header);
     for (const Encounter& e : encounters) {
         std::vector<std::string> row = {e.path, e.individual, e.image.value_or("")};
+        for (const Field field : kAllFields) row.push_back(fieldText(e.fields, field));
         for (const std::string& key : keys) {
             const auto it = e.metadata.find(key);
             row.push_back(it != e.metadata.end() ? it->second : "");
@@ -37,11 +40,13 @@ std::string manifestText(const std::vector<Encounter>& encounters) {
 
 }  // namespace
 
-Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std::string& folder) {
+Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std::string& folder,
+                                    const Scope& scope) {
     Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::ReadOnly);
     if (!catalogue.value) return {std::nullopt, catalogue.error};
     Result<std::vector<Encounter>> encounters = catalogue.value->encounters();
     if (!encounters.value) return {std::nullopt, encounters.error};
+    std::erase_if(*encounters.value, [&](const Encounter& e) { return !scope.matches(e.fields); });
 
     // Every path is checked before anything is written: a file edited by other means must
     // not steer a write outside the folder.

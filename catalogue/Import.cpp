@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "catalogue/AddPrint.h"
+#include "catalogue/PhotoFields.h"
 #include "catalogue/Sources.h"
 #include "files/QuotedPath.h"
 
@@ -112,6 +113,12 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
     }
     report.added = read.encounters.size();
     report.skipped = std::move(read.errors);
+    for (Encounter& e : read.encounters) {
+        if (!e.image || (e.fields.date && e.fields.latitude)) continue;
+        const fs::path image(*e.image);
+        const fs::path photo = image.is_absolute() ? image : fs::path(source) / image;
+        report.fieldsFromPhotos += fillFromPhoto(e.fields, readPhotoFields(photo.string()));
+    }
 
     ChangeNote note;
     note.by = options.by;

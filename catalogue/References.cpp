@@ -15,6 +15,8 @@ namespace trel::catalogue {
 namespace {
 
 void indexIndividuals(References& references) {
+    references.individuals.clear();
+    references.individualOf.clear();
     std::map<std::string, std::size_t> byName;
     for (const Encounter& e : references.encounters) byName.emplace(e.individual, 0);
     for (auto& [name, index] : byName) {
@@ -60,6 +62,15 @@ std::string contentFingerprint(const References& references) {
     char text[24];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+std::size_t keepInScope(References& references, const Scope& scope) {
+    if (scope.empty()) return 0;
+    const std::size_t before = references.encounters.size();
+    std::erase_if(references.encounters,
+                  [&](const Encounter& e) { return !scope.matches(e.fields); });
+    indexIndividuals(references);
+    return before - references.encounters.size();
 }
 
 std::vector<PrintView> References::views() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/Scope.h"
 #include "model/Print.h"
 
 namespace trel::catalogue {
@@ -50,5 +51,9 @@ Result<LoadedReferences> loadReferences(
     const std::string& path,
     const std::function<void(std::size_t done, std::size_t total)>& progress = {},
     std::stop_token stop = {});
+
+// Keeps the encounters that meet `scope`'s conditions (Scope::matches), in order, with their
+// individuals indexed again. Returns the number left out.
+std::size_t keepInScope(References& references, const Scope& scope);
 
 }  // namespace trel::catalogue

@@ -1,8 +1,13 @@
 #include "catalogue/Schema.h"
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "catalogue/EncounterFields.h"
 #include "catalogue/PrintChecksum.h"
 #include "catalogue/Sqlite.h"
 
@@ -141,6 +146,93 @@ void addChangeLog(Database& db) {
     db.execute(kChangeLog);
 }
 
+// Version 4: the typed fields of an encounter (catalogue/EncounterFields.h) as columns, each
+// NULL when empty, checked by the schema as the parser checks them; the date as written
+// (ISO 8601, its first ten characters the calendar date). Metadata of a field's name (or its
+// Darwin Core alias) whose value parses moves into the field; other metadata stays. The change
+// log keeps the fields of the encounters a change removes or alters, so that undo restores them.
+constexpr const char* kFieldColumns = R"sql(
+ALTER TABLE encounter ADD COLUMN date TEXT
+  CHECK (date IS NULL OR date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*');
+ALTER TABLE encounter ADD COLUMN site TEXT CHECK (site IS NULL OR site <> '');
+ALTER TABLE encounter ADD COLUMN latitude REAL CHECK (latitude BETWEEN -90 AND 90);
+ALTER TABLE encounter ADD COLUMN longitude REAL CHECK (longitude BETWEEN -180 AND 180);
+ALTER TABLE encounter ADD COLUMN side TEXT
+  CHECK (side IN ('left', 'right', 'dorsal', 'ventral'));
+ALTER TABLE encounter ADD COLUMN observer TEXT CHECK (observer IS NULL OR observer <> '');
+ALTER TABLE encounter ADD COLUMN quality INTEGER CHECK (quality BETWEEN 1 AND 3);
+ALTER TABLE undo_encounter ADD COLUMN date TEXT;
+ALTER TABLE undo_encounter ADD COLUMN site TEXT;
+ALTER TABLE undo_encounter ADD COLUMN latitude REAL;
+ALTER TABLE undo_encounter ADD COLUMN longitude REAL;
+ALTER TABLE undo_encounter ADD COLUMN side TEXT;
+ALTER TABLE undo_encounter ADD COLUMN observer TEXT;
+ALTER TABLE undo_encounter ADD COLUMN quality INTEGER;
+)sql";
+
+// Read by other programs without ours: one row per encounter with its individual's name and
+// fields, and one per individual with the summary `catalogue list --individuals` shows.
+constexpr const char* kFieldViews = R"sql(
+CREATE VIEW encounters AS
+  SELECT e.id AS id, i.name AS individual, e.path AS path, e.image AS image,
+         e.date AS date, substr(e.date, 1, 10) AS day, e.site AS site,
+         e.latitude AS latitude, e.longitude AS longitude, e.side AS side,
+         e.observer AS observer, e.quality AS quality
+  FROM encounter e JOIN individual i ON i.id = e.individual_id;
+CREATE VIEW individuals AS
+  SELECT i.name AS individual, count(e.id) AS encounters,
+         min(substr(e.date, 1, 10)) AS first_date, max(substr(e.date, 1, 10)) AS last_date,
+         count(DISTINCT e.site) AS sites,
+         (SELECT group_concat(side, ',') FROM
+            (SELECT DISTINCT side FROM encounter
+             WHERE individual_id = i.id AND side IS NOT NULL ORDER BY side)) AS sides
+  FROM individual i LEFT JOIN encounter e ON e.individual_id = i.id
+  GROUP BY i.id;
+)sql";
+
+std::optional<std::string> textOrNull(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+void addEncounterFields(Database& db) {
+    db.execute(kFieldColumns);
+    std::map<std::int64_t, std::map<std::string, std::string>> named;
+    {
+        Statement rows(db, "SELECT encounter_id, key, value FROM metadata");
+        while (rows.step()) {
+            if (fieldForColumn(rows.text(1))) {
+                named[rows.integer(0)].emplace(rows.text(1), rows.text(2));
+            }
+        }
+    }
+    Statement update(db,
+                     "UPDATE encounter SET date = ?2, site = ?3, latitude = ?4, longitude = ?5,"
+                     " side = ?6, observer = ?7, quality = ?8 WHERE id = ?1");
+    Statement remove(db, "DELETE FROM metadata WHERE encounter_id = ?1 AND key = ?2");
+    for (auto& [id, metadata] : named) {
+        const std::map<std::string, std::string> before = metadata;
+        EncounterFields fields;
+        takeFieldsFromMetadata(metadata, fields);
+        update.reset();
+        update.bind(1, id)
+            .bindTextOrNull(2, textOrNull(fieldText(fields, Field::Date)))
+            .bindTextOrNull(3, textOrNull(fields.site))
+            .bindRealOrNull(4, fields.latitude)
+            .bindRealOrNull(5, fields.longitude)
+            .bindTextOrNull(6, textOrNull(fieldText(fields, Field::Side)))
+            .bindTextOrNull(7, textOrNull(fields.observer))
+            .bindIntegerOrNull(8, fields.quality)
+            .run();
+        for (const auto& [key, value] : before) {
+            if (metadata.contains(key)) continue;
+            remove.reset();
+            remove.bind(1, id).bind(2, key).run();
+        }
+    }
+    db.execute(kFieldViews);
+}
+
 struct Step {
     int version;  // the version it makes of the one before
     void (*apply)(Database&);
@@ -150,6 +242,7 @@ struct Step {
 constexpr std::array<Step, kCurrentVersion - 1> kSteps = {{
     {2, addPrintChecksums},
     {3, addChangeLog},
+    {4, addEncounterFields},
 }};
 
 static_assert([] {

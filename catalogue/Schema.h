@@ -31,7 +31,10 @@ inline constexpr std::int32_t kApplicationId = 0x7472656c;
 //   1  individuals, encounters with their prints, metadata
 //   2  a checksum of each encounter's print (encounter.print_checksum)
 //   3  the change log and what undoes each change, alternate names, settings (the import root)
-inline constexpr int kCurrentVersion = 3;
+//   4  each encounter's typed fields (date, site, latitude, longitude, side, observer,
+//      quality), moved out of its metadata where they parse; the views `encounters` and
+//      `individuals` for reading the file from R, Python or the sqlite3 shell
+inline constexpr int kCurrentVersion = 4;
 
 // The file's version (PRAGMA user_version).
 int versionOf(sqlite::Database& db);

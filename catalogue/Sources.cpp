@@ -140,14 +140,22 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
         }
         SourceFile source = sourceFile(fs::path(root) / row[columns["path"]],
                                        row[columns["individual"]], row[columns["path"]]);
+        std::vector<std::pair<std::string, std::string>> fieldCells;
         for (const auto& [name, index] : columns) {
-            if (name == "path" || name == "individual" || row[index].empty()) continue;
-            if (name == "image") {
+            if (name == "path" || name == "individual") continue;
+            if (fieldForColumn(name)) {
+                fieldCells.emplace_back(name, row[index]);
+            } else if (row[index].empty()) {
+                continue;
+            } else if (name == "image") {
                 source.encounter.image = row[index];
             } else {
                 source.encounter.metadata.emplace(name, row[index]);
             }
         }
+        Result<EncounterFields> fields = fieldsFromColumns(fieldCells);
+        if (!fields.value) return {std::nullopt, where + ": " + fields.error};
+        source.encounter.fields = std::move(*fields.value);
         // The print is not read yet: check what the row itself says.
         if (std::string problem = encounterProblem(source.encounter); !problem.empty()) {
             return {std::nullopt, where + ": " + problem};

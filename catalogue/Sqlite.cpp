@@ -96,6 +96,22 @@ Statement& Statement::bindTextOrNull(int index, const std::optional<std::string>
     return bind(index, std::string_view(*text));
 }
 
+Statement& Statement::bindRealOrNull(int index, const std::optional<double>& value) {
+    if (!value) {
+        check(db_.handle(), sqlite3_bind_null(statement_, index));
+        return *this;
+    }
+    return bindReal(index, *value);
+}
+
+Statement& Statement::bindIntegerOrNull(int index, const std::optional<std::int64_t>& value) {
+    if (!value) {
+        check(db_.handle(), sqlite3_bind_null(statement_, index));
+        return *this;
+    }
+    return bind(index, *value);
+}
+
 Statement& Statement::bindBlob(int index, std::span<const unsigned char> bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         fail(db_.handle(), SQLITE_TOOBIG);

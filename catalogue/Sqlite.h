@@ -70,6 +70,9 @@ public:
     // A double as it is; not-a-number becomes NULL, as SQLite stores it.
     Statement& bindReal(int index, double value);
     Statement& bindNull(int index);
+    // NULL for an empty value.
+    Statement& bindRealOrNull(int index, const std::optional<double>& value);
+    Statement& bindIntegerOrNull(int index, const std::optional<std::int64_t>& value);
 
     // Steps once. Returns true iff a row is ready for the column getters; false when done.
     bool step();
@@ -80,8 +83,8 @@ public:
 
     // Columns count from 0; valid until the next step or reset.
     std::int64_t integer(int column) const;
-    double real(int column) const;
     std::string text(int column) const;
+    double real(int column) const;
     bool isNull(int column) const;
     std::span<const unsigned char> blob(int column) const;
 

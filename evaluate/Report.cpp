@@ -33,6 +33,7 @@ std::string summaryJson(const Summary& summary, const ReportContext& context) {
     ordered_json j;
     j["catalogue"] = context.catalogue;
     j["mode"] = context.mode;
+    j["scope"] = context.scope;
     j["individuals"] = context.individuals.size();
     j["encounters"] = context.encounters;
     j["probes"] = summary.probes;

@@ -32,6 +32,7 @@ struct ReportContext {
     std::string mode;       // "probes" or "leave-one-out"
     std::size_t encounters = 0;
     std::vector<std::string> individuals;  // names, by number
+    std::string scope = "all encounters";  // the candidates' scope (catalogue::Scope::text)
 };
 
 std::string summaryJson(const Summary& summary, const ReportContext& context);

@@ -61,7 +61,14 @@ void PrintFinder::find(Candidate& candidate) {
     }
     const catalogue::Encounter& e = *it->second;
     candidate.reference = ShownPrint{e.print, e.image ? imagePath(*e.image) : ""};
-    candidate.metadata.assign(e.metadata.begin(), e.metadata.end());
+    // The typed fields first, by their own names, then the free metadata.
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        if (std::string text = catalogue::fieldText(e.fields, field); !text.empty()) {
+            candidate.metadata.emplace_back(std::string(catalogue::fieldName(field)),
+                                            std::move(text));
+        }
+    }
+    candidate.metadata.insert(candidate.metadata.end(), e.metadata.begin(), e.metadata.end());
 }
 
 void PrintFinder::findAll(std::vector<ProbeReview>& batch) {

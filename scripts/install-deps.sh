@@ -9,9 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libsqlite3-dev sqlite3 libcsv-dev zlib1g-dev libxlsxwriter-dev python3 python3-openpyxl
+  python3-pandas
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core
-  libproj-dev
+  libproj-dev libexiv2-dev exiv2
   libopencv-dev
   openjdk-17-jdk-headless junit5
   "$@"

@@ -1,5 +1,6 @@
 #include "tool/CatalogueCommand.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,11 +11,13 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Export.h"
 #include "catalogue/Import.h"
+#include "catalogue/IndividualSummary.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
 #include "tool/CatalogueChangeCommands.h"
 #include "tool/OutputFile.h"
+#include "tool/ScopeOption.h"
 #include "tool/WatchedRun.h"
 
 namespace trel::tool {
@@ -37,6 +40,70 @@ const std::vector<files::Column<catalogue::Individual>> kListingColumns = {
      }},
 };
 
+// A text field's cell: the name, or nothing when empty.
+files::Cell textCell(const std::string& text) {
+    return text.empty() ? files::Cell::missing() : files::Cell::name(text);
+}
+
+files::Cell fieldCell(const catalogue::EncounterFields& fields, catalogue::Field field) {
+    switch (field) {
+        case catalogue::Field::Latitude:
+        case catalogue::Field::Longitude: {
+            const auto& value =
+                field == catalogue::Field::Latitude ? fields.latitude : fields.longitude;
+            return value ? files::Cell::number(*value, 6) : files::Cell::missing();
+        }
+        case catalogue::Field::Quality:
+            return fields.quality ? files::Cell::count(*fields.quality) : files::Cell::missing();
+        default:
+            return textCell(catalogue::fieldText(fields, field));
+    }
+}
+
+files::Cell dateCell(const std::optional<catalogue::CalendarDate>& day) {
+    return day ? files::Cell::word(catalogue::isoDate(*day)) : files::Cell::missing();
+}
+
+template <catalogue::Field field>
+files::Cell fieldOf(const catalogue::Encounter& e) {
+    return fieldCell(e.fields, field);
+}
+
+// `catalogue list --encounters`: each encounter with its fields.
+const std::vector<files::Column<catalogue::Encounter>> kEncounterColumns = {
+    {"individual", files::Align::Left,
+     [](const catalogue::Encounter& e) { return files::Cell::name(e.individual); }},
+    {"encounter", files::Align::Left,
+     [](const catalogue::Encounter& e) { return files::Cell::name(e.path); }},
+    {"date", files::Align::Left, fieldOf<catalogue::Field::Date>},
+    {"site", files::Align::Left, fieldOf<catalogue::Field::Site>},
+    {"latitude", files::Align::Right, fieldOf<catalogue::Field::Latitude>},
+    {"longitude", files::Align::Right, fieldOf<catalogue::Field::Longitude>},
+    {"side", files::Align::Left, fieldOf<catalogue::Field::Side>},
+    {"observer", files::Align::Left, fieldOf<catalogue::Field::Observer>},
+    {"quality", files::Align::Right, fieldOf<catalogue::Field::Quality>},
+};
+
+// `catalogue list --individuals`: what the encounters' fields say of each individual.
+const std::vector<files::Column<catalogue::IndividualSummary>> kSummaryColumns = {
+    {"individual", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return files::Cell::name(s.name); }},
+    {"encounters", files::Align::Right,
+     [](const catalogue::IndividualSummary& s) {
+         return files::Cell::count(static_cast<std::int64_t>(s.encounters));
+     }},
+    {"first_date", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return dateCell(s.firstDate); }},
+    {"last_date", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return dateCell(s.lastDate); }},
+    {"sites", files::Align::Right,
+     [](const catalogue::IndividualSummary& s) {
+         return files::Cell::count(static_cast<std::int64_t>(s.sites.size()));
+     }},
+    {"sides", files::Align::Left,
+     [](const catalogue::IndividualSummary& s) { return textCell(catalogue::sidesText(s.sides)); }},
+};
+
 struct CatalogueCommandOptions {
     std::string catalogue;
     // import
@@ -45,18 +112,23 @@ struct CatalogueCommandOptions {
     bool skipBad = false;
     // list
     bool json = false;
+    bool encounters = false;
+    bool summaries = false;
     std::string format = "table";
     std::string output;
     // add
     std::string print;
     std::string individual;
     std::vector<std::string> meta;
+    // The typed fields given as options, by catalogue::Field.
+    std::array<std::optional<std::string>, catalogue::kAllFields.size()> fields;
     std::string image;
     std::string as;
     // remove
     std::string encounter;
     // export
     std::string folder;
+    std::vector<std::string> where;
     // check
     bool repair = false;
     // every write
@@ -90,6 +162,9 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
     if (!report.value->skipped.empty()) {
         out << "; skipped " << report.value->skipped.size() << " unusable print files";
     }
+    if (report.value->fieldsFromPhotos != 0) {
+        out << "; " << report.value->fieldsFromPhotos << " fields from the photographs' EXIF";
+    }
     out << '\n';
     return report.value->skipped.empty() ? kExitSuccess : kExitIncomplete;
 }
@@ -108,6 +183,31 @@ int runList(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& e
     if (!opened.value) {
         err << opened.error << '\n';
         return kExitBadInput;
+    }
+    if (o.encounters || o.summaries) {
+        const Result<std::vector<catalogue::Encounter>> encounters = opened.value->encounters();
+        if (!encounters.value) {
+            err << encounters.error << '\n';
+            return kExitBadInput;
+        }
+        if (o.encounters) {
+            files::RowWriter<catalogue::Encounter> listing(destination->stream(), *format,
+                                                           kEncounterColumns);
+            listing.header();
+            for (const catalogue::Encounter& e : *encounters.value) listing.row(e);
+            listing.finish();
+            if (!destination->commit(err, listing.failure())) return kExitBadInput;
+        } else {
+            files::RowWriter<catalogue::IndividualSummary> listing(destination->stream(), *format,
+                                                                   kSummaryColumns);
+            listing.header();
+            for (const auto& s : catalogue::summarizeIndividuals(*encounters.value)) {
+                listing.row(s);
+            }
+            listing.finish();
+            if (!destination->commit(err, listing.failure())) return kExitBadInput;
+        }
+        return kExitSuccess;
     }
     const Result<std::vector<catalogue::Individual>> individuals = opened.value->individuals();
     if (!individuals.value) {
@@ -141,7 +241,28 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
             err << "catalogue add: --meta " << quotedPath(pair) << ": must be key=value\n";
             return kExitBadInput;
         }
-        add.metadata[pair.substr(0, equals)] = pair.substr(equals + 1);
+        const std::string key = pair.substr(0, equals);
+        if (const auto field = catalogue::fieldForColumn(key)) {
+            // A field named as metadata is the field, as a manifest column of its name is.
+            if (std::string error = catalogue::setField(add.fields, *field, "--meta " + key,
+                                                        pair.substr(equals + 1));
+                !error.empty()) {
+                err << "catalogue add: " << error << '\n';
+                return kExitBadInput;
+            }
+            continue;
+        }
+        add.metadata[key] = pair.substr(equals + 1);
+    }
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        const auto& given = o.fields[static_cast<std::size_t>(field)];
+        if (!given) continue;
+        const std::string option = "--" + std::string(catalogue::fieldName(field));
+        if (std::string error = catalogue::setField(add.fields, field, option, *given);
+            !error.empty()) {
+            err << "catalogue add: " << error << '\n';
+            return kExitBadInput;
+        }
     }
     catalogue::ChangeNote note;
     note.by = o.by;
@@ -179,12 +300,16 @@ int runRemove(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
 }
 
 int runExport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
-    const Result<std::size_t> written = catalogue::exportCatalogue(o.catalogue, o.folder);
+    const std::optional<catalogue::Scope> scope = parseWhere("catalogue export", o.where, err);
+    if (!scope) return kExitBadInput;
+    const Result<std::size_t> written = catalogue::exportCatalogue(o.catalogue, o.folder, *scope);
     if (!written.value) {
         err << written.error << '\n';
         return kExitBadInput;
     }
-    out << "exported " << *written.value << " encounters to " << quotedPath(o.folder) << '\n';
+    out << "exported " << *written.value << " encounters to " << quotedPath(o.folder);
+    if (!scope->empty()) out << " (" << scope->text() << ")";
+    out << '\n';
     return kExitSuccess;
 }
 
@@ -232,7 +357,9 @@ Command addCatalogueCommand(CLI::App& parent) {
         ->required();
     import->add_option("--manifest", o->manifest,
                        "CSV naming the encounters: path (relative to SOURCE), individual, "
-                       "optional image, further columns kept as metadata");
+                       "optional image, the fields (date, site, latitude, longitude, side, "
+                       "observer, quality; eventDate, locationID, decimalLatitude, "
+                       "decimalLongitude), further columns kept as metadata");
     import->add_flag("--skip-bad", o->skipBad,
                      "leave unusable print files out, each reported, instead of refusing");
     addByOption(*import, o->by);
@@ -246,12 +373,32 @@ Command addCatalogueCommand(CLI::App& parent) {
     list->add_option("-o,--output", o->output,
                      "write the listing to this file (replaced once complete), not standard "
                      "output");
+    CLI::Option* listEncounters = list->add_flag(
+        "--encounters", o->encounters,
+        "every encounter with its fields: date, site, position, side, observer, quality");
+    CLI::Option* listSummaries =
+        list->add_flag("--individuals", o->summaries,
+                       "each individual with its encounters, first and last date, sites and sides");
+    listEncounters->excludes(listSummaries);
 
     CLI::App* add = app->add_subcommand("add", "Add one print as an encounter of an individual");
     add->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     add->add_option("PRINT", o->print, "print file (JSON)")->required();
     add->add_option("--individual", o->individual, "the individual it shows")->required();
     add->add_option("--meta", o->meta, "metadata key=value; may be repeated");
+    const std::array<const char*, catalogue::kAllFields.size()> fieldHelp = {
+        "when: ISO 8601 date or date-time, as 2024-05-01 or 2024-05-01T14:30+02:00",
+        "where: a location ID",
+        "latitude, decimal degrees WGS84 (-90..90)",
+        "longitude, decimal degrees WGS84 (-180..180)",
+        "the flank shown: left, right, dorsal or ventral",
+        "who took or measured it",
+        "quality grade: 1, 2 or 3"};
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        add->add_option("--" + std::string(catalogue::fieldName(field)),
+                        o->fields[static_cast<std::size_t>(field)],
+                        fieldHelp[static_cast<std::size_t>(field)]);
+    }
     add->add_option("--image", o->image,
                     "the photograph, in place of the one the print names (kept relative to "
                     "the folder the catalogue was imported from)");
@@ -272,6 +419,7 @@ Command addCatalogueCommand(CLI::App& parent) {
         app->add_subcommand("export", "Write the catalogue back as a folder of print files");
     exportTo->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     exportTo->add_option("-o,--output", o->folder, "new or empty folder")->required();
+    addWhereOption(*exportTo, o->where);
 
     CLI::App* check = app->add_subcommand(
         "check", "Check the whole file: SQLite's integrity and every encounter's print");

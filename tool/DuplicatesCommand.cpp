@@ -16,6 +16,7 @@
 #include "tool/DuplicateOutput.h"
 #include "tool/NumberOptions.h"
 #include "tool/OutputFile.h"
+#include "tool/ScopeOption.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -32,6 +33,7 @@ struct DuplicatesCommandOptions {
     unsigned threads = 0;
     double timeout = 0;
     MatchSettings settings;
+    std::vector<std::string> where;
     std::string output;              // a file for the pairs, in place of standard output
     std::vector<std::string> parts;  // of merge
     std::string mergeFormat = "table";
@@ -60,14 +62,18 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         OutputFile::open("duplicates", options.output, *format, out, err);
     if (!destination) return kExitBadInput;
 
+    const std::optional<catalogue::Scope> scope = parseWhere("duplicates", options.where, err);
+    if (!scope) return kExitBadInput;
+
     // Ctrl-C turns into a stop request, which the comparisons running see.
     WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
     int status = kExitSuccess;
-    const std::optional<catalogue::LoadedReferences> loaded = loadWatched(
+    std::optional<catalogue::LoadedReferences> loaded = loadWatched(
         options.catalogue, watch, "loading  ", err, "nothing searched or written", status);
     if (!loaded) return status;
-    const catalogue::References& references = loaded->references;
+    catalogue::References references = std::move(loaded->references);
+    if (!keepInScope(*scope, options.catalogue, references, err)) return kExitBadInput;
 
     identify::Identifier identifier(options.threads);
     duplicates::DuplicateOptions search;
@@ -114,6 +120,7 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     err << line;
     if (!references.skipped.empty())
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
+    if (!scope->empty()) err << "; " << scope->text();
     if (found.timedOut != 0) {
         err << "; " << found.timedOut << " comparisons given up at --timeout " << options.timeout
             << " s, whose pairs may be missing";
@@ -153,6 +160,7 @@ Command addDuplicatesCommand(CLI::App& parent) {
     app->add_option("CATALOGUE", options->catalogue,
                     "the catalogue: a catalogue file, a folder of print files (flat, or one "
                     "subfolder per individual), or a JSON list of their paths");
+    addWhereOption(*app, options->where);
     options->belowOption =
         app->add_option("--below", options->below,
                         "keep a pair when its score in either direction is below this")

@@ -21,6 +21,7 @@
 #include "identify/Identify.h"
 #include "plot/Chart.h"
 #include "tool/NumberOptions.h"
+#include "tool/ScopeOption.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -42,6 +43,7 @@ struct EvaluateCommandOptions {
     unsigned threads = 0;
     double timeout = 0;
     MatchSettings settings;
+    std::vector<std::string> where;
 };
 
 int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -52,17 +54,22 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
 
+    const std::optional<catalogue::Scope> scope = parseWhere("evaluate", options.where, err);
+    if (!scope) return kExitBadInput;
+
     // Ctrl-C turns into a stop request, which the comparisons running see.
     WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
     int status = kExitSuccess;
-    const std::optional<catalogue::LoadedReferences> loaded = loadWatched(
+    std::optional<catalogue::LoadedReferences> loaded = loadWatched(
         options.catalogue, watch, "loading ", err, "nothing evaluated or written", status);
     if (!loaded) return status;
-    const catalogue::References& references = loaded->references;
+    catalogue::References references = std::move(loaded->references);
+    if (!keepInScope(*scope, options.catalogue, references, err)) return kExitBadInput;
 
     evaluate::ReportContext context{options.catalogue, withProbes ? "probes" : "leave-one-out",
-                                    references.encounters.size(), references.individuals};
+                                    references.encounters.size(), references.individuals,
+                                    scope->text()};
     std::optional<evaluate::LabelledFiles> labelled;
     if (withProbes) {
         evaluate::LabelledRead read =
@@ -132,6 +139,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     }
 
     out << evaluate::summaryTable(summary);
+    if (!scope->empty()) out << "scope             " << scope->text() << '\n';
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char line[160];
@@ -160,6 +168,7 @@ Command addEvaluateCommand(CLI::App& parent) {
                     "the catalogue: a catalogue file, a folder of print files (flat, or one "
                     "subfolder per individual), or a JSON list of their paths")
         ->required();
+    addWhereOption(*app, options->where);
     app->add_option("--probes", options->probes, "folder of labelled probe files (*.json)");
     app->add_option("--truth", options->truth,
                     "the probes' true individuals: JSON as synth writes it, null for an animal "

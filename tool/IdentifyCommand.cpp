@@ -19,6 +19,7 @@
 #include "tool/NumberOptions.h"
 #include "tool/OutputFile.h"
 #include "tool/RankingOutput.h"
+#include "tool/ScopeOption.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -43,6 +44,7 @@ struct IdentifyCommandOptions {
     unsigned threads = 0;
     double timeout = 0;  // seconds one comparison may take; 0: no limit
     MatchSettings settings;
+    std::vector<std::string> where;
 };
 
 int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -52,6 +54,8 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         err << "identify: --format must be table, csv, tsv, jsonl, json or xlsx\n";
         return kExitBadInput;
     }
+    const std::optional<catalogue::Scope> scope = parseWhere("identify", options.where, err);
+    if (!scope) return kExitBadInput;
     const bool newAboveGiven = options.newAboveOption->count() != 0;
     const bool joinBelowGiven = options.joinBelowOption->count() != 0;
     if (options.withinBatch && !newAboveGiven && !joinBelowGiven) {
@@ -74,10 +78,11 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     WatchedRun watch(err);
     const auto start = std::chrono::steady_clock::now();
     int status = kExitSuccess;
-    const std::optional<catalogue::LoadedReferences> loaded =
+    std::optional<catalogue::LoadedReferences> loaded =
         loadWatched(cataloguePath, watch, "loading ", err, "nothing ranked", status);
     if (!loaded) return status;
-    const catalogue::References& references = loaded->references;
+    catalogue::References references = std::move(loaded->references);
+    if (!keepInScope(*scope, cataloguePath, references, err)) return kExitBadInput;
 
     const std::vector<PrintView> views = references.views();
     // A thread that cannot be started (a limit on processes or on memory) ends the run here,
@@ -133,7 +138,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     RankingOutput output(destination->stream(), *format,
                          newAboveGiven ? std::optional<double>(options.newAbove) : std::nullopt,
                          options.withinBatch);
-    output.begin(cataloguePath, references);
+    output.begin(cataloguePath, references, scope->text());
 
     identify::IdentifyOptions run;
     run.threads = options.threads;
@@ -180,6 +185,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     if (!references.skipped.empty()) {
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
     }
+    if (!scope->empty()) err << "; " << scope->text();
     if (unusableProbes != 0) err << "; skipped " << unusableProbes << " unusable probes";
     if (timedOut != 0) err << "; " << timedOut << " comparisons timed out";
     if (timedOutWithin != 0) err << " (" << timedOutWithin << " of them within the batch)";
@@ -217,6 +223,7 @@ Command addIdentifyCommand(CLI::App& parent) {
                     "table, csv, tsv, jsonl, json or xlsx (a workbook, with -o)")
         ->capture_default_str();
     app->add_flag("--json", options->json, "the same as --format json");
+    addWhereOption(*app, options->where);
     app->add_option("-o,--output", options->output,
                     "write the rows to this file (replaced once complete), not standard output");
     app->add_option("--by", options->by,

@@ -18,13 +18,16 @@ RankingOutput::RankingOutput(std::ostream& out, OutputFormat format, std::option
       withLooksLike_(withLooksLike),
       rows_(out, format, files::resultColumns(newAbove.has_value(), withLooksLike)) {}
 
-void RankingOutput::begin(const std::string& catalogue, const catalogue::References& references) {
+void RankingOutput::begin(const std::string& catalogue, const catalogue::References& references,
+                          const std::string& scope) {
     if (format_ == OutputFormat::Json) {
         out_ << "{\n  \"catalogue\": " << ordered_json(files::utf8OrQuoted(catalogue)).dump()
+             << ",\n  \"scope\": " << ordered_json(scope).dump()
              << ",\n  \"references\": " << references.encounters.size()
              << ",\n  \"individuals\": " << references.individuals.size()
              << ",\n  \"skipped\": " << references.skipped.size() << ",\n  \"probes\": [";
     } else {
+        if (format_ == OutputFormat::Table && scope != "all encounters") out_ << scope << '\n';
         rows_.header();
     }
     out_.flush();

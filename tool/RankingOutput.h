@@ -34,8 +34,11 @@ public:
     RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove,
                   bool withLooksLike = false);
 
-    // What the json document says of the catalogue; call once, before the first probe.
-    void begin(const std::string& catalogue, const catalogue::References& references);
+    // What the json document says of the catalogue and the scope of the candidates
+    // (catalogue::Scope::text; the table shows it in a line above the rows when it is not the
+    // whole catalogue); call once, before the first probe.
+    void begin(const std::string& catalogue, const catalogue::References& references,
+               const std::string& scope = "all encounters");
     // Writes one probe's rows, then a row for each of its look-alikes, the other probes of the
     // batch named by `probeNames`. REQUIRES: `references` is the catalogue the rows rank;
     // `probeNames` covers every look-alike.

@@ -9,6 +9,7 @@
 #include "tool/DuplicatesCommand.h"
 #include "tool/EvaluateCommand.h"
 #include "tool/ExtractCommand.h"
+#include "tool/HistoriesCommand.h"
 #include "tool/IdentifyCommand.h"
 #include "tool/Output.h"
 #include "tool/PhotoCommand.h"
@@ -23,10 +24,11 @@ int runTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.name("trel-compare");
     app.require_subcommand(1);
     const std::vector<Command> commands = {
-        addCompareCommand(app),  addIdentifyCommand(app),   addCatalogueCommand(app),
-        addEvaluateCommand(app), addDuplicatesCommand(app), addRenderCommand(app),
-        addReviewCommand(app),   addSynthCommand(app),      addPhotoCommand(app),
-        addExtractCommand(app),  addAnnotateCommand(app),   addSplitCommand(app),
+        addCompareCommand(app),   addIdentifyCommand(app),   addCatalogueCommand(app),
+        addEvaluateCommand(app),  addDuplicatesCommand(app), addRenderCommand(app),
+        addReviewCommand(app),    addSynthCommand(app),      addPhotoCommand(app),
+        addExtractCommand(app),   addAnnotateCommand(app),   addSplitCommand(app),
+        addHistoriesCommand(app),
     };
     int status = kExitBadInput;
     try {

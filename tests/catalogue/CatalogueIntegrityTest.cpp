@@ -56,7 +56,10 @@ std::vector<Encounter> sampleEncounters() {
         e.individual = "ind-" + std::to_string(i);
         e.path = (i < 10 ? "e0" : "e") + std::to_string(i) + ".json";
         e.print = synthetic.individuals[i];
-        e.metadata = {{"side", i % 2 == 0 ? "left" : "right"}};
+        e.fields.side = i % 2 == 0 ? Side::Left : Side::Right;
+        if (i % 3 == 0)
+            setFieldValue(e.fields, Field::Date, "2024-05-0" + std::to_string(i % 9 + 1));
+        e.metadata = {{"camera", "B" + std::to_string(i % 4)}};
         all.push_back(std::move(e));
     }
     return all;
@@ -78,10 +81,20 @@ void makeSecondSchema(const std::string& file) {
         " DROP TABLE undo_setting; PRAGMA user_version = 2");
 }
 
-// The file as the first schema wrote it: no checksums, version 1.
+// The file as the first schema wrote it: no checksums, the fields as metadata, version 1.
 void makeFirstSchema(const std::string& file) {
     makeSecondSchema(file);
     sqlite::Database db(file, sqlite::Access::ReadWrite);
+    db.execute("DROP VIEW encounters; DROP VIEW individuals");
+    for (const char* field :
+         {"date", "site", "latitude", "longitude", "side", "observer", "quality"}) {
+        // Fixed names of this test, not input.
+        const std::string name = field;
+        db.execute(("INSERT INTO metadata SELECT id, '" + name + "', CAST(" + name +
+                    " AS TEXT) FROM encounter WHERE " + name + " IS NOT NULL;" +
+                    "ALTER TABLE encounter DROP COLUMN " + name)
+                       .c_str());
+    }
     db.execute("ALTER TABLE encounter DROP COLUMN print_checksum");
     db.execute("PRAGMA user_version = 1");
 }
@@ -98,6 +111,7 @@ void expectSame(const std::vector<Encounter>& loaded, const std::vector<Encounte
         EXPECT_EQ(loaded[i].path, added[i].path);
         EXPECT_EQ(loaded[i].individual, added[i].individual);
         EXPECT_EQ(loaded[i].metadata, added[i].metadata);
+        EXPECT_EQ(loaded[i].fields, added[i].fields) << added[i].path;
         EXPECT_TRUE(sameBits(loaded[i].print, added[i].print)) << added[i].path;
     }
 }
@@ -105,9 +119,17 @@ void expectSame(const std::vector<Encounter>& loaded, const std::vector<Encounte
 TEST(CatalogueSchema, AFirstSchemaFileIsReadAsItIsAndUpgradedWhenOpenedForWriting) {
     const ScratchFolder scratch;
     const std::string file = scratch / "old.sqlite";
-    const std::vector<Encounter> added = sampleEncounters();
+    std::vector<Encounter> added = sampleEncounters();
     createWith(file, added);
     makeFirstSchema(file);
+    {
+        // Metadata of a field's name that does not parse as the field stays metadata.
+        sqlite::Database db(file, sqlite::Access::ReadWrite);
+        db.execute(
+            "INSERT INTO metadata SELECT id, 'quality', 'good' FROM encounter"
+            " WHERE path = 'e01.json'");
+    }
+    added[1].metadata.emplace("quality", "good");
     const std::string before = bytesOf(file);
     {
         Result<Catalogue> readOnly = Catalogue::open(file, OpenMode::ReadOnly);
@@ -156,6 +178,17 @@ TEST(CatalogueSchema, AFreshFileAndAnUpgradedOneHaveOneLayout) {
     };
     EXPECT_EQ(layout(old), layout(fresh));
     EXPECT_NE(layout(fresh).find("encounter.print_checksum INTEGER"), std::string::npos);
+    EXPECT_NE(layout(fresh).find("encounter.latitude REAL"), std::string::npos);
+    auto views = [](const std::string& file) {
+        sqlite::Database db(file, sqlite::Access::ReadOnly);
+        sqlite::Statement rows(db,
+                               "SELECT sql FROM sqlite_schema WHERE type = 'view' ORDER BY name");
+        std::string text;
+        while (rows.step()) text += rows.text(0) + "\n";
+        return text;
+    };
+    EXPECT_EQ(views(old), views(fresh));
+    EXPECT_NE(views(fresh).find("CREATE VIEW individuals"), std::string::npos);
 }
 
 // Damage done through SQL with the store's rules off, as another program or a bad sector might.

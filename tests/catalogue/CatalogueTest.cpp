@@ -90,7 +90,16 @@ TEST(CatalogueStore, GivesBackEveryEncounterExactlyInPathOrder) {
     std::vector<Encounter> added;
     added.push_back(encounter("Ana 07", "Ana 07/enc-1.json", awkwardPrint()));
     added.back().image = "photos/ana, left.jpg";
-    added.back().metadata = {{"side", "left"}, {"date", "2024-05-01"}, {"note", ""}};
+    added.back().metadata = {{"camera", "B2"}, {"note", ""}};
+    // Every field, the date with its offset and the coordinates at their full precision.
+    added.back().fields = *fieldsFromColumns({{"date", "2024-05-01T23:10:05.25-03:00"},
+                                              {"site", "Reef, north"},
+                                              {"latitude", "-33.8567844"},
+                                              {"longitude", "151.2152967"},
+                                              {"side", "Left"},
+                                              {"observer", "J. Smith"},
+                                              {"quality", "2"}})
+                               .value;
     added.push_back(encounter("Ana 07", "Ana 07/enc-0.json", Print{}));  // no elements
     for (std::size_t i = 0; i < synthetic.individuals.size(); ++i) {
         added.push_back(encounter("ind-" + std::to_string(i), "flat/" + std::to_string(i) + ".json",
@@ -119,6 +128,7 @@ TEST(CatalogueStore, GivesBackEveryEncounterExactlyInPathOrder) {
         EXPECT_EQ(got.individual, expected[i].individual);
         EXPECT_EQ(got.image, expected[i].image);
         EXPECT_EQ(got.metadata, expected[i].metadata);
+        EXPECT_EQ(got.fields, expected[i].fields);
         EXPECT_TRUE(sameBits(got.print, expected[i].print));
     }
 
@@ -185,7 +195,7 @@ TEST(CatalogueStore, RemovesEncountersAndIndividuals) {
     const ScratchFolder scratch;
     Catalogue catalogue = created((scratch / "cat.sqlite"));
     Encounter withMetadata = encounter("a", "a/0.json", awkwardPrint());
-    withMetadata.metadata = {{"side", "left"}};
+    withMetadata.metadata = {{"camera", "B2"}};
     ASSERT_TRUE(catalogue
                     .add(std::vector{withMetadata, encounter("a", "a/1.json", awkwardPrint(1)),
                                      encounter("b", "b/0.json", awkwardPrint(2)),
@@ -276,6 +286,11 @@ TEST(CatalogueStore, EncounterRules) {
         e.metadata[key] = "x";
         return e;
     };
+    auto withFields = [](auto set) {
+        Encounter e = encounter("a", "a.json", Print{});
+        set(e.fields);
+        return e;
+    };
     const std::string badPath = "the path must not hold an empty, \".\" or \"..\" part";
     const std::vector<Case> cases = {
         {encounter("a", "Ana 07/enc-0.json", Print{}), ""},
@@ -294,6 +309,17 @@ TEST(CatalogueStore, EncounterRules) {
         {encounter("a", "a\tb.json", Print{}), "the path holds a control character"},
         {withMetadata("image"), "\"image\" is the encounter's own field, not a metadata key"},
         {withMetadata(""), "a metadata key is empty or holds a control character"},
+        {withMetadata("eventDate"),
+         "\"eventDate\" is the encounter's own field, not a metadata key"},
+        {withFields([](EncounterFields& f) { f.latitude = 91; }),
+         "the latitude is not within -90..90"},
+        {withFields([](EncounterFields& f) { f.quality = 0; }), "the quality is not 1, 2 or 3"},
+        {withFields([](EncounterFields& f) { f.site = "A\nB"; }),
+         "a site or observer holds a control character"},
+        {withFields([](EncounterFields& f) {
+             f.date = EncounterDate{"May 1", {}};
+         }),
+         "the date is not an ISO 8601 date or date-time"},
         {encounter("a", "a.json", nonFinite), "the print holds a number that is not finite"},
         {encounter("a", "a.json", infiniteAnchor), "the print holds a number that is not finite"},
         {encounter("a", "a.json", cut), "the print's records are cut short"},

@@ -49,8 +49,9 @@ std::vector<Encounter> season() {
         e.individual = names[i];
         e.path = std::string(names[i]) + "/enc-" + std::to_string(i) + ".json";
         e.image = "photos/" + std::to_string(i) + ".png";
-        e.metadata = {{"side", i % 2 == 0 ? "left" : "right"},
-                      {"date", "2026-06-0" + std::to_string(i)}};
+        e.fields = *fieldsFromColumns({{"side", i % 2 == 0 ? "left" : "right"},
+                                       {"date", "2026-06-0" + std::to_string(i)}})
+                        .value;
         e.print = synthetic.individuals[i];
         encounters.push_back(std::move(e));
     }
@@ -254,11 +255,11 @@ TEST(ChangeLog, AFileOfTheSchemaBeforeUpgradesOnceAndReadsTheSame) {
     before = exported(file, scratch.path() / "before");
     EXPECT_EQ(bytesOf(file), original) << "reading an older file writes nothing";
     EXPECT_EQ(before.at("manifest.csv"),
-              "path,individual,image,date,side\n"
-              "Ana/enc-1.json,Ana,ind-009.png,2026-05-01,left\n"
-              "Ana/enc-2.json,Ana,ind-038.png,2026-06-11,right\n"
-              "Bo/enc-1.json,Bo,ind-067.png,2026-07-02,left\n"
-              "Bo/ind-101.json,Bo,,,right\n");
+              "path,individual,image,date,site,latitude,longitude,side,observer,quality\n"
+              "Ana/enc-1.json,Ana,ind-009.png,2026-05-01,,,,left,,\n"
+              "Ana/enc-2.json,Ana,ind-038.png,2026-06-11,,,,right,,\n"
+              "Bo/enc-1.json,Bo,ind-067.png,2026-07-02,,,,left,,\n"
+              "Bo/ind-101.json,Bo,,,,,,right,,\n");
 
     {
         Catalogue upgraded = opened(file);

@@ -445,7 +445,7 @@ struct Season {
     void add(const std::string& individual, const Print& print) {
         references.individualOf.push_back(references.individuals.size());
         references.individuals.push_back(individual);
-        references.encounters.push_back({0, individual, individual + "/1.json", {}, {}, print});
+        references.encounters.push_back({0, individual, individual + "/1.json", {}, {}, print, {}});
     }
 
     std::string truthOfDuplicate() const { return "ind-" + std::to_string(synth.truth[0]); }
@@ -494,7 +494,7 @@ TEST(CatalogueSearch, NamesThePairsFoundBestFirst) {
                                  ? c.synth.individuals[i]
                                  : c.synth.probes[i - c.synth.individuals.size()];
         references.encounters.push_back(
-            {0, individual, individual + "/" + std::to_string(i) + ".json", {}, {}, print});
+            {0, individual, individual + "/" + std::to_string(i) + ".json", {}, {}, print, {}});
         references.individualOf.push_back(c.gallery.individualOf[i]);
     }
     for (std::size_t i = 0; i < c.gallery.individualCount; ++i)

@@ -428,8 +428,8 @@ struct LabelledFolder {
                                                synth.probes[static_cast<std::size_t>(p)]));
         }
         references.individuals = {"Ana", "Bo"};
-        references.encounters.push_back({0, "Ana", "Ana/0.json", {}, {}, synth.individuals[0]});
-        references.encounters.push_back({0, "Bo", "Bo/0.json", {}, {}, synth.probes[1]});
+        references.encounters.push_back({0, "Ana", "Ana/0.json", {}, {}, synth.individuals[0], {}});
+        references.encounters.push_back({0, "Bo", "Bo/0.json", {}, {}, synth.probes[1], {}});
         references.individualOf = {0, 1};
     }
     void writeTruth(const std::string& text) const { std::ofstream(folder / "truth.json") << text; }
@@ -491,7 +491,7 @@ TEST(CatalogueEvaluation, NamesTheProbesByTheirFilesOrEncounters) {
     EXPECT_FALSE(labelled.results[1].individual);
 
     // Bo seen twice: both encounters are probes, each against the other two.
-    f.references.encounters.push_back({0, "Bo", "Bo/1.json", {}, {}, f.synth.probes[1]});
+    f.references.encounters.push_back({0, "Bo", "Bo/1.json", {}, {}, f.synth.probes[1], {}});
     f.references.individualOf.push_back(1);
     const CatalogueEvaluation loo =
         evaluateCatalogue(identifier, MatchSettings{}, f.references, nullptr);

@@ -687,8 +687,9 @@ TEST_F(SiteFixture, ReviewSuggestsByItsThresholdAndShowsTheCatalogueMetadata) {
         EXPECT_EQ(probe["suggested"], probes[p].candidates[0].score > threshold ? "new" : "match");
         for (const nlohmann::json& c : probe["candidates"]) {
             const std::string individual = c["individual"].get<std::string>();
-            EXPECT_EQ(c["metadata"], nlohmann::json::parse(R"([["side","left"],["site","bay of )" +
-                                                           individual + R"("]])"));
+            // The typed fields come in their own order: site, then side.
+            EXPECT_EQ(c["metadata"], nlohmann::json::parse(R"([["site","bay of )" + individual +
+                                                           R"("],["side","left"]])"));
         }
     }
 }
@@ -764,7 +765,7 @@ TEST(PrintFinder, ReadsPrintFilesBesideTheResultsOrTakesTheCatalogueEncounters) 
 
     catalogue::References references;
     references.encounters.push_back(
-        {0, "Ana", "Ana/0.json", "photos/a.jpg", {{"site", "north"}, {"side", "left"}}, print});
+        {0, "Ana", "Ana/0.json", "photos/a.jpg", {{"site", "north"}, {"side", "left"}}, print, {}});
     PrintFinder inCatalogue(folder.path(), &references, "/data/import");
     std::vector<ProbeReview> batch(1);
     batch[0].probe = "probe.json";

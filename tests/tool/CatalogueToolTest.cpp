@@ -4,8 +4,11 @@
 // direct compare, ranking by individual, the new-individual decision and the probe warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,6 +101,7 @@ void expectSameEncounters(const std::vector<Encounter>& a, const std::vector<Enc
         EXPECT_EQ(a[i].individual, b[i].individual);
         EXPECT_EQ(a[i].image, b[i].image);
         EXPECT_EQ(a[i].metadata, b[i].metadata);
+        EXPECT_EQ(a[i].fields, b[i].fields);
         EXPECT_TRUE(sameBits(a[i].print, b[i].print));
     }
 }
@@ -218,10 +222,13 @@ TEST_F(CatalogueTool, ListsIntoAFileThroughALinkAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
+    // The fields by their own names and by Darwin Core's; any other column is metadata.
     std::ofstream(file("manifest.csv"))
-        << "\xEF\xBB\xBFpath,individual,side,image,date\r\n"
-        << "Ana 07/enc-0.json,\"Ana, renamed\",left,photos/a 0.jpg,2024-05-01\r\n"
-        << "cara/enc-0.json,cara,\"right, mostly\",,\r\n";
+        << "\xEF\xBB\xBFpath,individual,side,image,eventDate,locationID,decimalLatitude,"
+           "decimalLongitude,observer,quality,camera\r\n"
+        << "Ana 07/enc-0.json,\"Ana, renamed\",Left,photos/a 0.jpg,2024-05-01T21:40-03:00,"
+           "\"Reef, north\",-33.8567844,151.2152967,J. Smith,2,B2\r\n"
+        << "cara/enc-0.json,cara,,,2024-05-02,,,,,,\r\n";
     const std::string catalogueFile = file("cat.sqlite");
     const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile,
                                  "--manifest", file("manifest.csv")});
@@ -234,11 +241,120 @@ TEST_F(CatalogueTool, AManifestNamesIndividualsAndKeepsMetadata) {
     ASSERT_EQ(encounters.size(), 2u);
     EXPECT_EQ(encounters[0].individual, "Ana, renamed");
     EXPECT_EQ(encounters[0].image, "photos/a 0.jpg");
-    EXPECT_EQ(encounters[0].metadata,
-              (catalogue::Metadata{{"side", "left"}, {"date", "2024-05-01"}}));
+    EXPECT_EQ(encounters[0].metadata, (catalogue::Metadata{{"camera", "B2"}}));
+    const catalogue::EncounterFields& ana = encounters[0].fields;
+    ASSERT_TRUE(ana.date);
+    EXPECT_EQ(ana.date->text, "2024-05-01T21:40-03:00");
+    EXPECT_EQ(ana.date->day, std::chrono::year{2024} / 5 / 1);  // the day as written
+    EXPECT_EQ(ana.site, "Reef, north");
+    EXPECT_EQ(ana.latitude, -33.8567844);
+    EXPECT_EQ(ana.longitude, 151.2152967);
+    EXPECT_EQ(ana.side, catalogue::Side::Left);
+    EXPECT_EQ(ana.observer, "J. Smith");
+    EXPECT_EQ(ana.quality, 2);
     EXPECT_EQ(encounters[1].individual, "cara");
     EXPECT_EQ(encounters[1].image, std::nullopt);
-    EXPECT_EQ(encounters[1].metadata, (catalogue::Metadata{{"side", "right, mostly"}}));
+    EXPECT_TRUE(encounters[1].metadata.empty());
+    EXPECT_EQ(catalogue::fieldText(encounters[1].fields, catalogue::Field::Date), "2024-05-02");
+    EXPECT_EQ(encounters[1].fields.side, std::nullopt);
+
+    // Listed with their fields, and summed up per individual.
+    const ToolRun listed =
+        runWith({"catalogue", "list", catalogueFile, "--encounters", "--format", "csv"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "individual,encounter,date,site,latitude,longitude,side,observer,quality\n"
+              "\"Ana, renamed\",Ana 07/enc-0.json,2024-05-01T21:40-03:00,\"Reef, north\","
+              "-33.8567844,151.2152967,left,J. Smith,2\n"
+              "cara,cara/enc-0.json,2024-05-02,,,,,,\n");
+    ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
+                       (source() / "eve" / "enc-0.json").string(), "--individual", "cara", "--as",
+                       "cara/late.json", "--date", "2024-04-30", "--site", "B", "--side", "right"})
+                  .status,
+              0);
+    ASSERT_EQ(
+        runWith({"catalogue", "add", catalogueFile,
+                 writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/left.json")),
+                 "--individual", "cara", "--as", "cara/left.json", "--side", "left", "--site", "A"})
+            .status,
+        0);
+    const ToolRun summary =
+        runWith({"catalogue", "list", catalogueFile, "--individuals", "--format", "csv"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out,
+              "individual,encounters,first_date,last_date,sites,sides\n"
+              "\"Ana, renamed\",1,2024-05-01,2024-05-01,1,left\n"
+              "cara,3,2024-04-30,2024-05-02,2,\"left,right\"\n");
+}
+
+TEST_F(CatalogueTool, EmptyDatesAndPositionsComeFromThePhotographsExif) {
+    if (std::system("command -v exiv2 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "the exiv2 command is missing (Debian package exiv2)";
+    }
+    // Two photographs drawn here and tagged with exiv2's own tool; a third without tags.
+    for (const std::string name : {"a", "b", "c"}) {
+        ASSERT_EQ(
+            runWith({"photo", (kExamples / "reference.json").string(), "-o", file(name + ".jpg")})
+                .status,
+            0);
+    }
+    const std::string tag =
+        "exiv2 -M'set Exif.Photo.DateTimeOriginal 2024:05:01 10:00:00' "
+        "-M'set Exif.GPSInfo.GPSLatitude 33/1 51/1 2442/100' "
+        "-M'set Exif.GPSInfo.GPSLatitudeRef S' -M'set Exif.GPSInfo.GPSLongitude 151/1 12/1 "
+        "5507/100' -M'set Exif.GPSInfo.GPSLongitudeRef E' ";
+    ASSERT_EQ(
+        std::system(
+            (tag + "-M'set Exif.Photo.OffsetTimeOriginal +02:00' '" + file("a.jpg") + "'").c_str()),
+        0);
+    ASSERT_EQ(std::system((tag + "'" + file("b.jpg") + "'").c_str()), 0);
+    // The manifest's own date wins over the photograph's.
+    std::ofstream(file("manifest.csv")) << "path,individual,image,date\n"
+                                        << "cara/enc-0.json,cara," << file("a.jpg") << ",\n"
+                                        << "eve/enc-0.json,eve," << file("b.jpg") << ",2024-06-01\n"
+                                        << "Dee;x/enc-0.json,Dee;x," << file("c.jpg") << ",\n";
+    const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", file("cat.sqlite"),
+                                 "--manifest", file("manifest.csv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "imported 3 encounters into " + file("cat.sqlite") +
+                           "; 5 fields from the photographs' EXIF\n");
+    std::map<std::string, catalogue::EncounterFields> byPath;
+    for (const Encounter& e : encountersOf(file("cat.sqlite"))) byPath[e.path] = e.fields;
+    using catalogue::Field;
+    using catalogue::fieldText;
+    const catalogue::EncounterFields& a = byPath["cara/enc-0.json"];
+    EXPECT_EQ(fieldText(a, Field::Date), "2024-05-01T10:00:00+02:00");
+    ASSERT_TRUE(a.latitude && a.longitude);
+    EXPECT_NEAR(*a.latitude, -(33 + 51 / 60.0 + 24.42 / 3600), 1e-12);
+    EXPECT_NEAR(*a.longitude, 151 + 12 / 60.0 + 55.07 / 3600, 1e-12);
+    const catalogue::EncounterFields& b = byPath["eve/enc-0.json"];
+    EXPECT_EQ(fieldText(b, Field::Date), "2024-06-01");
+    EXPECT_TRUE(b.latitude);
+    EXPECT_EQ(byPath["Dee;x/enc-0.json"], catalogue::EncounterFields{});
+}
+
+TEST_F(CatalogueTool, AFieldThatDoesNotParseRefusesTheImportNamingFileColumnAndValue) {
+    struct Case {
+        std::string column, value, error;
+    };
+    const std::vector<Case> cases = {
+        {"date", "2024-02-30", "column date: \"2024-02-30\" is not a date"},
+        {"eventDate", "01/05/2024", "column eventDate: \"01/05/2024\" is not a date"},
+        {"decimalLatitude", "91", "column decimalLatitude: \"91\""},
+        {"side", "right, mostly", "column side: \"right, mostly\" is not a side"},
+        {"quality", "4", "column quality: \"4\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        std::ofstream(file("manifest.csv")) << "path,individual," << c.column << "\n"
+                                            << "cara/enc-0.json,cara,\"" << c.value << "\"\n";
+        const ToolRun run = runWith({"catalogue", "import", source().string(), "-o",
+                                     file("bad.sqlite"), "--manifest", file("manifest.csv")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(file("manifest.csv") + ": row 2: " + c.error, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+        EXPECT_FALSE(fs::exists(file("bad.sqlite")));
+    }
 }
 
 TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
@@ -282,23 +398,60 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
 
 TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
-    ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
+    ASSERT_EQ(runWith({"catalogue",
+                       "add",
+                       catalogueFile,
                        writeFreshPrint(source() / "eve" / "enc-0.json", file("fresh/enc-0.json")),
-                       "--individual", "Ana 07", "--as", "extra/eve as ana.json", "--meta",
-                       "side=left", "--meta", "note=a=b, \"c\"", "--image", "photos/x.jpg"})
+                       "--individual",
+                       "Ana 07",
+                       "--as",
+                       "extra/eve as ana.json",
+                       "--meta",
+                       "side=left",
+                       "--meta",
+                       "note=a=b, \"c\"",
+                       "--image",
+                       "photos/x.jpg",
+                       "--date",
+                       "2024-05-01T23:59:59.5+14:00",
+                       "--site",
+                       "Reef, \"north\"",
+                       "--latitude",
+                       "0.1",
+                       "--longitude",
+                       "-179.99999999999997",
+                       "--observer",
+                       "=SUM(A1)",
+                       "--quality",
+                       "3"})
                   .status,
               0);
+    ASSERT_EQ(runWith({"catalogue", "add", catalogueFile,
+                       writeFreshPrint(source() / "Dee;x" / "enc-0.json", file("fresh/enc-1.json")),
+                       "--individual", "eve", "--as", "extra/eve.json", "--date", "2024-06-01",
+                       "--side", "dorsal"})
+                  .status,
+              0);
+    const ToolRun refused =
+        runWith({"catalogue", "add", catalogueFile,
+                 writeFreshPrint(source() / "cara" / "enc-0.json", file("fresh/enc-2.json")),
+                 "--individual", "eve", "--as", "extra/eve-2.json", "--quality", "high"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("catalogue add: column --quality: \"high\"", 0), 0u) << refused.err;
     const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
     ASSERT_EQ(exported.status, 0) << exported.err;
-    EXPECT_EQ(exported.out, "exported 16 encounters to " + file("out") + "\n");
+    EXPECT_EQ(exported.out, "exported 17 encounters to " + file("out") + "\n");
 
     // The folder layout alone, and with the manifest that also keeps names and metadata.
     const ToolRun plain = runWith({"catalogue", "import", file("out"), "-o", file("plain.sqlite")});
     ASSERT_EQ(plain.status, 0) << plain.err;
     const std::vector<Encounter> plainEncounters = encountersOf(file("plain.sqlite"));
-    ASSERT_EQ(plainEncounters.size(), 16u);
-    EXPECT_EQ(plainEncounters.back().path, "extra/eve as ana.json");
-    EXPECT_EQ(plainEncounters.back().individual, "extra");  // the folder names it here
+    ASSERT_EQ(plainEncounters.size(), 17u);
+    const auto extra =
+        std::find_if(plainEncounters.begin(), plainEncounters.end(),
+                     [](const Encounter& e) { return e.path == "extra/eve as ana.json"; });
+    ASSERT_NE(extra, plainEncounters.end());
+    EXPECT_EQ(extra->individual, "extra");  // the folder names it here
     const ToolRun again = runWith({"catalogue", "import", file("out"), "-o", file("again.sqlite"),
                                    "--manifest", file("out") + "/manifest.csv"});
     ASSERT_EQ(again.status, 0) << again.err;
@@ -361,6 +514,76 @@ TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) 
     for (std::size_t p = 0; p < probes_.size(); ++p) {
         EXPECT_EQ(a[1 + p * 15][2], truth_[p]);
     }
+}
+
+TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
+    // The probe's own individual is seen from the right only; every other from the left.
+    const std::vector<Encounter> all = encountersOf(importInto(file("all.sqlite")));
+    std::string manifest = files::csvRecord({"path", "individual", "side"});
+    for (const Encounter& e : all) {
+        manifest +=
+            files::csvRecord({e.path, e.individual, e.individual == truth_[0] ? "right" : "left"});
+    }
+    std::ofstream(file("sides.csv")) << manifest;
+    const std::string catalogueFile = file("sides.sqlite");
+    ASSERT_EQ(runWith({"catalogue", "import", source().string(), "-o", catalogueFile, "--manifest",
+                       file("sides.csv")})
+                  .status,
+              0);
+    auto individualsRanked = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"identify", probes_[0], catalogueFile, "--top",    "0",
+                                         "--format", "csv",      "--by",        "encounter"};
+        args.insert(args.end(), options.begin(), options.end());
+        const ToolRun run = runWith(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> names;
+        for (const CsvRow& row : csvRows(run.out)) names.push_back(row.at(2));
+        return std::pair(names, run.err);
+    };
+    const auto [whole, wholeErr] = individualsRanked({});
+    ASSERT_GE(whole.size(), 2u);
+    EXPECT_EQ(whole[1], truth_[0]);  // after the header: ranked first
+    const auto [left, leftErr] = individualsRanked({"--where", "side=left"});
+    EXPECT_EQ(std::count(left.begin(), left.end(), truth_[0]), 0);
+    EXPECT_EQ(left.size(), all.size() - encounterCount_[truth_[0]] + 1);
+    EXPECT_NE(leftErr.find("; where side=left"), std::string::npos) << leftErr;
+    EXPECT_EQ(wholeErr.find("where"), std::string::npos) << wholeErr;
+
+    // The table says so in a line above the rows; the JSON document in a key.
+    const ToolRun table = runWith({"identify", probes_[0], catalogueFile, "--where", "side=left"});
+    EXPECT_EQ(lines(table.out).at(0), "where side=left");
+    const ToolRun json =
+        runWith({"identify", probes_[0], catalogueFile, "--where", "side=left", "--json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("scope"), "where side=left");
+    EXPECT_EQ(nlohmann::json::parse(runWith({"identify", probes_[0], catalogueFile, "--json"}).out)
+                  .at("scope"),
+              "all encounters");
+    // So does an export, which writes the encounters in scope alone.
+    const ToolRun exported =
+        runWith({"catalogue", "export", catalogueFile, "-o", file("left"), "--where", "side=left"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "exported " + std::to_string(all.size() - encounterCount_[truth_[0]]) +
+                                " encounters to " + file("left") + " (where side=left)\n");
+    EXPECT_FALSE(fs::exists(root_ / "left" / truth_[0]));
+
+    // The duplicate search and the evaluation take the same scope, and say so.
+    const ToolRun duplicates = runWith({"duplicates", catalogueFile, "--below", "1e300", "--format",
+                                        "csv", "--where", "side=left"});
+    ASSERT_EQ(duplicates.status, 0) << duplicates.err;
+    EXPECT_NE(duplicates.out.find("\n"), duplicates.out.size() - 1) << "some pairs are found";
+    EXPECT_EQ(duplicates.out.find(truth_[0]), std::string::npos) << duplicates.out;
+    EXPECT_NE(duplicates.err.find("; where side=left\n"), std::string::npos) << duplicates.err;
+    const ToolRun evaluated = runWith(
+        {"evaluate", catalogueFile, "--leave-one-out", "--where", "side=left", "-o", file("eval")});
+    ASSERT_EQ(evaluated.status, 0) << evaluated.err;
+    EXPECT_NE(evaluated.out.find("scope             where side=left\n"), std::string::npos);
+    const auto summary = nlohmann::json::parse(readBytes(root_ / "eval" / "summary.json"));
+    EXPECT_EQ(summary.at("scope"), "where side=left");
+
+    const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err,
+              catalogueFile + ": no encounter is where side=dorsal; nothing to compare against\n");
 }
 
 // By individual unless asked otherwise: a catalogue of several encounters per individual ranked

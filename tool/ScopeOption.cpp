@@ -1,0 +1,36 @@
+#include "tool/ScopeOption.h"
+
+#include "files/QuotedPath.h"
+
+namespace trel::tool {
+
+void addWhereOption(CLI::App& app, std::vector<std::string>& where) {
+    app.add_option("--where", where,
+                   "only encounters meeting it: side=left, site=A,B, date>=2024-04-01, "
+                   "quality>=2, observer=NAME (side=left, also takes those without a side); "
+                   "may be repeated, each must hold");
+}
+
+std::optional<catalogue::Scope> parseWhere(const std::string& command,
+                                           const std::vector<std::string>& where,
+                                           std::ostream& err) {
+    files::Result<catalogue::Scope> scope = catalogue::Scope::parse(where);
+    if (!scope.value) {
+        err << command << ": " << scope.error << '\n';
+        return std::nullopt;
+    }
+    return std::move(*scope.value);
+}
+
+bool keepInScope(const catalogue::Scope& scope, const std::string& cataloguePath,
+                 catalogue::References& references, std::ostream& err) {
+    catalogue::keepInScope(references, scope);
+    if (references.encounters.empty() && !scope.empty()) {
+        err << files::quotedPath(cataloguePath) << ": no encounter is " << scope.text()
+            << "; nothing to compare against\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace trel::tool
