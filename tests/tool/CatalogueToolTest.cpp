@@ -26,6 +26,7 @@
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -481,6 +482,69 @@ TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
     const std::string exported = readBytes(root_ / "out" / "cara" / "enc-0.json");
     EXPECT_EQ(parsePrint(exported, "exported").image, "photos/c 0.jpg");
     EXPECT_EQ(exported, readBytes(source() / "cara" / "enc-0.json"));
+}
+
+// An export is the whole catalogue, photographs included, wherever it is taken: each one
+// copied in, inside the folder whatever path the catalogue keeps, a missing one named as it was.
+TEST_F(CatalogueTool, ExportCopiesEveryPhotographIntoTheFolder) {
+    const auto photo = [&](const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    photo(source() / "cara" / "photos" / "c 0.jpg", "cara's photograph");
+    photo(root_ / "elsewhere" / "IMG 7.JPG", "a photograph beside the source");
+    const fs::path absolute = photo(root_ / "camera" / "DSC_1.png", "a photograph elsewhere");
+    std::ofstream(root_ / "manifest.csv")
+        << "path,individual,image\n"
+        << "cara/enc-0.json,cara,cara/photos/c 0.jpg\n"
+        << "eve/enc-0.json,eve,../elsewhere/IMG 7.JPG\n"
+        << "Dee;x/enc-0.json,Dee,\"" << absolute.string() << "\"\n"
+        << "Ana 07/enc-0.json,Ana,gone.png\n";
+    const std::string catalogueFile = file("cat.sqlite");
+    ASSERT_EQ(runWith({"catalogue", "import", source().string(), "-o", catalogueFile, "--manifest",
+                       file("manifest.csv")})
+                  .status,
+              0);
+
+    const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "exported 4 encounters with 3 photographs to " + file("out") + "\n");
+    EXPECT_EQ(
+        exported.err,
+        file("out") + ": 1 photograph not found; the export names it as the catalogue does\n");
+    EXPECT_EQ(test::filesUnder(root_ / "out"),
+              (std::map<std::string, std::string>{
+                  {"cara/photos/c 0.jpg", "cara's photograph"},
+                  {"eve/enc-0.JPG", "a photograph beside the source"},
+                  {"Dee;x/enc-0.png", "a photograph elsewhere"},
+                  {"cara/enc-0.json", readBytes(root_ / "out" / "cara" / "enc-0.json")},
+                  {"eve/enc-0.json", readBytes(root_ / "out" / "eve" / "enc-0.json")},
+                  {"Dee;x/enc-0.json", readBytes(root_ / "out" / "Dee;x" / "enc-0.json")},
+                  {"Ana 07/enc-0.json", readBytes(root_ / "out" / "Ana 07" / "enc-0.json")},
+                  {"manifest.csv", readBytes(root_ / "out" / "manifest.csv")}}));
+    EXPECT_EQ(parsePrint(readBytes(root_ / "out" / "eve" / "enc-0.json"), "eve").image,
+              "enc-0.JPG");
+    std::map<std::string, std::string> images;
+    const std::vector<CsvRow> manifest = csvRows(readBytes(root_ / "out" / "manifest.csv"));
+    ASSERT_FALSE(manifest.empty());
+    ASSERT_EQ(std::vector<std::string>(manifest[0].begin(), manifest[0].begin() + 3),
+              (std::vector<std::string>{"path", "individual", "image"}));
+    for (std::size_t i = 1; i < manifest.size(); ++i) images[manifest[i][0]] = manifest[i][2];
+    EXPECT_EQ(images,
+              (std::map<std::string, std::string>{{"cara/enc-0.json", "cara/photos/c 0.jpg"},
+                                                  {"eve/enc-0.json", "eve/enc-0.JPG"},
+                                                  {"Dee;x/enc-0.json", "Dee;x/enc-0.png"},
+                                                  {"Ana 07/enc-0.json", "gone.png"}}));
+
+    // Imported from the export and exported again: the same files.
+    ASSERT_EQ(runWith({"catalogue", "import", file("out"), "-o", file("again.sqlite"), "--manifest",
+                       file("out") + "/manifest.csv"})
+                  .status,
+              0);
+    ASSERT_EQ(runWith({"catalogue", "export", file("again.sqlite"), "-o", file("again")}).status,
+              0);
+    EXPECT_EQ(test::filesUnder(root_ / "again"), test::filesUnder(root_ / "out"));
 }
 
 TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) {
