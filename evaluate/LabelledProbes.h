@@ -36,7 +36,10 @@ struct LabelledRead {
 // truth file at `truthPath`, whose probe paths start at its own folder. Refuses a folder that
 // cannot be listed or holds no print file, a probe the truth does not name, an individual the
 // catalogue does not hold, a file that is no print and a probe too large for its pair codes.
+// `scope`, the text of the scope `references` were cut to ("" for none), is named when an
+// individual is missing, since it may well be in the catalogue outside the scope.
 LabelledRead readLabelledProbes(const std::string& probesFolder, const std::string& truthPath,
-                                const catalogue::References& references);
+                                const catalogue::References& references,
+                                const std::string& scope = "");
 
 }  // namespace trel::evaluate

@@ -23,6 +23,7 @@
 #include "catalogue/Catalogue.h"
 #include "files/Csv.h"
 #include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
@@ -643,6 +644,19 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
     EXPECT_NE(evaluated.out.find("scope             where side=left\n"), std::string::npos);
     const auto summary = nlohmann::json::parse(readBytes(root_ / "eval" / "summary.json"));
     EXPECT_EQ(summary.at("scope"), "where side=left");
+    // A truth naming an animal that is in the catalogue but outside the scope says so.
+    nlohmann::json truth = nlohmann::json::object();
+    for (std::size_t p = 0; p < probes_.size(); ++p)
+        truth[fs::relative(probes_[p], root_).string()] = truth_[p];
+    std::ofstream(root_ / "truth.json") << truth.dump();
+    const ToolRun labelled =
+        runWith({"evaluate", catalogueFile, "--probes", file("probes"), "--truth",
+                 file("truth.json"), "--where", "side=left", "-o", file("eval-probes")});
+    EXPECT_EQ(labelled.status, 2);
+    EXPECT_NE(labelled.err.find(": individual " + files::quotedPath(truth_[0]) +
+                                " has no encounter where side=left (null marks a new animal)\n"),
+              std::string::npos)
+        << labelled.err;
 
     const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
     EXPECT_EQ(none.status, 2);
