@@ -229,6 +229,18 @@ def main():
         all(r["encounter"] in in_scope_paths for p in ranking["probes"] for r in p["ranking"]),
         "a scoped identify ranks only encounters in scope",
     )
+    in_scope_individuals = {r["individual"] for r in catalogued if in_scope(r, scope)}
+    check.true(
+        all(sorted(names) == sorted(in_scope_individuals) for names in ranked.values()),
+        "each probe ranks every individual in scope, once",
+    )
+    check.true(
+        scoped.stderr.startswith(
+            "ranked %d probes against %d references" % (len(probes), len(in_scope_paths))
+        )
+        and scoped.stderr.rstrip().endswith("; where site=North Point,Seal Bay; side=left"),
+        "identify's closing line counts and names the scope: " + scoped.stderr.strip(),
+    )
     outside = [
         p
         for p, r in sorted(probes.items())
@@ -478,7 +490,10 @@ def read_by_r(rscript, work, page, truth, season, check):
         print("R's reading of the views skipped: no RSQLite (Debian's r-cran-rsqlite)")
         return
     block = re.search(r"```r\n(.*?)```", page, re.S).group(1)
-    block += 'writeLines(c(nrow(encounters), nrow(individuals), sum(is.na(encounters$quality))), "views-by-r.txt")\n'
+    block += (
+        "writeLines(as.character(c(nrow(encounters), nrow(individuals),"
+        ' sum(is.na(encounters$quality)))), "views-by-r.txt")\n'
+    )
     with open(os.path.join(work, "views.R"), "w") as f:
         f.write(block)
     run([rscript, "views.R"], work)
