@@ -158,7 +158,12 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
     }
     for (const std::string& line : report.value->notes) err << line << '\n';
     for (const std::string& line : report.value->skipped) err << line << '\n';
+    for (const std::string& line : report.value->samePrints) err << line << '\n';
     out << "imported " << report.value->added << " encounters into " << quotedPath(o.catalogue);
+    // One photograph filed twice counts its animal twice: said here, so that it is not missed.
+    if (!report.value->samePrints.empty()) {
+        out << "; " << report.value->samePrints.size() << " of them a print held twice";
+    }
     if (!report.value->skipped.empty()) {
         out << "; skipped " << report.value->skipped.size() << " unusable print files";
     }

@@ -172,10 +172,13 @@ TEST_F(CatalogueTool, ImportsTheFolderLayoutsAndLists) {
     const std::string catalogueFile = file("cat.sqlite");
     const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "imported 16 encounters into " + catalogueFile + "\n");
+    EXPECT_EQ(run.out,
+              "imported 16 encounters into " + catalogueFile + "; 1 of them a print held twice\n");
     EXPECT_EQ(run.err, (source() / "eve" / "older").string() +
                            ": passed over: an individual's encounters sit directly in its "
-                           "folder\n");
+                           "folder\n"
+                           "loner.json: the same print as encounter cara/enc-0.json, imported all "
+                           "the same\n");
 
     const ToolRun list = runWith({"catalogue", "list", catalogueFile, "--json"});
     ASSERT_EQ(list.status, 0) << list.err;
@@ -392,9 +395,11 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
     // --skip-bad reports it, counts it and imports the rest.
     run = runWith({"catalogue", "import", more.string(), "-o", catalogueFile, "--skip-bad"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, fault + "\n");
-    EXPECT_EQ(run.out,
-              "imported 1 encounters into " + catalogueFile + "; skipped 1 unusable print files\n");
+    EXPECT_EQ(run.err, fault +
+                           "\nnew-animal/enc-0.json: the same print as encounter cara/enc-0.json, "
+                           "imported all the same\n");
+    EXPECT_EQ(run.out, "imported 1 encounters into " + catalogueFile +
+                           "; 1 of them a print held twice; skipped 1 unusable print files\n");
     EXPECT_EQ(encountersOf(catalogueFile).size(), 16u);
 }
 
@@ -464,6 +469,32 @@ TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
     EXPECT_EQ(onto.status, 2);
     EXPECT_EQ(onto.err,
               file("out") + ": must be a new or empty folder; an export overwrites nothing\n");
+}
+
+// One photograph filed twice counts its animal twice: imported all the same, since a folder
+// may hold one file twice, but each is named, within the import and against the catalogue.
+TEST_F(CatalogueTool, AnImportNamesEachPrintItHoldsTwice) {
+    fs::copy_file(source() / "cara" / "enc-0.json", source() / "cara" / "copy.json");
+    const std::string catalogueFile = file("cat.sqlite");
+    const ToolRun first = runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out,
+              "imported 16 encounters into " + catalogueFile + "; 1 of them a print held twice\n");
+    EXPECT_EQ(first.err,
+              "cara/enc-0.json: the same print as encounter cara/copy.json, imported "
+              "all the same\n");
+
+    fs::create_directories(root_ / "survey" / "eve");
+    fs::copy_file(source() / "eve" / "enc-0.json", root_ / "survey" / "eve" / "again.json");
+    writeFreshPrint(source() / "eve" / "enc-0.json", root_ / "survey" / "eve" / "new.json");
+    const ToolRun second = runWith({"catalogue", "import", file("survey"), "-o", catalogueFile});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out,
+              "imported 2 encounters into " + catalogueFile + "; 1 of them a print held twice\n");
+    EXPECT_EQ(second.err,
+              "eve/again.json: the same print as encounter eve/enc-0.json, imported "
+              "all the same\n");
+    EXPECT_EQ(encountersOf(catalogueFile).size(), 18u);
 }
 
 TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
