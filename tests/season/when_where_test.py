@@ -486,6 +486,22 @@ def read_by_r(rscript, work, page, truth, season, check):
         len({(n, k) + (s,) for n, seen in truth.seen.items() for _, s, k in seen}),
         "R reads secr's captures",
     )
+    # The matrix as the manual reads it: the occasions keep their names.
+    matrix = run(
+        [
+            rscript,
+            "-e",
+            'cat(names(read.csv("h.csv", skip = 2, check.names = FALSE)), sep = "\\n")',
+        ],
+        work,
+    )
+    check.equal(
+        matrix.stdout.split("\n")[:-1],
+        ["individual"]
+        + [name for name, _, _ in truth.occasions]
+        + ["first_seen", "last_seen", "sites"],
+        "R reads the matrix's columns by the occasions' names",
+    )
     if subprocess.run([rscript, "-e", "library(RSQLite)"], capture_output=True).returncode != 0:
         print("R's reading of the views skipped: no RSQLite (Debian's r-cran-rsqlite)")
         return
