@@ -5,8 +5,9 @@ happened.
 synth writes a season whose manifests carry dates (some with a local time and offset), sites
 with their coordinates, sides, observers and qualities, and truth.json names each probe's
 animal. The catalogue is imported with its manifest; its listings, a scoped identify, the
-duplicate sweep and evaluate scoped to a site, and export are checked against the manifest.
-Then two surveys of 2026 come in as a researcher brings them in: each survey's folder
+duplicate sweep scoped to a site (an animal filed twice by `catalogue move`, found and merged
+back by a review's `same`), evaluate scoped to a site and export are checked against the
+manifest. Then two surveys of 2026 come in as a researcher brings them in: each survey's folder
 identified against the catalogue, its identifications written into the survey's spreadsheet of
 fields and imported. The capture histories of the whole season, scoped to one side, in all four
 formats, equal the histories worked out here from the manifests and the truth; R reads the
@@ -263,19 +264,59 @@ def main():
     )
     check.equal(table.stdout.splitlines()[0], "where side=left", "the table states its scope")
 
-    # The duplicate sweep and evaluate scoped to one site search that site's encounters alone.
+    # An animal filed under a second name by mistake, as `catalogue move` files one of its
+    # encounters: the duplicate sweep scoped to the site of both finds the pair, one scoped to
+    # another site does not, and the review's `same` merges it back.
     at_site = [r for r in catalogued if r["site"] == "Seal Bay"]
-    swept = run(
-        [tool, "duplicates", "season.sqlite", "--below", "50", "--where", "site=Seal Bay"]
-        + ["--format", "csv", "-o", "duplicates.csv"],
-        work,
+    at_site_by = {}
+    for r in at_site:
+        at_site_by.setdefault(r["individual"], []).append(r)
+    twice = sorted(name for name, rows in at_site_by.items() if len(rows) > 1)
+    check.true(twice, "an animal seen twice at one site")
+    kept, moved = at_site_by[twice[0]][0]["path"], at_site_by[twice[0]][1]["path"]
+    run([tool, "catalogue", "move", "season.sqlite", moved, "Split 1", "--by", "kim"], work)
+    swept, pairs = {}, {}
+    for site in ["Seal Bay", "Gull Rock"]:
+        swept[site] = run(
+            [tool, "duplicates", "season.sqlite", "--below", "50", "--where", "site=" + site]
+            + ["--format", "csv", "-o", "duplicates.csv"],
+            work,
+        )
+        pairs[site] = read_csv(os.path.join(work, "duplicates.csv"))
+    check.true(
+        "%d of %d encounters searched" % (len(at_site), len(at_site)) in swept["Seal Bay"].stderr
+        and swept["Seal Bay"].stderr.rstrip().endswith("where site=Seal Bay"),
+        "duplicates searched the site's encounters, and says so: " + swept["Seal Bay"].stderr,
+    )
+    check.equal(
+        [{r["encounter_a"], r["encounter_b"]} for r in pairs["Seal Bay"]],
+        [{kept, moved}],
+        "the sweep at the site finds the animal filed twice, and nothing else",
+    )
+    check.equal(pairs["Gull Rock"], [], "the sweep at another site does not")
+    found = pairs["Seal Bay"][0] if pairs["Seal Bay"] else {}
+    a, b = ("a", "b") if found.get("individual_a") == twice[0] else ("b", "a")
+    write_csv(
+        os.path.join(work, "duplicates-review.csv"),
+        ["encounter_a", "individual_a", "encounter_b", "individual_b", "decision", "reviewer"],
+        [
+            [found.get("encounter_" + a), twice[0], found.get("encounter_" + b), "Split 1"]
+            + ["same", "kim"]
+        ],
+    )
+    merged = run(
+        [tool, "catalogue", "apply", "season.sqlite", "duplicates-review.csv", "--by", "kim"], work
     )
     check.true(
-        "%d of %d encounters searched" % (len(at_site), len(at_site)) in swept.stderr
-        and swept.stderr.rstrip().endswith("where site=Seal Bay"),
-        "duplicates searched the site's encounters, and says so: " + swept.stderr.strip(),
+        merged.stderr.endswith("applied: 1 merge, 0 kept apart, 0 pending\n"),
+        "the review's pair merged: " + merged.stderr,
     )
-    check.equal(read_csv(os.path.join(work, "duplicates.csv")), [], "no animal catalogued twice")
+    again = csv_text(
+        run(
+            [tool, "catalogue", "list", "season.sqlite", "--individuals", "--format", "csv"], work
+        ).stdout
+    )
+    check.equal({r.pop("individual"): r for r in again}, wanted, "merged back as it was")
     run(
         [tool, "evaluate", "season.sqlite", "--leave-one-out", "--where", "site=Seal Bay"]
         + ["-o", "evaluation"],
@@ -283,9 +324,6 @@ def main():
     )
     with open(os.path.join(work, "evaluation", "summary.json")) as f:
         evaluated = json.load(f)
-    at_site_by = {}
-    for r in at_site:
-        at_site_by.setdefault(r["individual"], []).append(r)
     check.equal(
         (evaluated["scope"], evaluated["encounters"], evaluated["probes"], evaluated["top1"]),
         (
