@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,11 +141,25 @@ TEST(SyntheticCatalogue, ASeasonsRecordsHaveTimesObserversAndQualities) {
     std::vector<SightingRecord> all = c.probeRecords;
     for (const std::vector<SightingRecord>& more : c.encounterRecords)
         all.insert(all.end(), more.begin(), more.end());
-    const std::regex dateForm(R"(\d{4}-\d\d-\d\d(T(0[5-9]|1[0-8]):[0-5]\d\+10:00)?)");
+    // YYYY-MM-DD, or YYYY-MM-DDThh:mm+10:00 with hh from 05 to 18.
+    const auto dateForm = [](const std::string& date) {
+        const auto digits = [&](std::size_t at, std::size_t n) {
+            return date.size() >= at + n &&
+                   std::all_of(date.begin() + static_cast<std::ptrdiff_t>(at),
+                               date.begin() + static_cast<std::ptrdiff_t>(at + n),
+                               [](char ch) { return ch >= '0' && ch <= '9'; });
+        };
+        const bool day =
+            digits(0, 4) && date[4] == '-' && digits(5, 2) && date[7] == '-' && digits(8, 2);
+        if (date.size() == 10) return day;
+        return day && date.size() == 22 && date[10] == 'T' && date.substr(11, 2) >= "05" &&
+               date.substr(11, 2) <= "18" && date[13] == ':' && digits(14, 2) &&
+               date.substr(14, 2) < "60" && date.substr(16) == "+10:00";
+    };
     std::size_t timed = 0, beforeUtcMidnight = 0, unobserved = 0;
     std::set<int> qualities;
     for (const SightingRecord& record : all) {
-        EXPECT_TRUE(std::regex_match(record.date, dateForm)) << record.date;
+        EXPECT_TRUE(dateForm(record.date)) << record.date;
         timed += record.date.size() > 10;
         beforeUtcMidnight += record.date.size() > 10 && record.date.substr(11, 2) < "10";
         unobserved += record.observer.empty();
