@@ -28,25 +28,13 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, "..", "..")
+sys.path.insert(0, os.path.join(HERE, "..", "browser"))
+from browser_session import Checks  # the checks that count and report; no browser needed
+
 # Between a true match and a new animal on synth's seasons.
 THRESHOLD = "7"
 SURVEYS = {"survey-1": ("2026-05-01", "2026-06-30"), "survey-2": ("2026-07-01", "2026-09-30")}
 FIELDS = ["date", "site", "latitude", "longitude", "side", "observer", "quality"]
-
-
-class Checks:
-    def __init__(self):
-        self.passed = self.failed = 0
-
-    def equal(self, got, wanted, what):
-        if got == wanted:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAILED: %s:\n  got    %r\n  wanted %r" % (what, got, wanted))
-
-    def true(self, condition, what):
-        self.equal(bool(condition), True, what)
 
 
 def run(args, cwd):
@@ -505,7 +493,7 @@ def main():
     )
     check.equal(same.stdout, "", "export, import, export: the same files")
 
-    print("%d passed, %d failed" % (check.passed, check.failed))
+    print("%d checks passed, %d failed" % (check.passed, check.failed))
     return 1 if check.failed else 0
 
 
