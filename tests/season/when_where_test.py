@@ -7,9 +7,9 @@ with their coordinates, sides, observers and qualities, and truth.json names eac
 animal. The catalogue is imported with its manifest; its listings, a scoped identify, the
 duplicate sweep scoped to a site (an animal filed twice by `catalogue move`, found and merged
 back by a review's `same`), evaluate scoped to a site and export are checked against the
-manifest. Then two surveys of 2026 come in as a researcher brings them in: each survey's folder
-identified against the catalogue, its identifications written into the survey's spreadsheet of
-fields and imported. The capture histories of the whole season, scoped to one side, in all four
+manifest. Then two surveys of 2026 come in as a researcher brings them in: each survey's prints (the
+second's extracted from its photographs) identified against the catalogue, its identifications
+written into the survey's spreadsheet of fields and imported. The capture histories of the whole season, scoped to one side, in all four
 formats, equal the histories worked out here from the manifests and the truth; R reads the
 RMark and secr files and the catalogue's views where it is installed, and Python reads the
 views as the documentation shows.
@@ -323,21 +323,26 @@ def main():
         "leave-one-out at one site",
     )
 
-    # Two surveys of 2026: each survey's photographs identified, and imported with the survey's
-    # spreadsheet of fields and the individuals identified (new animals by the names given them
-    # in review, here synth's labels).
+    # Two surveys of 2026: each survey's photographs made into prints, identified, and imported
+    # with the survey's spreadsheet of fields and the individuals identified (new animals by the
+    # names given them in review, here synth's labels). The first survey's prints are synth's;
+    # the second's are extracted from its photographs, with the anchors a person clicks on the
+    # annotation page (here those of synth's print, which lies in the photograph's pixels).
     season = list(catalogued)
     for survey, (start, end) in SURVEYS.items():
         files = sorted(p for p, r in probes.items() if start <= day(r) <= end)
         folder = os.path.join(work, "surveys", survey)
         os.makedirs(folder)
         for name in files:
-            stem = name[: -len(".json")]
-            for extension in (".json", ".png"):
-                shutil.copy(
-                    os.path.join(work, "season", "probes", stem + extension),
-                    folder,
-                )
+            stem = os.path.join(work, "season", "probes", name[: -len(".json")])
+            shutil.copy(stem + ".png", folder)
+            if survey == "survey-1":
+                shutil.copy(stem + ".json", folder)
+                continue
+            with open(stem + ".json") as f:
+                anchors = " ".join("%r,%r" % tuple(point) for point in json.load(f)["anchors"])
+            photo = os.path.join(folder, os.path.basename(stem) + ".png")
+            run([tool, "extract", photo, "--anchors", anchors, "-o", folder], work)
         run(
             [tool, "identify", folder, "season.sqlite", "--top", "1", "--new-above", THRESHOLD]
             + ["--format", "csv", "-o", survey + ".csv"],
