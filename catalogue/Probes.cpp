@@ -36,6 +36,9 @@ Result<std::vector<ProbeSource>> listProbeManifest(const std::string& manifestPa
     constexpr std::array<std::string_view, 1> kRequired = {"path"};
     Result<Manifest> manifest = readManifest(manifestPath, kRequired);
     if (!manifest.value) return {std::nullopt, manifest.error};
+    if (manifest.value->rows.empty()) {
+        return {std::nullopt, files::quotedPath(manifestPath) + ": lists no probe"};
+    }
     const std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
     std::vector<ProbeSource> listed;
     for (std::size_t r = 0; r < manifest.value->rows.size(); ++r) {

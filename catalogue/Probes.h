@@ -45,7 +45,8 @@ std::vector<std::string> probeFiles(const std::vector<std::string>& paths);
 // The probes of a probe manifest: CSV with a "path" column, each path relative to the
 // manifest's folder, and any of the field columns an import's manifest takes (by the same
 // names and aliases); other columns are ignored. Refused with one line when the manifest
-// cannot be read, or a row's value does not parse ("MANIFEST: row 3: column side: ...").
+// cannot be read, lists no probe, or a row's value does not parse ("MANIFEST: row 3: column
+// side: ...").
 Result<std::vector<ProbeSource>> listProbeManifest(const std::string& manifestPath);
 
 // Reads the probes of `paths` (files or folders, as probeFiles takes them), then those of

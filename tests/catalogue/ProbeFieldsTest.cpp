@@ -83,6 +83,9 @@ TEST(ReadProbes, FieldsFromThePrintFileAndTheManifest) {
     std::ofstream(folder / "bad.csv") << "path,quality\np0.json,5\n";
     EXPECT_EQ(listProbeManifest(folder / "bad.csv").error,
               (folder / "bad.csv") + ": row 2: column quality: \"5\" is not a quality (1, 2 or 3)");
+    std::ofstream(folder / "header.csv") << "path,side\n";
+    EXPECT_EQ(listProbeManifest(folder / "header.csv").error,
+              (folder / "header.csv") + ": lists no probe");
     std::ofstream(folder / "nopath.csv") << "print,side\np0.json,left\n";
     EXPECT_EQ(listProbeManifest(folder / "nopath.csv").error,
               (folder / "nopath.csv") + ": the header has no \"path\" column");
