@@ -11,6 +11,7 @@
 
 #include "catalogue/AddPrint.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/EncounterFields.h"
 #include "catalogue/Names.h"
 #include "decisions/DuplicatePairs.h"
 #include "files/FileText.h"
@@ -30,8 +31,9 @@ using files::quotedPath;
 struct Placed {
     Decision decision;
     Print print;
-    std::optional<std::string> image;  // as the catalogue will keep it
-    std::string individual;            // the catalogue's name, or the new one
+    std::optional<std::string> image;   // as the catalogue will keep it
+    catalogue::EncounterFields fields;  // the print file's: when and where the probe was seen
+    std::string individual;             // the catalogue's name, or the new one
     std::string encounter;
     std::string note;
 };
@@ -155,6 +157,15 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
             report.faults.push_back(where + print.error);
             continue;
         }
+        // The survey's date, site and side go into the catalogue with the print, for the
+        // capture histories.
+        files::Result<catalogue::EncounterFields> fields =
+            catalogue::fieldsFromProperties(print.properties);
+        if (!fields.value) {
+            report.faults.push_back(where + quotedPath(printPath) + ": " + fields.error);
+            continue;
+        }
+        p.fields = std::move(*fields.value);
         p.print = std::move(*print.print);
         if (!print.image.empty()) {
             // readPrintFile has resolved it against the print file's folder already.
@@ -299,6 +310,7 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         e.path = p.encounter;
         e.image = p.image;
         e.print = p.print;
+        e.fields = p.fields;
         encounters.push_back(std::move(e));
         catalogue::ChangeItem item;
         item.individual = p.individual;
