@@ -13,6 +13,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/EncounterFields.h"
 #include "catalogue/Names.h"
+#include "catalogue/Probes.h"
 #include "decisions/DuplicatePairs.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
@@ -52,6 +53,14 @@ std::optional<std::string> probeFile(const std::string& probe, const fs::path& d
     const fs::path beside = decisionsFolder / named;
     if (fs::exists(fs::symlink_status(beside, ec))) return beside.string();
     return std::nullopt;
+}
+
+// The path as the file system has it, so that a probe named relatively in the decisions finds
+// its row of the probe manifest, which names it from the manifest's folder.
+fs::path identity(const fs::path& path) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? fs::absolute(path, ec).lexically_normal() : resolved;
 }
 
 // The print's bits, as a key: two probes of one print are one file given twice.
@@ -132,6 +141,18 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         return result.value ? std::move(*result.value) : Value{};
     };
 
+    std::map<fs::path, catalogue::EncounterFields> manifestFields;  // by identity()
+    if (options.probeManifest) {
+        files::Result<std::vector<catalogue::ProbeSource>> rows =
+            catalogue::listProbeManifest(*options.probeManifest);
+        if (!rows.value) {
+            report.faults.push_back(rows.error);
+            return report;
+        }
+        for (catalogue::ProbeSource& row : *rows.value)
+            manifestFields.emplace(identity(row.file), std::move(row.fields));
+    }
+
     std::vector<Placed> placed;
     std::map<std::string, std::size_t> prints;  // printKey -> index into placed
     for (const Decision& d : read.decisions) {
@@ -165,7 +186,16 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
             report.faults.push_back(where + quotedPath(printPath) + ": " + fields.error);
             continue;
         }
-        p.fields = std::move(*fields.value);
+        if (const auto row = manifestFields.find(identity(printPath));
+            row != manifestFields.end()) {
+            p.fields = row->second;
+        }
+        if (std::string conflict =
+                catalogue::fillFields(p.fields, *fields.value, "the manifest", "the print file");
+            !conflict.empty()) {
+            report.faults.push_back(where + quotedPath(printPath) + ": " + conflict);
+            continue;
+        }
         p.print = std::move(*print.print);
         if (!print.image.empty()) {
             // readPrintFile has resolved it against the print file's folder already.

@@ -234,6 +234,28 @@ TEST_F(ApplyFixture, AProbesFieldsComeIntoTheCatalogueWithIt) {
               "2026-07-01");
     EXPECT_EQ(catalogue::fieldText(all.at("Cleo/new-c.json").fields, catalogue::Field::Side), "");
 
+    // A probe manifest gives the fields its print file leaves empty, and must agree with it.
+    std::ofstream(scratch_ / "batch/fields.csv") << "path,locationID,side,quality\n"
+                                                 << "new-b.json,Gull Rock,right,3\n"
+                                                 << "new-a.json,,right,\n";
+    writeProbe("new-b", synthetic_.individuals[twice_], "x", {{"side", "right"}});
+    writeDecisions("batch/new-b.json,new,,Bo,kim,,\n");
+    ApplyOptions withManifest = options();
+    withManifest.probeManifest = scratch_ / "batch/fields.csv";
+    const ApplyReport listed = applyDecisions(catalogue(), decisions(), withManifest);
+    ASSERT_TRUE(listed.faults.empty()) << listed.faults.front();
+    const catalogue::EncounterFields bo = encounters().at("Bo/new-b.json").fields;
+    EXPECT_EQ(catalogue::fieldText(bo, catalogue::Field::Site), "Gull Rock");
+    EXPECT_EQ(catalogue::fieldText(bo, catalogue::Field::Side), "right");
+    EXPECT_EQ(catalogue::fieldText(bo, catalogue::Field::Quality), "3");
+    writeProbe("new-a", synthetic_.probes[0], "x", {{"side", "left"}});
+    writeDecisions("batch/new-a.json,new,,,kim,,\n");
+    const ApplyReport disagreeing = applyDecisions(catalogue(), decisions(), withManifest);
+    EXPECT_EQ(disagreeing.faults,
+              std::vector<std::string>{decisions() + ": row 1: " + (scratch_ / "batch/new-a.json") +
+                                       ": side is \"right\" in the manifest and \"left\" in the "
+                                       "print file"});
+
     writeProbe("new-a", synthetic_.probes[0], "x", {{"side", "up"}});
     writeDecisions("batch/new-a.json,new,,,kim,,\n");
     const std::string before = bytesOf(catalogue());

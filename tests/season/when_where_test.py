@@ -323,11 +323,13 @@ def main():
         "leave-one-out at one site",
     )
 
-    # Two surveys of 2026: each survey's photographs made into prints, identified, and imported
-    # with the survey's spreadsheet of fields and the individuals identified (new animals by the
-    # names given them in review, here synth's labels). The first survey's prints are synth's;
-    # the second's are extracted from its photographs, with the anchors a person clicks on the
-    # annotation page (here those of synth's print, which lies in the photograph's pixels).
+    # Two surveys of 2026, brought in the two ways a researcher has. The first: its prints and
+    # a spreadsheet of their fields (a probe manifest), identified, decided as the review page
+    # exports decisions (new animals named, here by synth's labels), and applied with the same
+    # manifest. The second: its photographs made into prints by extract, with the anchors a
+    # person clicks on the annotation page (here synth's print's, which lie in the photograph's
+    # pixels), identified, and imported with a manifest of the survey's fields and the
+    # individuals identified.
     season = list(catalogued)
     for survey, (start, end) in SURVEYS.items():
         files = sorted(p for p, r in probes.items() if start <= day(r) <= end)
@@ -343,23 +345,54 @@ def main():
                 anchors = " ".join("%r,%r" % tuple(point) for point in json.load(f)["anchors"])
             photo = os.path.join(folder, os.path.basename(stem) + ".png")
             run([tool, "extract", photo, "--anchors", anchors, "-o", folder], work)
+        fields = os.path.join(folder, "fields.csv")
+        write_csv(fields, ["path"] + FIELDS, [[n] + [probes[n][f] for f in FIELDS] for n in files])
+        probes_named = ["--probe-manifest", fields] if survey == "survey-1" else [folder]
         run(
-            [tool, "identify", folder, "season.sqlite", "--top", "1", "--new-above", THRESHOLD]
-            + ["--format", "csv", "-o", survey + ".csv"],
+            [tool, "identify"]
+            + probes_named
+            + ["season.sqlite", "--top", "1"]
+            + ["--new-above", THRESHOLD, "--format", "csv", "-o", survey + ".csv"],
             work,
         )
         decided = {
             os.path.basename(r["probe"]): r for r in read_csv(os.path.join(work, survey + ".csv"))
         }
-        rows = []
+        decisions, rows = [], []
         for name in files:
             known = probes[name]["individual"] in {r["individual"] for r in season}
             decision = decided[name]
             check.equal(decision["decision"], "match" if known else "new", survey + "/" + name)
             individual = decision["individual"] if known else probes[name]["individual"]
             check.equal(individual, probes[name]["individual"], survey + "/" + name + "'s animal")
+            decisions.append(
+                [decision["probe"], decision["decision"]]
+                + ([individual, ""] if known else ["", individual])
+            )
             rows.append([survey + "/" + name, individual] + [probes[name][f] for f in FIELDS])
-            season.append(dict(probes[name], path=survey + "/" + name, individual=individual))
+            path = individual + "/" + name if survey == "survey-1" else survey + "/" + name
+            season.append(dict(probes[name], path=path, individual=individual))
+        if survey == "survey-1":
+            write_csv(
+                os.path.join(work, survey + "-decisions.csv"),
+                ["probe", "decision", "individual", "name"],
+                decisions,
+            )
+            applied = run(
+                [tool, "catalogue", "apply", "season.sqlite", survey + "-decisions.csv"]
+                + ["--probe-manifest", fields, "--by", "kim"],
+                work,
+            )
+            # Each new animal once in this survey, so that each is one named new individual.
+            new = [d[3] for d in decisions if d[1] == "new"]
+            check.equal(len(set(new)), len(new), survey + ": each new animal seen once")
+            check.equal(
+                applied.stderr.splitlines()[-1],
+                "applied: %d matches, %d new individual%s, 0 pending"
+                % (len(files) - len(new), len(new), "" if len(new) == 1 else "s"),
+                survey,
+            )
+            continue
         write_csv(
             os.path.join(work, survey + "-manifest.csv"), ["path", "individual"] + FIELDS, rows
         )
