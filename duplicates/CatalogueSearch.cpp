@@ -6,7 +6,7 @@ namespace trel::duplicates {
 
 CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSettings& settings,
                                 const catalogue::References& references,
-                                const DuplicateOptions& options) {
+                                const DuplicateOptions& options, const std::string& scope) {
     const identify::Gallery gallery{references.views(), references.individualOf,
                                     references.individuals.size()};
     CatalogueSearch search;
@@ -19,7 +19,7 @@ CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSet
         const catalogue::Encounter& a = references.encounters[p.a];
         const catalogue::Encounter& b = references.encounters[p.b];
         search.rows.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA,
-                               p.pairsAB, p.pairsBA});
+                               p.pairsAB, p.pairsBA, scope});
     }
     sortRows(search.rows);
     return search;

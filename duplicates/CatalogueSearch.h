@@ -3,6 +3,7 @@
 // they are written out. Call from one thread at a time per Identifier.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "catalogue/References.h"
@@ -19,10 +20,12 @@ struct CatalogueSearch {
     PartStamp stamp;                 // which part of which search this is (DuplicateRows.h)
 };
 
-// Searches `references` under `options`. A stopped search names no rows: the rows not searched
-// own pairs of their own, so what was found is not the answer.
+// Searches `references` under `options`; every row states `scope`, the scope that the
+// references were kept to (catalogue::Scope's text). A stopped search names no rows: the rows
+// not searched own pairs of their own, so what was found is not the answer.
 CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSettings& settings,
                                 const catalogue::References& references,
-                                const DuplicateOptions& options);
+                                const DuplicateOptions& options,
+                                const std::string& scope = catalogue::kAllEncounters);
 
 }  // namespace trel::duplicates

@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -639,14 +640,20 @@ TEST_F(CatalogueTool, NewAboveDecidesBetweenAMatchAndANewIndividual) {
         identify(catalogueFile, {"--format", "tsv", "--top", "2", "--new-above", "5"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
-    EXPECT_EQ(out[0], "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision");
+    EXPECT_EQ(out[0],
+              "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision\tdate\tsite\tside\t"
+              "scope");
     ASSERT_EQ(out.size(), 1 + 2 * probes_.size());
     // The decision stands on each probe's first row, as the margin does.
     for (std::size_t i = 1; i < out.size(); ++i) {
         const bool unrelated = i > 2 * (probes_.size() - 1);
         const bool first = i % 2 == 1;
-        const std::string decision = out[i].substr(out[i].rfind('\t') + 1);
-        EXPECT_EQ(decision, !first ? "" : unrelated ? "new" : "match") << out[i];
+        std::vector<std::string> fields;  // no name here holds a tab, so none is quoted
+        std::stringstream row(out[i]);
+        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+        if (out[i].ends_with('\t')) fields.emplace_back();
+        ASSERT_EQ(fields.size(), 12u) << out[i];
+        EXPECT_EQ(fields[7], !first ? "" : unrelated ? "new" : "match") << out[i];
     }
 }
 
