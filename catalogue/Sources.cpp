@@ -142,7 +142,7 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
                                        row[columns["individual"]], row[columns["path"]]);
         std::vector<std::pair<std::string, std::string>> fieldCells;
         for (const auto& [name, index] : columns) {
-            if (name == "path" || name == "individual") continue;
+            if (name == "path" || name == "individual" || name == kScopeColumn) continue;
             if (fieldForColumn(name)) {
                 fieldCells.emplace_back(name, row[index]);
             } else if (row[index].empty()) {

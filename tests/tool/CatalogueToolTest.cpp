@@ -149,6 +149,23 @@ protected:
         return catalogueFile;
     }
 
+    // The catalogue with a side on every encounter: the first probe's own individual is seen
+    // from the right only, every other from the left. Returns the file and its encounters.
+    std::pair<std::string, std::vector<Encounter>> sidedCatalogue() {
+        const std::vector<Encounter> all = encountersOf(importInto(file("all.sqlite")));
+        std::string manifest = files::csvRecord({"path", "individual", "side"});
+        for (const Encounter& e : all) {
+            manifest += files::csvRecord(
+                {e.path, e.individual, e.individual == truth_[0] ? "right" : "left"});
+        }
+        std::ofstream(file("sides.csv")) << manifest;
+        const std::string catalogueFile = file("sides.sqlite");
+        const ToolRun run = runWith({"catalogue", "import", source().string(), "-o",
+                                     catalogueFile, "--manifest", file("sides.csv")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return {catalogueFile, all};
+    }
+
     ToolRun identify(const std::string& catalogue, std::vector<std::string> options) {
         std::vector<std::string> args = {"identify"};
         args.insert(args.end(), probes_.begin(), probes_.end());
@@ -518,19 +535,7 @@ TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) 
 }
 
 TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
-    // The probe's own individual is seen from the right only; every other from the left.
-    const std::vector<Encounter> all = encountersOf(importInto(file("all.sqlite")));
-    std::string manifest = files::csvRecord({"path", "individual", "side"});
-    for (const Encounter& e : all) {
-        manifest +=
-            files::csvRecord({e.path, e.individual, e.individual == truth_[0] ? "right" : "left"});
-    }
-    std::ofstream(file("sides.csv")) << manifest;
-    const std::string catalogueFile = file("sides.sqlite");
-    ASSERT_EQ(runWith({"catalogue", "import", source().string(), "-o", catalogueFile, "--manifest",
-                       file("sides.csv")})
-                  .status,
-              0);
+    const auto [catalogueFile, all] = sidedCatalogue();
     auto individualsRanked = [&](std::vector<std::string> options) {
         std::vector<std::string> args = {"identify", probes_[0], catalogueFile, "--top",    "0",
                                          "--format", "csv",      "--by",        "encounter"};
@@ -585,6 +590,98 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err,
               catalogueFile + ": no encounter is where side=dorsal; nothing to compare against\n");
+}
+
+// Every file states the scope on every row (a spreadsheet's sheet or a script's filter keeps no
+// line above), the same way with a scope or without; and our own readers still read them:
+// review and apply identify's rows, review the duplicates', import the export's manifest.
+TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt) {
+    const auto [catalogueFile, all] = sidedCatalogue();
+    const std::vector<std::string> left = {"--where", "side=left"};
+    for (const auto& [scope, where] :
+         {std::pair{"all encounters", std::vector<std::string>{}}, std::pair{"where side=left", left}}) {
+        SCOPED_TRACE(scope);
+        auto run = [&, &where = where](std::vector<std::string> args) {
+            args.insert(args.end(), where.begin(), where.end());
+            const ToolRun ran = runWith(args);
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            return ran;
+        };
+        // identify: the candidate's side beside its scope.
+        const std::string results = file("results.csv");
+        run({"identify", probes_[0], catalogueFile, "--format", "csv", "--top", "0", "--new-above",
+             "5", "-o", results});
+        const std::vector<CsvRow> rows = csvRows(readBytes(results));
+        ASSERT_GE(rows.size(), 2u);
+        const CsvRow& header = rows[0];
+        EXPECT_EQ(std::vector<std::string>(header.end() - 4, header.end()),
+                  (std::vector<std::string>{"date", "site", "side", "scope"}));
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].back(), scope);
+            EXPECT_EQ(rows[i][header.size() - 2], rows[i][2] == truth_[0] ? "right" : "left");
+        }
+        for (const std::string& line :
+             lines(run({"identify", probes_[0], catalogueFile, "--format", "jsonl"}).out)) {
+            EXPECT_EQ(nlohmann::json::parse(line).at("scope"), scope) << line;
+        }
+        const ToolRun reviewed =
+            runWith({"review", results, "-o", file("site"), "--catalogue", catalogueFile});
+        EXPECT_EQ(reviewed.status, 0) << reviewed.err;
+        fs::remove_all(root_ / "site");
+        const ToolRun applied = runWith({"catalogue", "apply", catalogueFile, results, "--dry-run"});
+        EXPECT_EQ(applied.status, 0) << applied.err;
+
+        // duplicates: every row of a file, the table's line above its rows.
+        const std::string pairs = file("pairs.csv");
+        run({"duplicates", catalogueFile, "--below", "1e300", "--format", "csv", "-o", pairs});
+        const std::vector<CsvRow> found = csvRows(readBytes(pairs));
+        ASSERT_GE(found.size(), 2u);
+        EXPECT_EQ(found[0].back(), "scope");
+        for (std::size_t i = 1; i < found.size(); ++i) EXPECT_EQ(found[i].back(), scope);
+        const std::string firstLine =
+            lines(run({"duplicates", catalogueFile, "--below", "1e300"}).out).at(0);
+        EXPECT_EQ(firstLine.starts_with("encounter_a"), where.empty()) << firstLine;
+        const ToolRun pairsReviewed =
+            runWith({"review", pairs, "-o", file("site"), "--catalogue", catalogueFile});
+        EXPECT_EQ(pairsReviewed.status, 0) << pairsReviewed.err;
+        fs::remove_all(root_ / "site");
+
+        // export: the manifest states it, and imports again as it was, the scope passed over.
+        const fs::path exported = root_ / "exported";
+        run({"catalogue", "export", catalogueFile, "-o", exported.string()});
+        const std::vector<CsvRow> manifest = csvRows(readBytes(exported / "manifest.csv"));
+        ASSERT_GE(manifest.size(), 2u);
+        EXPECT_EQ(manifest[0].back(), "scope");
+        for (std::size_t i = 1; i < manifest.size(); ++i) EXPECT_EQ(manifest[i].back(), scope);
+        const std::string again = file("again.sqlite");
+        EXPECT_EQ(runWith({"catalogue", "import", exported.string(), "-o", again, "--manifest",
+                           (exported / "manifest.csv").string()})
+                      .status,
+                  0);
+        std::vector<Encounter> kept = all;
+        if (!where.empty()) {
+            std::erase_if(kept, [&](const Encounter& e) { return e.individual == truth_[0]; });
+        }
+        std::vector<Encounter> back = encountersOf(again);
+        for (Encounter& e : back) e.image.reset();  // the copies' own paths, not the originals'
+        for (Encounter& e : kept) e.image.reset();
+        const std::vector<Encounter> sided = encountersOf(catalogueFile);
+        for (Encounter& e : kept) {
+            e.fields = std::find_if(sided.begin(), sided.end(), [&](const Encounter& s) {
+                           return s.path == e.path;
+                       })->fields;
+        }
+        expectSameEncounters(back, kept);
+        fs::remove_all(exported);
+        fs::remove(again);
+    }
+    // A metadata key cannot take the name of the scope's column, which import passes over.
+    const ToolRun meta = runWith({"catalogue", "add", catalogueFile, probes_[1], "--individual",
+                                  truth_[1], "--meta", "scope=all", "--as", "x/1.json"});
+    EXPECT_EQ(meta.status, 2);
+    EXPECT_NE(meta.err.find("\"scope\" is the column of an export's scope, not a metadata key"),
+              std::string::npos)
+        << meta.err;
 }
 
 // By individual unless asked otherwise: a catalogue of several encounters per individual ranked
