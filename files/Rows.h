@@ -11,9 +11,9 @@
 //           UTF-8, which xlsx cannot hold, as quotedPath shows it
 // A listing declares its columns once, as a list of Column: name, alignment, the Cell a row
 // gives and which formats show it; how a Cell looks is the format's business, so a format is
-// added without touching any list of columns, and a column is added as one line of its list. Writers are not shared
-// between threads. The table, the JSON array and the workbook are written at finish, the rest
-// row by row.
+// added without touching any list of columns, and a column is added as one line of its list.
+// Writers are not shared between threads. The table, the JSON array and the workbook are written at
+// finish, the rest row by row.
 #pragma once
 
 #include <cstddef>

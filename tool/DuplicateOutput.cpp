@@ -17,7 +17,8 @@ std::string writeDuplicates(std::ostream& out, DuplicateFormat format,
     // The names as they are in JSON too, each byte that is not UTF-8 replaced.
     files::RowWriter<duplicates::DuplicateRow> writer(out, format, duplicates::duplicateColumns(),
                                                       files::JsonNames::Replaced);
-    if (format == DuplicateFormat::Table && scope != catalogue::kAllEncounters) out << scope << '\n';
+    if (format == DuplicateFormat::Table && scope != catalogue::kAllEncounters)
+        out << scope << '\n';
     writer.header();
     for (const duplicates::DuplicateRow& row : rows) writer.row(row);
     writer.finish();

@@ -148,7 +148,8 @@ int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::os
     // The parts' rows state their scope; parts without a row leave it unknown, and nothing to
     // be mistaken.
     const std::string scope = merged.rows->empty() ? "" : merged.rows->front().scope;
-    const std::string failure = writeDuplicates(destination->stream(), *format, *merged.rows, scope);
+    const std::string failure =
+        writeDuplicates(destination->stream(), *format, *merged.rows, scope);
     if (!destination->commit(err, failure)) return kExitBadInput;
     err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs";
     if (!scope.empty() && scope != catalogue::kAllEncounters) err << "; " << scope;

@@ -15,8 +15,8 @@ using nlohmann::ordered_json;
 
 namespace {
 // The keys that the document states once, for all of its rows.
-const std::initializer_list<std::string_view> kOnceInDocument = {
-    files::result_column::kProbe, files::result_column::kScope};
+const std::initializer_list<std::string_view> kOnceInDocument = {files::result_column::kProbe,
+                                                                 files::result_column::kScope};
 }  // namespace
 
 RankingOutput::RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove,
@@ -32,12 +32,13 @@ void RankingOutput::begin(const std::string& catalogue, const catalogue::Referen
     scope_ = scope;
     if (format_ == OutputFormat::Json) {
         out_ << "{\n  \"catalogue\": " << ordered_json(files::utf8OrQuoted(catalogue)).dump()
-             << ",\n  \"scope\": " << ordered_json(scope).dump()
+             << ",\n  \"scope\": " << ordered_json(files::utf8OrQuoted(scope)).dump()
              << ",\n  \"references\": " << references.encounters.size()
              << ",\n  \"individuals\": " << references.individuals.size()
              << ",\n  \"skipped\": " << references.skipped.size() << ",\n  \"probes\": [";
     } else {
-        if (format_ == OutputFormat::Table && scope != catalogue::kAllEncounters) out_ << scope << '\n';
+        if (format_ == OutputFormat::Table && scope != catalogue::kAllEncounters)
+            out_ << scope << '\n';
         rows_.header();
     }
     out_.flush();
@@ -79,7 +80,8 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
                                    catalogue::fieldText(fields, catalogue::Field::Side),
                                    scope_};
         if (document) {
-            out_ << (i == 0 ? "\n      " : ",\n      ") << rows_.object(row, kOnceInDocument).dump();
+            out_ << (i == 0 ? "\n      " : ",\n      ")
+                 << rows_.object(row, kOnceInDocument).dump();
         } else {
             rows_.row(row);
         }
@@ -95,7 +97,8 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
         row.looksLike = probeNames[lookAlikes[i].probe];
         row.scope = scope_;
         if (document) {
-            out_ << (i == 0 ? "\n      " : ",\n      ") << rows_.object(row, kOnceInDocument).dump();
+            out_ << (i == 0 ? "\n      " : ",\n      ")
+                 << rows_.object(row, kOnceInDocument).dump();
         } else {
             rows_.row(row);
         }

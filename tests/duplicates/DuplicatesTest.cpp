@@ -385,9 +385,8 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
          "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
          "scope"},
         {"without the scope",
-         line +
-             "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,"
-             "pairs_ba\na,A,b,B,1,2,5,5\n",
+         line + "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,"
+                "pairs_ba\na,A,b,B,1,2,5,5\n",
          "part.csv: not a part of a duplicate search: the header must be "
          "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
          "scope"},

@@ -194,9 +194,21 @@ TEST_F(Workbook, ACellTooLongFailsItWholeAndWritesNothing) {
 // the candidate's fields and the scope on every row; the table shows the date as its day, the
 // fields only where a row has one, and no scope column.
 TEST(Results, ColumnsOfTheResults) {
-    ResultRow best{"p.json", 1,       "Ana",        "Ana/e.json", 0.25,
-                   false,    12,      480.5,        "match",      {1002, 3004},
-                   {},       "2024-05-01T23:10-03:00", "North, reef", "left", "where side=left"};
+    ResultRow best{"p.json",
+                   1,
+                   "Ana",
+                   "Ana/e.json",
+                   0.25,
+                   false,
+                   12,
+                   480.5,
+                   "match",
+                   {1002, 3004},
+                   {},
+                   "2024-05-01T23:10-03:00",
+                   "North, reef",
+                   "left",
+                   "where side=left"};
     ResultRow late{"p.json", 2, "Bo", "Bo/e.json", std::nan(""), true, 0, {}, "match", {}};
     late.scope = best.scope;
     const auto written = [&](RowFormat format, bool decision, std::vector<const ResultRow*> rows) {
@@ -220,13 +232,14 @@ TEST(Results, ColumnsOfTheResults) {
               "{\"probe\":\"p.json\",\"rank\":2,\"individual\":\"Bo\",\"encounter\":\"Bo/e.json\","
               "\"score\":null,\"timedOut\":true,\"pairs\":0,\"margin\":null,\"date\":null,"
               "\"site\":null,\"side\":null,\"scope\":\"where side=left\",\"pairCodes\":[]}\n");
-    EXPECT_EQ(written(RowFormat::Table, false, {&best, &late}),
-              "probe   rank  individual  encounter       score  pairs  margin  date        site  "
-              "       side\n"
-              "p.json     1  Ana         Ana/e.json     0.2500     12   480.5  2024-05-01  North, "
-              "reef  left\n"
-              "p.json     2  Bo          Bo/e.json   timed out      0                               "
-              "        \n");
+    EXPECT_EQ(
+        written(RowFormat::Table, false, {&best, &late}),
+        "probe   rank  individual  encounter       score  pairs  margin  date        site  "
+        "       side\n"
+        "p.json     1  Ana         Ana/e.json     0.2500     12   480.5  2024-05-01  North, "
+        "reef  left\n"
+        "p.json     2  Bo          Bo/e.json   timed out      0                               "
+        "        \n");
     EXPECT_EQ(written(RowFormat::Table, false, {&late}),
               "probe   rank  individual  encounter      score  pairs  margin\n"
               "p.json     2  Bo          Bo/e.json  timed out      0        \n");

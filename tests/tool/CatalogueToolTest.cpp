@@ -160,8 +160,8 @@ protected:
         }
         std::ofstream(file("sides.csv")) << manifest;
         const std::string catalogueFile = file("sides.sqlite");
-        const ToolRun run = runWith({"catalogue", "import", source().string(), "-o",
-                                     catalogueFile, "--manifest", file("sides.csv")});
+        const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile,
+                                     "--manifest", file("sides.csv")});
         EXPECT_EQ(run.status, 0) << run.err;
         return {catalogueFile, all};
     }
@@ -598,8 +598,8 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
 TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt) {
     const auto [catalogueFile, all] = sidedCatalogue();
     const std::vector<std::string> left = {"--where", "side=left"};
-    for (const auto& [scope, where] :
-         {std::pair{"all encounters", std::vector<std::string>{}}, std::pair{"where side=left", left}}) {
+    for (const auto& [scope, where] : {std::pair{"all encounters", std::vector<std::string>{}},
+                                       std::pair{"where side=left", left}}) {
         SCOPED_TRACE(scope);
         auto run = [&, &where = where](std::vector<std::string> args) {
             args.insert(args.end(), where.begin(), where.end());
@@ -624,11 +624,19 @@ TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt)
              lines(run({"identify", probes_[0], catalogueFile, "--format", "jsonl"}).out)) {
             EXPECT_EQ(nlohmann::json::parse(line).at("scope"), scope) << line;
         }
+        // The document states it once, not in each of its rows.
+        const auto document =
+            nlohmann::json::parse(run({"identify", probes_[0], catalogueFile, "--json"}).out);
+        EXPECT_EQ(document.at("scope"), scope);
+        for (const auto& candidate : document.at("probes").at(0).at("ranking")) {
+            EXPECT_TRUE(candidate.contains("side") && !candidate.contains("scope")) << candidate;
+        }
         const ToolRun reviewed =
             runWith({"review", results, "-o", file("site"), "--catalogue", catalogueFile});
         EXPECT_EQ(reviewed.status, 0) << reviewed.err;
         fs::remove_all(root_ / "site");
-        const ToolRun applied = runWith({"catalogue", "apply", catalogueFile, results, "--dry-run"});
+        const ToolRun applied =
+            runWith({"catalogue", "apply", catalogueFile, results, "--dry-run"});
         EXPECT_EQ(applied.status, 0) << applied.err;
 
         // duplicates: every row of a file, the table's line above its rows.
@@ -638,6 +646,10 @@ TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt)
         ASSERT_GE(found.size(), 2u);
         EXPECT_EQ(found[0].back(), "scope");
         for (std::size_t i = 1; i < found.size(); ++i) EXPECT_EQ(found[i].back(), scope);
+        for (const std::string& line : lines(
+                 run({"duplicates", catalogueFile, "--below", "1e300", "--format", "jsonl"}).out)) {
+            EXPECT_EQ(nlohmann::json::parse(line).at("scope"), scope) << line;
+        }
         const std::string firstLine =
             lines(run({"duplicates", catalogueFile, "--below", "1e300"}).out).at(0);
         EXPECT_EQ(firstLine.starts_with("encounter_a"), where.empty()) << firstLine;
@@ -737,9 +749,10 @@ TEST_F(CatalogueTool, NewAboveDecidesBetweenAMatchAndANewIndividual) {
         identify(catalogueFile, {"--format", "tsv", "--top", "2", "--new-above", "5"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
-    EXPECT_EQ(out[0],
-              "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision\tdate\tsite\tside\t"
-              "scope");
+    EXPECT_EQ(
+        out[0],
+        "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision\tdate\tsite\tside\t"
+        "scope");
     ASSERT_EQ(out.size(), 1 + 2 * probes_.size());
     // The decision stands on each probe's first row, as the margin does.
     for (std::size_t i = 1; i < out.size(); ++i) {

@@ -249,8 +249,7 @@ TEST(Identify, WithinBatchListsTheOtherProbeOfTheSameAnimal) {
         const std::vector<files::CsvRow> written = csvRows(byNewAbove.out);
         ASSERT_FALSE(written.empty());
         const std::size_t column = static_cast<std::size_t>(
-            std::find(written[0].begin(), written[0].end(), "looks_like") -
-            written[0].begin());
+            std::find(written[0].begin(), written[0].end(), "looks_like") - written[0].begin());
         ASSERT_LT(column, written[0].size());
         std::size_t found = 0;
         for (std::size_t i = 1; i < written.size(); ++i) {
