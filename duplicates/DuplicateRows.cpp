@@ -111,8 +111,8 @@ MergedRows mergeParts(const std::vector<NamedPart>& parts) {
     const NamedPart* scoped = nullptr;  // the first part with a row, which states the scope
     for (const NamedPart& part : parts) {
         for (const DuplicateRow& row : part.rows) {
-            // One scope for the whole search: a search of another scope may hold the same
-            // encounters, and so the same catalogue.
+            // One scope for the whole search: the catalogue's fingerprint does not tell apart two
+            // scopes that keep the same encounters.
             if (scoped == nullptr) scoped = &part;
             if (row.scope != scoped->rows.front().scope) {
                 return {std::nullopt, part.name + ": a part of another search than " +

@@ -63,8 +63,8 @@ struct MergedRows {
 
 // The union of the parts' rows, sorted. The parts must be the N shards of one search, each
 // once: one catalogue, one limit and settings, one scope, one N, every shard from 1 to N;
-// otherwise the merge is refused with one line naming the part. Shards of one search never share a
-// pair, so a pair in two parts, in either order, is refused too, naming both.
+// otherwise the merge is refused with one line naming the part. Shards of one search never
+// share a pair, so a pair in two parts, in either order, is refused too, naming both.
 MergedRows mergeParts(const std::vector<NamedPart>& parts);
 
 }  // namespace trel::duplicates

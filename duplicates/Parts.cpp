@@ -68,15 +68,17 @@ PartRead parsePart(std::string_view text, std::string_view fileName) {
     }
     text.remove_prefix(std::min(lineEnd + 1, text.size()));
     std::vector<std::string> header;
-    for (const auto& column : duplicateColumns()) header.push_back(column.name);
-    const std::string headerText = files::csvRecord(header);
+    std::string headerText;  // for the error line
+    for (const auto& column : duplicateColumns()) {
+        header.push_back(column.name);
+        headerText += (headerText.empty() ? "" : ",") + column.name;
+    }
     const files::Result<std::vector<files::CsvRow>> records = files::parseCsv(text, fileName);
     if (!records.value) return {std::nullopt, {}, records.error};
     if (records.value->empty() || records.value->front() != header) {
         return {std::nullopt,
                 {},
-                name + ": not a part of a duplicate search: the header must be " +
-                    headerText.substr(0, headerText.find_last_not_of("\r\n") + 1)};
+                name + ": not a part of a duplicate search: the header must be " + headerText};
     }
     std::vector<DuplicateRow> rows;
     for (std::size_t i = 1; i < records.value->size(); ++i) {

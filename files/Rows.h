@@ -12,8 +12,8 @@
 // A listing declares its columns once, as a list of Column: name, alignment, the Cell a row
 // gives and which formats show it; how a Cell looks is the format's business, so a format is
 // added without touching any list of columns, and a column is added as one line of its list.
-// Writers are not shared between threads. The table, the JSON array and the workbook are written at
-// finish, the rest row by row.
+// Writers are not shared between threads. The table, the JSON array and the workbook are
+// written at finish, the rest row by row.
 #pragma once
 
 #include <cstddef>
