@@ -585,6 +585,11 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
     EXPECT_NE(evaluated.out.find("scope             where side=left\n"), std::string::npos);
     const auto summary = nlohmann::json::parse(readBytes(root_ / "eval" / "summary.json"));
     EXPECT_EQ(summary.at("scope"), "where side=left");
+    for (const char* name : {"ranks.csv", "cmc.csv"}) {
+        const std::vector<CsvRow> rows = csvRows(readBytes(root_ / "eval" / name));
+        ASSERT_GE(rows.size(), 2u) << name;
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].back(), "where side=left");
+    }
 
     const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
     EXPECT_EQ(none.status, 2);

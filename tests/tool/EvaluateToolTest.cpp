@@ -58,14 +58,15 @@ TEST(Evaluate, WritesTheSummaryRanksCurveAndPicturesOfTheShippedSample) {
 
     const std::vector<std::string> ranks = lines(readFile(out.path() / "eval/ranks.csv"));
     ASSERT_EQ(ranks.size(), 4u);
-    EXPECT_EQ(ranks[0], "probe,individual,rank,score,best_wrong_individual,best_wrong_score");
+    EXPECT_EQ(ranks[0], "probe,individual,rank,score,best_wrong_individual,best_wrong_score,scope");
     EXPECT_TRUE(std::regex_match(
-        ranks[1], std::regex(".*probe-00\\.json,ind-113,1,[0-9.e-]+,ind-[0-9]+,[0-9.e+]+")))
+        ranks[1],
+        std::regex(".*probe-00\\.json,ind-113,1,[0-9.e-]+,ind-[0-9]+,[0-9.e+]+,all encounters")))
         << ranks[1];
     const std::vector<std::string> cmc = lines(readFile(out.path() / "eval/cmc.csv"));
     ASSERT_EQ(cmc.size(), 201u);
-    EXPECT_EQ(cmc[0], "k,rate");
-    EXPECT_EQ(cmc[1], "1,1");
+    EXPECT_EQ(cmc[0], "k,rate,scope");
+    EXPECT_EQ(cmc[1], "1,1,all encounters");
     for (const char* picture : {"cmc.svg", "scores.svg"}) {
         const test::SvgDocument svg(readFile(out.path() / "eval" / picture));
         EXPECT_TRUE(svg.wellFormed()) << picture;
@@ -204,7 +205,8 @@ TEST(Evaluate, NewAnimalsCountApartAndGiveBestWrongScores) {
     EXPECT_EQ(summary.at("false_acceptance"), 0.0);  // the new animal's best is far off
     const std::vector<std::string> ranks = lines(readFile(scratch.path() / "o/ranks.csv"));
     ASSERT_EQ(ranks.size(), 4u);
-    EXPECT_TRUE(std::regex_match(ranks[1], std::regex(".*probe-00\\.json,,,,ind-[0-9]+,[0-9.e+]+")))
+    EXPECT_TRUE(std::regex_match(
+        ranks[1], std::regex(".*probe-00\\.json,,,,ind-[0-9]+,[0-9.e+]+,all encounters")))
         << ranks[1];
 }
 
