@@ -601,7 +601,7 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
 // line above), the same way with a scope or without; and our own readers still read them:
 // review and apply identify's rows, review the duplicates', import the export's manifest.
 TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt) {
-    const auto [catalogueFile, all] = sidedCatalogue();
+    const std::string catalogueFile = sidedCatalogue().first;
     const std::vector<std::string> left = {"--where", "side=left"};
     for (const auto& [scope, where] : {std::pair{"all encounters", std::vector<std::string>{}},
                                        std::pair{"where side=left", left}}) {
@@ -675,19 +675,14 @@ TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt)
                            (exported / "manifest.csv").string()})
                       .status,
                   0);
-        std::vector<Encounter> kept = all;
+        std::vector<Encounter> kept = encountersOf(catalogueFile);
         if (!where.empty()) {
             std::erase_if(kept, [&](const Encounter& e) { return e.individual == truth_[0]; });
         }
         std::vector<Encounter> back = encountersOf(again);
-        for (Encounter& e : back) e.image.reset();  // the copies' own paths, not the originals'
+        // The photographs' paths start at another folder now.
+        for (Encounter& e : back) e.image.reset();
         for (Encounter& e : kept) e.image.reset();
-        const std::vector<Encounter> sided = encountersOf(catalogueFile);
-        for (Encounter& e : kept) {
-            e.fields = std::find_if(sided.begin(), sided.end(), [&](const Encounter& s) {
-                           return s.path == e.path;
-                       })->fields;
-        }
         expectSameEncounters(back, kept);
         fs::remove_all(exported);
         fs::remove(again);
