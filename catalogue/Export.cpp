@@ -100,8 +100,15 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
                                       ": cannot make the folder: " + ec.message()};
         }
         const std::string image = e.image ? imageFromEncounter(e.path, *e.image) : std::string();
+        // The fields in the print file too, so that the folder imports with them even without
+        // its manifest.
+        std::vector<files::PrintProperty> fields;
+        for (const Field field : kAllFields) {
+            std::string text = fieldText(e.fields, field);
+            if (!text.empty()) fields.emplace_back(std::string(fieldName(field)), std::move(text));
+        }
         if (std::optional<std::string> error =
-                files::writePrintFile(file.string(), e.print, image)) {
+                files::writePrintFile(file.string(), e.print, image, true, fields)) {
             return {std::nullopt, *error};
         }
     }

@@ -220,6 +220,18 @@ std::string Scope::sameProblem(const EncounterFields& probe) const {
     return "";
 }
 
+std::string Scope::sameKey(const EncounterFields& fields) const {
+    // No field's text holds a control character, so the unit separator cannot run two together.
+    std::string key;
+    for (const Field field : same_) key.append(fieldText(fields, field)).push_back('\x1f');
+    return key;
+}
+
+std::size_t SameGroups::of(const EncounterFields& fields) {
+    if (!scope_.sameProblem(fields).empty()) return kNone;
+    return numbers_.emplace(scope_.sameKey(fields), numbers_.size()).first->second;
+}
+
 std::string Scope::conditionText(const Condition& condition) {
     std::string text =
         std::string(fieldName(condition.field)) + std::string(operatorText(condition.comparison));

@@ -21,6 +21,7 @@
 #include "duplicates/Duplicates.h"
 #include "duplicates/Parts.h"
 #include "duplicates/Shards.h"
+#include "identify/Gallery.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
@@ -72,6 +73,10 @@ TEST(Shards, RowCostIsElementsTimesTheOtherIndividualsElements) {
     const std::vector<std::uint64_t> expected{5 * (4 + 10), 8 * (4 + 10), 4 * (5 + 8 + 10),
                                               10 * (5 + 8 + 4)};
     EXPECT_EQ(rowCosts(elements, individualOf), expected);
+    // In groups, a row costs the other individuals' elements of its own group alone.
+    const std::vector<std::size_t> groupOf{0, 1, 1, identify::kNoGroup};
+    EXPECT_EQ(rowCosts(elements, individualOf, groupOf),
+              (std::vector<std::uint64_t>{0, 8 * 4, 4 * 8, 0}));
 }
 
 TEST(Shards, EveryRowInOneShardAndTheCostsBalanced) {
@@ -210,6 +215,56 @@ TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
         }
         EXPECT_EQ(rows, c.gallery.prints.size()) << n;
         EXPECT_EQ(keys(merged), keys(whole.pairs)) << n << " shards";  // disjoint: no pair twice
+    }
+}
+
+// In groups (encounters of one side), only pairs within a group are compared: the pairs are the
+// whole search's within its groups, for every shard count, and the comparisons not made are not
+// counted.
+TEST(Duplicates, GroupsCompareOnlyThePairsWithinOne) {
+    Catalogue c;
+    identify::Identifier identifier(3);
+    DuplicateOptions options;
+    options.below = 150;
+    options.minPairs = 0;
+    const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+    const std::size_t n = c.gallery.prints.size();
+    for (std::size_t e = 0; e < n; ++e) c.gallery.groupOf.push_back(e % 3 == 0 ? 0 : 1);
+    c.gallery.groupOf[1] = identify::kNoGroup;
+    std::vector<DuplicatePair> expected;
+    for (const DuplicatePair& p : whole.pairs) {
+        if (c.gallery.groupOf[p.a] == c.gallery.groupOf[p.b] &&
+            c.gallery.groupOf[p.a] != identify::kNoGroup)
+            expected.push_back(p);
+    }
+    ASSERT_LT(expected.size(), whole.pairs.size());
+    ASSERT_FALSE(expected.empty());
+    // Each row's comparisons: the others of its group that show another individual.
+    std::size_t rowComparisons = 0;
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            rowComparisons += c.gallery.groupOf[a] != identify::kNoGroup &&
+                              c.gallery.groupOf[a] == c.gallery.groupOf[b] &&
+                              c.gallery.individualOf[a] != c.gallery.individualOf[b];
+        }
+    }
+    for (const std::size_t shards : {1u, 4u}) {
+        std::vector<DuplicatePair> merged;
+        std::size_t comparisons = 0;
+        for (std::size_t i = 0; i < shards; ++i) {
+            options.shard = {i, shards};
+            std::size_t total = 0;
+            options.progress = [&](std::size_t, std::size_t t) { total = t; };
+            const DuplicateSearch part =
+                findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+            merged.insert(merged.end(), part.pairs.begin(), part.pairs.end());
+            comparisons += part.comparisons;
+            EXPECT_EQ(total, part.comparisons) << "the progress ends at the comparisons made";
+        }
+        EXPECT_EQ(keys(merged), keys(expected)) << shards << " shards";
+        // The rows' comparisons, and one more for each direction found below the limit.
+        EXPECT_GT(comparisons, rowComparisons);
+        EXPECT_LE(comparisons, rowComparisons + 2 * expected.size());
     }
 }
 
