@@ -243,7 +243,7 @@ std::string Scope::conditionText(const Condition& condition) {
 }
 
 std::string Scope::text() const {
-    if (empty()) return "all encounters";
+    if (empty()) return kAllEncounters;
     std::vector<std::string> parts;
     for (const Condition& condition : conditions_) parts.push_back(conditionText(condition));
     for (const Field field : same_) parts.push_back("same " + std::string(fieldName(field)));

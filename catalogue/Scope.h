@@ -32,6 +32,9 @@
 
 namespace trel::catalogue {
 
+// The text of the scope of every encounter.
+inline constexpr const char* kAllEncounters = "all encounters";
+
 class Scope {
 public:
     // A condition's operator: =, >, >=, <, <= (in the order conditions are stated).

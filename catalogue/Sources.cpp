@@ -179,7 +179,10 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
         SourceFile source = sourceFile(fs::path(root) / table.cell(r, "path"),
                                        table.cell(r, "individual"), table.cell(r, "path"));
         for (const auto& [name, index] : table.columns) {
-            if (name == "path" || name == "individual" || fieldForColumn(name)) continue;
+            if (name == "path" || name == "individual" || name == kScopeColumn ||
+                fieldForColumn(name)) {
+                continue;
+            }
             if (row[index].empty()) continue;
             if (name == "image") {
                 source.encounter.image = row[index];
