@@ -255,4 +255,8 @@ std::string Scope::text() const {
     return text;
 }
 
+bool Scope::isStatement(std::string_view text) {
+    return text == kAllEncounters || text.starts_with("where ") || text.starts_with("same ");
+}
+
 }  // namespace trel::catalogue

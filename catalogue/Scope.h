@@ -83,6 +83,10 @@ public:
     // encounters".
     std::string text() const;
 
+    // Returns true iff `text` begins as text() does ("all encounters", "where ...", "same
+    // ..."), so that a reader can tell a stated scope from a person's words in such a column.
+    static bool isStatement(std::string_view text);
+
 private:
     struct Condition {
         Field field = Field::Date;

@@ -370,6 +370,8 @@ TEST_F(CatalogueTool, AFieldThatDoesNotParseRefusesTheImportNamingFileColumnAndV
         {"decimalLatitude", "91", "column decimalLatitude: \"91\""},
         {"side", "right, mostly", "column side: \"right, mostly\" is not a side"},
         {"quality", "4", "column quality: \"4\""},
+        // An export's scope column is passed over; a person's words in it are not lost unseen.
+        {"scope", "survey B", "column scope holds \"survey B\", not the scope an export states"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
