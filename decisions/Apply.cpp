@@ -33,7 +33,7 @@ struct Placed {
     Decision decision;
     Print print;
     std::optional<std::string> image;   // as the catalogue will keep it
-    catalogue::EncounterFields fields;  // the print file's: when and where the probe was seen
+    catalogue::EncounterFields fields;  // when and where the probe was seen, by whom, how well
     std::string individual;             // the catalogue's name, or the new one
     std::string encounter;
     std::string note;
