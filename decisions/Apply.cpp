@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -15,6 +16,7 @@
 #include "catalogue/Names.h"
 #include "catalogue/Probes.h"
 #include "decisions/DuplicatePairs.h"
+#include "files/Counted.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
@@ -74,8 +76,19 @@ std::string printKey(const Print& print) {
     return key;
 }
 
-std::string plural(std::size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+// The encounter path for a probe file of `fileName` under `individual`: INDIVIDUAL/FILE, or,
+// since cameras number their files afresh from survey to survey, the first of FILE-2, FILE-3,
+// ... (before the extension) that `taken` leaves free.
+std::string freeEncounterPath(const std::string& individual, const fs::path& fileName,
+                              const std::function<bool(const std::string&)>& taken) {
+    const std::string first = individual + "/" + fileName.string();
+    if (!taken(first)) return first;
+    const std::string stem = individual + "/" + fileName.stem().string() + "-";
+    const std::string extension = fileName.extension().string();
+    for (std::size_t n = 2;; ++n) {
+        std::string path = stem + std::to_string(n) + extension;
+        if (!taken(path)) return path;
+    }
 }
 
 }  // namespace
@@ -83,15 +96,15 @@ std::string plural(std::size_t count, const char* word) {
 // "3 matches, 2 new individuals (1 of them seen more than once, 3 encounters in all), 1 pending"
 std::string countsText(const ApplyReport& report) {
     if (report.duplicates) {
-        return plural(report.merged, "merge") + ", " + std::to_string(report.keptApart) +
+        return files::counted(report.merged, "merge") + ", " + std::to_string(report.keptApart) +
                " kept apart, " + std::to_string(report.pending) + " pending";
     }
     std::string text =
         std::to_string(report.matched) + (report.matched == 1 ? " match" : " matches");
-    text += ", " + plural(report.created, "new individual");
+    text += ", " + files::counted(report.created, "new individual");
     if (report.joined != 0) {
         text += " (" + std::to_string(report.joined) + " of them seen more than once, " +
-                plural(report.newEncounters, "encounter") + " in all)";
+                files::counted(report.newEncounters, "encounter") + " in all)";
     }
     return text + ", " + std::to_string(report.pending) + " pending";
 }
@@ -303,17 +316,11 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
     std::map<std::string, std::size_t> encountersOf;  // individual -> encounters in the batch
     std::set<std::string> paths;
     for (Placed& p : placed) {
-        const std::string where = file + ": row " + std::to_string(p.decision.row) + ": ";
-        p.encounter = p.individual + "/" + fs::path(p.decision.probe).filename().string();
-        if (lookup(catalogue.hasEncounter(p.encounter))) {
-            report.faults.push_back(where + "probe " + quotedPath(p.decision.probe) +
-                                    " would be encounter " + quotedPath(p.encounter) +
-                                    ", which is already in the catalogue");
-        } else if (!paths.insert(p.encounter).second) {
-            report.faults.push_back(where + "probe " + quotedPath(p.decision.probe) +
-                                    " would be encounter " + quotedPath(p.encounter) +
-                                    " a second time: two probe files of one name");
-        }
+        p.encounter = freeEncounterPath(
+            p.individual, fs::path(p.decision.probe).filename(), [&](const std::string& path) {
+                return paths.contains(path) || lookup(catalogue.hasEncounter(path));
+            });
+        paths.insert(p.encounter);
         ++encountersOf[p.individual];
     }
     if (!report.faults.empty()) {

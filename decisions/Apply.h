@@ -16,7 +16,8 @@
 //
 // A probe's print file named relatively is looked for from the current folder, then beside
 // the decisions file; its photograph is kept as import keeps one, relative to the catalogue's
-// import root. The encounter path is INDIVIDUAL/<the probe file's name>.
+// import root. The encounter path is INDIVIDUAL/<the probe file's name>, or where that is taken
+// (cameras number their files afresh each survey) the first free NAME-2.json, NAME-3.json, ...
 #pragma once
 
 #include <cstddef>

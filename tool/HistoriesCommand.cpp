@@ -79,7 +79,7 @@ int runHistories(const HistoriesCommandOptions& o, std::ostream& out, std::ostre
         return kExitBadInput;
     }
     out << histories::summaryText(written.value->histories) << '\n';
-    out << written.value->histories.scope << '\n';
+    out << "scope: " << written.value->histories.scope << '\n';
     if (written.value->zone) out << "detectors in " << written.value->zone->name() << '\n';
     out << "wrote";
     for (std::size_t i = 0; i < written.value->files.size(); ++i) {

@@ -205,6 +205,34 @@ TEST_F(ApplyFixture, NamesAlternateNamesAndNoJoiningWithoutAThreshold) {
     EXPECT_EQ(all.at("S02/new-c.json").individual, "S02");
 }
 
+// Cameras number their files afresh each survey: a second IMG_0001 of one animal, in the same
+// batch or a later one, is filed under the next free name, not refused.
+TEST_F(ApplyFixture, ACameraFileNameSeenAgainTakesTheNextFreeName) {
+    const std::string nell = nameOf(synthetic_.truth[known_[0]]);
+    for (std::size_t s = 0; s < 3; ++s) {
+        const fs::path survey = scratch_.path() / "batch" / ("survey-" + std::to_string(s));
+        fs::create_directories(survey);
+        ASSERT_EQ(files::writePrintFile((survey / "IMG_0001.json").string(),
+                                        synthetic_.probes[known_[s]], "", true),
+                  std::nullopt);
+    }
+    writeDecisions("batch/survey-0/IMG_0001.json,match," + nell +
+                   ",,,,\nbatch/survey-1/IMG_0001.json,match," + nell + ",,,,\n");
+    ASSERT_TRUE(applyDecisions(catalogue(), decisions(), options()).faults.empty());
+    writeDecisions("batch/survey-2/IMG_0001.json,match," + nell + ",,,,\n");
+    const ApplyReport later = applyDecisions(catalogue(), decisions(), options());
+    ASSERT_TRUE(later.faults.empty()) << later.faults.front();
+
+    const std::map<std::string, Encounter> all = encounters();
+    const std::vector<std::string> names = {"IMG_0001.json", "IMG_0001-2.json", "IMG_0001-3.json"};
+    for (std::size_t s = 0; s < names.size(); ++s) {
+        const Encounter& e = all.at(nell + "/" + names[s]);
+        EXPECT_EQ(e.individual, nell);
+        EXPECT_EQ(files::formatPrint(e.print), files::formatPrint(synthetic_.probes[known_[s]]))
+            << names[s];
+    }
+}
+
 // When and where a probe was seen, as its print file says, goes into the catalogue with it, so
 // that the season's captures count in its histories; a field that does not parse is a fault.
 TEST_F(ApplyFixture, AProbesFieldsComeIntoTheCatalogueWithIt) {

@@ -425,7 +425,7 @@ def main():
             + ["--where", "side=left", "--format", form, "-o", output],
             work,
         )
-        check.equal(written.stdout.splitlines()[:2], [truth.summary(), "where side=left"], form)
+        check.equal(written.stdout.splitlines()[:2], [truth.summary(), "scope: where side=left"], form)
     names = sorted(truth.counts)
     check.equal(
         data_lines(os.path.join(work, "h.inp")),

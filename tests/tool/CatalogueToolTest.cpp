@@ -427,8 +427,8 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
     EXPECT_EQ(run.err, fault +
                            "\nnew-animal/enc-0.json: the same print as encounter cara/enc-0.json, "
                            "imported all the same\n");
-    EXPECT_EQ(run.out, "imported 1 encounters into " + catalogueFile +
-                           "; 1 of them a print held twice; skipped 1 unusable print files\n");
+    EXPECT_EQ(run.out, "imported 1 encounter into " + catalogueFile +
+                           "; 1 of them a print held twice; skipped 1 unusable print file\n");
     EXPECT_EQ(encountersOf(catalogueFile).size(), 16u);
 }
 
