@@ -254,10 +254,12 @@ inline std::int32_t AlignmentScorer::pairEachScanned(const ReferenceIndex::Searc
     std::uint64_t* const masks = scanMasks_.data();
     std::int32_t* const within = scanWithin_.data();
     const double limit = searches.limit();
+    const AlignedElement* const elements = aligned_.data() + from;
+    index.scanDistancesOfEach<kWidth>(
+        stretch, [elements](std::size_t k) -> const Point& { return elements[k].center; }, limit,
+        distances, masks);
     std::size_t candidates = 0;
     for (std::size_t k = 0; k < stretch; ++k) {
-        const Point& c = aligned_[static_cast<std::size_t>(from) + k].center;
-        masks[k] = index.scanDistances<kWidth>(c, limit, distances + k * width);
         within[candidates] = static_cast<std::int32_t>(k);
         candidates += masks[k] != 0 ? 1 : 0;
     }

@@ -110,6 +110,12 @@ public:
     template <LaneWidth kWidth>
     [[gnu::always_inline]] std::uint64_t scanDistances(const Point& p, double limit,
                                                        double* d) const;
+    // scanDistances for the points centreOf(0 .. count - 1): their distances a row of
+    // scanCount() after another in d, their masks in masks[0 .. count - 1].
+    template <LaneWidth kWidth, class CentreOf>
+    [[gnu::always_inline]] void scanDistancesOfEach(std::size_t count, const CentreOf& centreOf,
+                                                    double limit, double* d,
+                                                    std::uint64_t* masks) const;
     template <class Compatible>
     [[gnu::always_inline]] std::int32_t scanDecision(std::uint64_t within, const double* d,
                                                      double limit, double ratioTestFactor,
@@ -588,6 +594,23 @@ inline std::uint64_t ReferenceIndex::scanDistances(const Point& p, double limit,
     }
 #endif
     return squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, d, kWidth);
+}
+
+template <LaneWidth kWidth, class CentreOf>
+inline void ReferenceIndex::scanDistancesOfEach(std::size_t count, const CentreOf& centreOf,
+                                                double limit, double* d,
+                                                std::uint64_t* masks) const {
+#if TREL_AVX_LANES
+    if constexpr (kWidth == LaneWidth::four) {
+        detail::squaredDistancesOfEachFours(xs_.data(), ys_.data(), xs_.size(), count, centreOf,
+                                            std::min(limit, kUnpaired), d, masks);
+        return;
+    }
+#endif
+    const std::size_t n = xs_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        masks[k] = scanDistances<kWidth>(centreOf(k), limit, d + k * n);
+    }
 }
 
 template <class Compatible>
