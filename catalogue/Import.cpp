@@ -27,13 +27,10 @@ public:
         // id is stale.
         static std::atomic<unsigned> imports{0};
         const fs::path path(target);
-        // Appended, not "." + std::string: GCC 12 at -O3 reports a false overlap in that form
-        // (-Wrestrict), which the benchmarks' build treats as an error.
-        std::string name = ".";
-        name += path.filename().string();
-        name +=
-            ".import-" + std::to_string(::getpid()) + "-" + std::to_string(imports.fetch_add(1));
-        temporary_ = (path.parent_path() / name).string();
+        temporary_ = (path.parent_path() /
+                      ("." + path.filename().string() + ".import-" + std::to_string(::getpid()) +
+                       "-" + std::to_string(imports.fetch_add(1))))
+                         .string();
         removeTemporary();
     }
     ~NewCatalogueFile() {

@@ -46,11 +46,7 @@ std::string patternProblem(std::string_view pattern) {
         if (numberWidth(field->inside)) {
             ++numbers;
         } else if (field->inside != "year") {
-            // Appended, not "{" + std::string(...): GCC 12 at -O3 reports a false overlap in
-            // that form (-Wrestrict), which the benchmarks' build treats as an error.
-            std::string problem = "{";
-            problem += field->inside;
-            return problem + "} is not {year}, {n} or {n:0W} (W digits)";
+            return "{" + std::string(field->inside) + "} is not {year}, {n} or {n:0W} (W digits)";
         }
         at = field->end;
     }
