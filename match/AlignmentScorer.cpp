@@ -68,6 +68,25 @@ private:
     const WindowSettings windows_;
 };
 
+// Appends the pair of probe element i (aligned as p) with entry r at squared distance d: to
+// out[*n] and the pairing's columns, *n counted up, r claimed by `pairing` in claimedIn. Returns
+// true iff another pair of the same pairing claimed r before.
+[[gnu::always_inline]] inline bool appendPair(std::int32_t i, const AlignedElement& p,
+                                              const ReferenceIndex::Entry& r, double d,
+                                              const PairAttributes::Columns& paired, MatchPair* out,
+                                              std::int32_t* n, std::uint64_t* claimedIn,
+                                              std::uint64_t pairing) {
+    const std::size_t k = static_cast<std::size_t>(*n);
+    paired.set(k, p, r, d);
+    out[k].probeIndex = i;  // and its distance when weighed
+    out[k].refIndex = r.index;
+    ++*n;
+    std::uint64_t& claim = claimedIn[static_cast<std::size_t>(r.index)];
+    const bool shared = claim == pairing;
+    claim = pairing;
+    return shared;
+}
+
 }  // namespace
 
 AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrint& probe,
@@ -223,16 +242,8 @@ inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t 
         const std::int32_t found = searches.find<kScan>(p.center, test, &best, hints[at]);
         if (found < 0) continue;
         hints[at] = found;
-        const ReferenceIndex::Entry& r = searches.entry(found);
-        const std::size_t k = static_cast<std::size_t>(n);
-        paired.set(k, p, r, best);
-        out[k].probeIndex = i;  // and its distance when weighed
-        out[k].refIndex = r.index;
-        ++n;
-
-        std::uint64_t& claim = claimedIn[static_cast<std::size_t>(r.index)];
-        duplicates |= claim == pairing;
-        claim = pairing;
+        duplicates |=
+            appendPair(i, p, searches.entry(found), best, paired, out, &n, claimedIn, pairing);
     }
     if (duplicates) duplicates_ = true;
     return n;
@@ -281,16 +292,8 @@ inline std::int32_t AlignmentScorer::pairEachScanned(const ReferenceIndex::Searc
             index.scanDecision(masks[k], distances + k * width, limit, factor, test, &best);
         if (found < 0) continue;
         hints[at] = found;
-        const ReferenceIndex::Entry& r = index.entry(found);
-        const std::size_t m = static_cast<std::size_t>(n);
-        paired.set(m, p, r, best);
-        out[m].probeIndex = i;  // and its distance when weighed
-        out[m].refIndex = r.index;
-        ++n;
-
-        std::uint64_t& claim = claimedIn[static_cast<std::size_t>(r.index)];
-        duplicates |= claim == pairing;
-        claim = pairing;
+        duplicates |=
+            appendPair(i, p, index.entry(found), best, paired, out, &n, claimedIn, pairing);
     }
     if (duplicates) duplicates_ = true;
     return n;
