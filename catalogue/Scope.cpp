@@ -243,7 +243,7 @@ std::string Scope::conditionText(const Condition& condition) {
 }
 
 std::string Scope::text() const {
-    if (empty()) return "all encounters";
+    if (empty()) return kAllEncounters;
     std::vector<std::string> parts;
     for (const Condition& condition : conditions_) parts.push_back(conditionText(condition));
     for (const Field field : same_) parts.push_back("same " + std::string(fieldName(field)));
@@ -253,6 +253,10 @@ std::string Scope::text() const {
         text += parts[i];
     }
     return text;
+}
+
+bool Scope::isStatement(std::string_view text) {
+    return text == kAllEncounters || text.starts_with("where ") || text.starts_with("same ");
 }
 
 }  // namespace trel::catalogue

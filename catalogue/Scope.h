@@ -32,6 +32,9 @@
 
 namespace trel::catalogue {
 
+// The text of the scope of every encounter.
+inline constexpr const char* kAllEncounters = "all encounters";
+
 class Scope {
 public:
     // A condition's operator: =, >, >=, <, <= (in the order conditions are stated).
@@ -79,6 +82,10 @@ public:
     // The canonical statement of the scope, such as "where side=left; same site", or "all
     // encounters".
     std::string text() const;
+
+    // Returns true iff `text` begins as text() does ("all encounters", "where ...", "same
+    // ..."), so that a reader can tell a stated scope from a person's words in such a column.
+    static bool isStatement(std::string_view text);
 
 private:
     struct Condition {

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/Scope.h"
 #include "files/Csv.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
@@ -181,6 +182,14 @@ Result<SourceListing> listManifest(const std::string& root, const std::string& m
         for (const auto& [name, index] : table.columns) {
             if (name == "path" || name == "individual" || fieldForColumn(name)) continue;
             if (row[index].empty()) continue;
+            // An export's statement of its scope is passed over; anything else in a column of
+            // that name is a person's, and dropping it unseen would lose it.
+            if (name == kScopeColumn) {
+                if (Scope::isStatement(row[index])) continue;
+                return {std::nullopt, where + ": column scope holds " + quotedValue(row[index]) +
+                                          ", not the scope an export states; rename the "
+                                          "column to keep it as metadata"};
+            }
             if (name == "image") {
                 source.encounter.image = row[index];
             } else {

@@ -75,8 +75,10 @@ Result<Manifest> readManifest(const std::string& manifestPath,
 
 // Lists the encounters a manifest names. The manifest is CSV with a header row holding the
 // columns "path" (relative to `root`, '/'-separated) and "individual"; an "image" column
-// gives the photograph's path, and every further column is metadata (an empty cell is no
-// value). Print files under `root` that the manifest does not name are counted in a note.
+// gives the photograph's path, a "scope" column (kScopeColumn) is passed over where it states
+// a scope as an export writes it (a row with other words in it is refused, not dropped), and
+// every further column is metadata (an empty cell is no value). Print files under `root` that
+// the manifest does not name are counted in a note.
 Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath);
 
 // Lists a JSON array of print file paths, in its order; relative paths start at the list's

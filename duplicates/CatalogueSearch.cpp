@@ -30,11 +30,12 @@ CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSet
     search.found = findDuplicates(identifier, settings, gallery, options);
     if (search.found.stopped()) return search;
     search.rows.reserve(search.found.pairs.size());
+    const std::string scope = same.text();
     for (const DuplicatePair& p : search.found.pairs) {
         const catalogue::Encounter& a = references.encounters[p.a];
         const catalogue::Encounter& b = references.encounters[p.b];
         search.rows.push_back({a.path, a.individual, b.path, b.individual, p.scoreAB, p.scoreBA,
-                               p.pairsAB, p.pairsBA});
+                               p.pairsAB, p.pairsBA, scope});
     }
     sortRows(search.rows);
     return search;

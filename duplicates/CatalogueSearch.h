@@ -3,6 +3,7 @@
 // they are written out. Call from one thread at a time per Identifier.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "catalogue/References.h"
@@ -22,8 +23,8 @@ struct CatalogueSearch {
 };
 
 // Searches `references` under `options`, comparing only encounters equal in `same`'s `--same`
-// fields. A stopped search names no rows: the rows not searched own pairs of their own, so
-// what was found is not the answer.
+// fields; every row states `same`'s text, the scope of the whole search. A stopped search names
+// no rows: the rows not searched own pairs of their own, so what was found is not the answer.
 CatalogueSearch searchCatalogue(identify::Identifier& identifier, const MatchSettings& settings,
                                 const catalogue::References& references,
                                 const DuplicateOptions& options, const catalogue::Scope& same = {});

@@ -108,7 +108,8 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     if (!options.shard.empty() && *format == DuplicateFormat::Csv) {
         destination->stream() << duplicates::partLine(result.stamp) << '\n';
     }
-    const std::string failure = writeDuplicates(destination->stream(), *format, rows);
+    const std::string failure =
+        writeDuplicates(destination->stream(), *format, rows, scope->text());
     if (!destination->commit(err, failure)) return kExitBadInput;
 
     const double seconds =
@@ -151,9 +152,15 @@ int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::os
         err << merged.error << '\n';
         return kExitBadInput;
     }
-    const std::string failure = writeDuplicates(destination->stream(), *format, *merged.rows);
+    // The parts' rows state their scope; parts without a row leave it unknown, and nothing to
+    // be mistaken.
+    const std::string scope = merged.rows->empty() ? "" : merged.rows->front().scope;
+    const std::string failure =
+        writeDuplicates(destination->stream(), *format, *merged.rows, scope);
     if (!destination->commit(err, failure)) return kExitBadInput;
-    err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs\n";
+    err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs";
+    if (!scope.empty() && scope != catalogue::kAllEncounters) err << "; " << scope;
+    err << '\n';
     return kExitSuccess;
 }
 

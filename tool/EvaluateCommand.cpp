@@ -143,7 +143,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     const std::vector<std::pair<std::string, std::string>> files{
         {"summary.json", evaluate::summaryJson(summary, context)},
         {"ranks.csv", evaluate::ranksCsv(results, context)},
-        {"cmc.csv", evaluate::cmcCsv(summary)},
+        {"cmc.csv", evaluate::cmcCsv(summary, context)},
         {"cmc.svg", plot::toSvg(evaluate::cmcChart(summary))},
         {"scores.svg", plot::toSvg(evaluate::scoresChart(summary))},
     };

@@ -309,6 +309,11 @@ TEST(DuplicateRows, WorseScoreFirstThenTheBetterThenTheNames) {
     EXPECT_EQ(order, (std::vector<std::string>{"ad", "cd", "ab", "bc", "ac", "ef", "xy"}));
 }
 
+DuplicateRow scoped(DuplicateRow row, std::string scope) {
+    row.scope = std::move(scope);
+    return row;
+}
+
 PartStamp stamp(std::size_t index, std::size_t count, std::string catalogue = "00aa",
                 std::string search = "below=1 mode=2") {
     return {Shard{index, count}, std::move(catalogue), std::move(search)};
@@ -354,6 +359,9 @@ TEST(DuplicateRows, MergeRefusesPartsThatAreNotTheShardsOfOneSearch) {
         {"a pair in two parts, reversed",
          {one, {"part-2.csv", stamp(1, 2), {row("b", "a", 3, 9)}}},
          "part-2.csv: the pair b, a is also in part-1.csv"},
+        {"another scope of the same encounters",
+         {one, {"p2.csv", stamp(1, 2), {scoped(row("a", "c", 2, 8), "where side=left")}}},
+         "p2.csv: a part of another search than part-1.csv: the scope \"where side=left\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,9 +408,12 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
     const std::string line = partLine(stamp(1, 2)) + "\n";
     const std::string header =
         line +
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
-    const PartRead part =
-        parsePart(header + "a.json,A,\"b,1.json\",B,0.1,inf,9,0\nc,C,d,D,nan,2,3,12\n", "part.csv");
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+        "scope\n";
+    const PartRead part = parsePart(header +
+                                        "a.json,A,\"b,1.json\",B,0.1,inf,9,0,where side=left\n"
+                                        "c,C,d,D,nan,2,3,12,where side=left\n",
+                                    "part.csv");
     ASSERT_TRUE(part.rows) << part.error;
     EXPECT_EQ(part.stamp.shard.index, 1u);
     EXPECT_EQ(part.stamp.catalogue, "00aa");
@@ -414,6 +425,7 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
     EXPECT_EQ((*part.rows)[0].pairsBA, 0);
     EXPECT_TRUE(std::isnan((*part.rows)[1].scoreAB));
     EXPECT_EQ((*part.rows)[1].pairsBA, 12);
+    EXPECT_EQ((*part.rows)[1].scope, "where side=left");
 
     const struct {
         const char* name;
@@ -425,20 +437,22 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
          "one, its first line \"# trel-compare duplicates part I/N; ...\")"},
         {"other header", line + "a,b\n",
          "part.csv: not a part of a duplicate search: the header must be "
-         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba"},
-        {"without the pairs",
-         line +
-             "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\na,A,b,B,1,2\n",
+         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+         "scope"},
+        {"without the scope",
+         line + "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,"
+                "pairs_ba\na,A,b,B,1,2,5,5\n",
          "part.csv: not a part of a duplicate search: the header must be "
-         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba"},
-        {"short row", header + "a,A,b,B,1,2,5\n", "part.csv: row 1: must have 8 fields, not 7"},
-        {"word for a score", header + "a,A,b,B,1,low,5,5\n",
+         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+         "scope"},
+        {"short row", header + "a,A,b,B,1,2,5\n", "part.csv: row 1: must have 9 fields, not 7"},
+        {"word for a score", header + "a,A,b,B,1,low,5,5,s\n",
          "part.csv: row 1: the scores must be numbers, inf or nan"},
-        {"negative pairs", header + "a,A,b,B,1,2,-1,5\n",
+        {"negative pairs", header + "a,A,b,B,1,2,-1,5,s\n",
          "part.csv: row 1: the pairs must be whole numbers from 0"},
-        {"fractional pairs", header + "a,A,b,B,1,2,5,5.5\n",
+        {"fractional pairs", header + "a,A,b,B,1,2,5,5.5,s\n",
          "part.csv: row 1: the pairs must be whole numbers from 0"},
-        {"empty pairs", header + "a,A,b,B,1,2,,5\n",
+        {"empty pairs", header + "a,A,b,B,1,2,,5,s\n",
          "part.csv: row 1: the pairs must be whole numbers from 0"},
     };
     for (const auto& c : refused) {
@@ -451,11 +465,12 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
 TEST(Parts, MergePartFilesJoinsTheFilesOrNamesTheOneThatCannotBeRead) {
     const test::ScratchFolder folder;
     const std::string header =
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+        "scope\n";
     std::ofstream(folder / "1.csv") << partLine(stamp(0, 2)) << "\n"
-                                    << header << "a,A,b,B,9,3,8,8\n";
+                                    << header << "a,A,b,B,9,3,8,8,all encounters\n";
     std::ofstream(folder / "2.csv") << partLine(stamp(1, 2)) << "\n"
-                                    << header << "c,C,d,D,1,4,8,8\n";
+                                    << header << "c,C,d,D,1,4,8,8,all encounters\n";
     const MergedRows merged = mergePartFiles({folder / "1.csv", folder / "2.csv"});
     ASSERT_TRUE(merged.rows) << merged.error;
     ASSERT_EQ(merged.rows->size(), 2u);

@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,8 @@ TEST_F(CatalogueTool, AFieldThatDoesNotParseRefusesTheImportNamingFileColumnAndV
         {"decimalLatitude", "91", "column decimalLatitude: \"91\""},
         {"side", "right, mostly", "column side: \"right, mostly\" is not a side"},
         {"quality", "4", "column quality: \"4\""},
+        // An export's scope column is passed over; a person's words in it are not lost unseen.
+        {"scope", "survey B", "column scope holds \"survey B\", not the scope an export states"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
@@ -601,11 +604,115 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
     EXPECT_NE(evaluated.out.find("scope             where side=left\n"), std::string::npos);
     const auto summary = nlohmann::json::parse(readBytes(root_ / "eval" / "summary.json"));
     EXPECT_EQ(summary.at("scope"), "where side=left");
+    for (const char* name : {"ranks.csv", "cmc.csv"}) {
+        const std::vector<CsvRow> rows = csvRows(readBytes(root_ / "eval" / name));
+        ASSERT_GE(rows.size(), 2u) << name;
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].back(), "where side=left");
+    }
 
     const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err,
               catalogueFile + ": no encounter is where side=dorsal; nothing to compare against\n");
+}
+
+// Every file states the scope on every row (a spreadsheet's sheet or a script's filter keeps no
+// line above), the same way with a scope or without; and our own readers still read them:
+// review and apply identify's rows, review the duplicates', import the export's manifest.
+TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt) {
+    const std::string catalogueFile = importWithSides("sides");
+    const std::vector<std::string> left = {"--where", "side=left"};
+    for (const auto& [scope, where] : {std::pair{"all encounters", std::vector<std::string>{}},
+                                       std::pair{"where side=left", left}}) {
+        SCOPED_TRACE(scope);
+        auto run = [&, &where = where](std::vector<std::string> args) {
+            args.insert(args.end(), where.begin(), where.end());
+            const ToolRun ran = runWith(args);
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            return ran;
+        };
+        // identify: the candidate's side beside its scope.
+        const std::string results = file("results.csv");
+        run({"identify", probes_[0], catalogueFile, "--format", "csv", "--top", "0", "--new-above",
+             "5", "-o", results});
+        const std::vector<CsvRow> rows = csvRows(readBytes(results));
+        ASSERT_GE(rows.size(), 2u);
+        const CsvRow& header = rows[0];
+        EXPECT_EQ(std::vector<std::string>(header.end() - 4, header.end()),
+                  (std::vector<std::string>{"date", "site", "side", "scope"}));
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].back(), scope);
+            EXPECT_EQ(rows[i][header.size() - 2], rows[i][2] == truth_[0] ? "right" : "left");
+        }
+        for (const std::string& line :
+             lines(run({"identify", probes_[0], catalogueFile, "--format", "jsonl"}).out)) {
+            EXPECT_EQ(nlohmann::json::parse(line).at("scope"), scope) << line;
+        }
+        // The document states it once, not in each of its rows.
+        const auto document =
+            nlohmann::json::parse(run({"identify", probes_[0], catalogueFile, "--json"}).out);
+        EXPECT_EQ(document.at("scope"), scope);
+        for (const auto& candidate : document.at("probes").at(0).at("ranking")) {
+            EXPECT_TRUE(candidate.contains("side") && !candidate.contains("scope")) << candidate;
+        }
+        const ToolRun reviewed =
+            runWith({"review", results, "-o", file("site"), "--catalogue", catalogueFile});
+        EXPECT_EQ(reviewed.status, 0) << reviewed.err;
+        fs::remove_all(root_ / "site");
+        const ToolRun applied =
+            runWith({"catalogue", "apply", catalogueFile, results, "--dry-run"});
+        EXPECT_EQ(applied.status, 0) << applied.err;
+
+        // duplicates: every row of a file, the table's line above its rows.
+        const std::string pairs = file("pairs.csv");
+        run({"duplicates", catalogueFile, "--below", "1e300", "--format", "csv", "-o", pairs});
+        const std::vector<CsvRow> found = csvRows(readBytes(pairs));
+        ASSERT_GE(found.size(), 2u);
+        EXPECT_EQ(found[0].back(), "scope");
+        for (std::size_t i = 1; i < found.size(); ++i) EXPECT_EQ(found[i].back(), scope);
+        for (const std::string& line : lines(
+                 run({"duplicates", catalogueFile, "--below", "1e300", "--format", "jsonl"}).out)) {
+            EXPECT_EQ(nlohmann::json::parse(line).at("scope"), scope) << line;
+        }
+        const std::string firstLine =
+            lines(run({"duplicates", catalogueFile, "--below", "1e300"}).out).at(0);
+        EXPECT_EQ(firstLine.starts_with("encounter_a"), where.empty()) << firstLine;
+        const ToolRun pairsReviewed =
+            runWith({"review", pairs, "-o", file("site"), "--catalogue", catalogueFile});
+        EXPECT_EQ(pairsReviewed.status, 0) << pairsReviewed.err;
+        fs::remove_all(root_ / "site");
+
+        // export: the manifest states it, and imports again as it was, the scope passed over.
+        const fs::path exported = root_ / "exported";
+        run({"catalogue", "export", catalogueFile, "-o", exported.string()});
+        const std::vector<CsvRow> manifest = csvRows(readBytes(exported / "manifest.csv"));
+        ASSERT_GE(manifest.size(), 2u);
+        EXPECT_EQ(manifest[0].back(), "scope");
+        for (std::size_t i = 1; i < manifest.size(); ++i) EXPECT_EQ(manifest[i].back(), scope);
+        const std::string again = file("again.sqlite");
+        EXPECT_EQ(runWith({"catalogue", "import", exported.string(), "-o", again, "--manifest",
+                           (exported / "manifest.csv").string()})
+                      .status,
+                  0);
+        std::vector<Encounter> kept = encountersOf(catalogueFile);
+        if (!where.empty()) {
+            std::erase_if(kept, [&](const Encounter& e) { return e.individual == truth_[0]; });
+        }
+        std::vector<Encounter> back = encountersOf(again);
+        // The photographs' paths start at another folder now.
+        for (Encounter& e : back) e.image.reset();
+        for (Encounter& e : kept) e.image.reset();
+        expectSameEncounters(back, kept);
+        fs::remove_all(exported);
+        fs::remove(again);
+    }
+    // A metadata key cannot take the name of the scope's column, which import passes over.
+    const ToolRun meta = runWith({"catalogue", "add", catalogueFile, probes_[1], "--individual",
+                                  truth_[1], "--meta", "scope=all", "--as", "x/1.json"});
+    EXPECT_EQ(meta.status, 2);
+    EXPECT_NE(meta.err.find("\"scope\" is the column of an export's scope, not a metadata key"),
+              std::string::npos)
+        << meta.err;
 }
 
 // `--same side` compares a probe only with the encounters of its own side, which its print file
@@ -701,9 +808,18 @@ TEST_F(CatalogueTool, SameSideScopesTheDuplicateSearchAndTheEvaluation) {
     EXPECT_NE(whole.out.find(truth_[0]), std::string::npos) << "paired across the sides";
     const ToolRun same = duplicates({"--same", "side"});
     ASSERT_EQ(same.status, 0) << same.err;
-    // The right side holds one individual: the pairs are those of the left side alone.
+    // The right side holds one individual: the pairs are those of the left side alone, each
+    // row stating its own scope.
     const ToolRun leftOnly = duplicates({"--where", "side=left"});
-    EXPECT_EQ(same.out, leftOnly.out);
+    std::vector<CsvRow> sameRows = csvRows(same.out), leftRows = csvRows(leftOnly.out);
+    ASSERT_EQ(sameRows.size(), leftRows.size());
+    for (std::size_t i = 1; i < sameRows.size(); ++i) {
+        EXPECT_EQ(sameRows[i].back(), "same side");
+        EXPECT_EQ(leftRows[i].back(), "where side=left");
+        sameRows[i].pop_back();
+        leftRows[i].pop_back();
+    }
+    EXPECT_EQ(sameRows, leftRows);
     EXPECT_NE(same.err.find("; same side\n"), std::string::npos) << same.err;
 
     const std::string unsidedPath = encountersOf(catalogueFile).front().path;
@@ -743,7 +859,10 @@ TEST_F(CatalogueTool, SameSideScopesTheDuplicateSearchAndTheEvaluation) {
     for (const auto& [probe, row] : leftRanks) {
         if (probe == "probe") continue;  // the header
         ASSERT_TRUE(sameRanks.contains(probe)) << probe;
-        EXPECT_EQ(sameRanks[probe], row);
+        EXPECT_EQ(sameRanks[probe].back(), "same side");
+        EXPECT_EQ(row.back(), "where side=left");
+        EXPECT_EQ(CsvRow(sameRanks[probe].begin(), sameRanks[probe].end() - 1),
+                  CsvRow(row.begin(), row.end() - 1));
     }
     const ToolRun partlyEval = evaluate(partly, "partly", {"--same", "side"});
     EXPECT_EQ(partlyEval.status, 1);
@@ -833,14 +952,21 @@ TEST_F(CatalogueTool, NewAboveDecidesBetweenAMatchAndANewIndividual) {
         identify(catalogueFile, {"--format", "tsv", "--top", "2", "--new-above", "5"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
-    EXPECT_EQ(out[0], "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision");
+    EXPECT_EQ(
+        out[0],
+        "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision\tdate\tsite\tside\t"
+        "scope");
     ASSERT_EQ(out.size(), 1 + 2 * probes_.size());
     // The decision stands on each probe's first row, as the margin does.
     for (std::size_t i = 1; i < out.size(); ++i) {
         const bool unrelated = i > 2 * (probes_.size() - 1);
         const bool first = i % 2 == 1;
-        const std::string decision = out[i].substr(out[i].rfind('\t') + 1);
-        EXPECT_EQ(decision, !first ? "" : unrelated ? "new" : "match") << out[i];
+        std::vector<std::string> fields;  // no name here holds a tab, so none is quoted
+        std::stringstream row(out[i]);
+        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+        if (out[i].ends_with('\t')) fields.emplace_back();
+        ASSERT_EQ(fields.size(), 12u) << out[i];
+        EXPECT_EQ(fields[7], !first ? "" : unrelated ? "new" : "match") << out[i];
     }
 }
 
