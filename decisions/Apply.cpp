@@ -11,7 +11,9 @@
 
 #include "catalogue/AddPrint.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/EncounterFields.h"
 #include "catalogue/Names.h"
+#include "catalogue/Probes.h"
 #include "decisions/DuplicatePairs.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
@@ -30,8 +32,9 @@ using files::quotedPath;
 struct Placed {
     Decision decision;
     Print print;
-    std::optional<std::string> image;  // as the catalogue will keep it
-    std::string individual;            // the catalogue's name, or the new one
+    std::optional<std::string> image;   // as the catalogue will keep it
+    catalogue::EncounterFields fields;  // when and where the probe was seen, by whom, how well
+    std::string individual;             // the catalogue's name, or the new one
     std::string encounter;
     std::string note;
 };
@@ -50,6 +53,14 @@ std::optional<std::string> probeFile(const std::string& probe, const fs::path& d
     const fs::path beside = decisionsFolder / named;
     if (fs::exists(fs::symlink_status(beside, ec))) return beside.string();
     return std::nullopt;
+}
+
+// The path as the file system has it, so that a probe named relatively in the decisions finds
+// its row of the probe manifest, which names it from the manifest's folder.
+fs::path identity(const fs::path& path) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? fs::absolute(path, ec).lexically_normal() : resolved;
 }
 
 // The print's bits, as a key: two probes of one print are one file given twice.
@@ -130,6 +141,18 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         return result.value ? std::move(*result.value) : Value{};
     };
 
+    std::map<fs::path, catalogue::EncounterFields> manifestFields;  // by identity()
+    if (options.probeManifest) {
+        files::Result<std::vector<catalogue::ProbeSource>> rows =
+            catalogue::listProbeManifest(*options.probeManifest);
+        if (!rows.value) {
+            report.faults.push_back(rows.error);
+            return report;
+        }
+        for (catalogue::ProbeSource& row : *rows.value)
+            manifestFields.emplace(identity(row.file), std::move(row.fields));
+    }
+
     std::vector<Placed> placed;
     std::map<std::string, std::size_t> prints;  // printKey -> index into placed
     for (const Decision& d : read.decisions) {
@@ -153,6 +176,24 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         files::PrintReadResult print = files::readPrintFile(printPath);
         if (!print.print) {
             report.faults.push_back(where + print.error);
+            continue;
+        }
+        // The survey's date, site and side go into the catalogue with the print, for the
+        // capture histories.
+        files::Result<catalogue::EncounterFields> fields =
+            catalogue::fieldsFromProperties(print.properties);
+        if (!fields.value) {
+            report.faults.push_back(where + quotedPath(printPath) + ": " + fields.error);
+            continue;
+        }
+        if (const auto row = manifestFields.find(identity(printPath));
+            row != manifestFields.end()) {
+            p.fields = row->second;
+        }
+        if (std::string conflict =
+                catalogue::fillFields(p.fields, *fields.value, "the manifest", "the print file");
+            !conflict.empty()) {
+            report.faults.push_back(where + quotedPath(printPath) + ": " + conflict);
             continue;
         }
         p.print = std::move(*print.print);
@@ -299,6 +340,7 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         e.path = p.encounter;
         e.image = p.image;
         e.print = p.print;
+        e.fields = p.fields;
         encounters.push_back(std::move(e));
         catalogue::ChangeItem item;
         item.individual = p.individual;

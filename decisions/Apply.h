@@ -37,8 +37,11 @@ struct ApplyOptions {
     std::string newNamePattern = kDefaultNewNamePattern;
     std::optional<double> joinBelow;  // nothing: new probes are not compared
     bool dryRun = false;              // check and report, write nothing
-    std::string at;                   // for tests: the log's time, UTC; "" for now
-    int year = 0;                     // for tests: {year} of the pattern; 0 for this year
+    // The probes' fields from a probe manifest, as identify reads one (catalogue/Probes.h):
+    // each probe's row and its print file may each give a field, and must agree where both do.
+    std::optional<std::string> probeManifest;
+    std::string at;  // for tests: the log's time, UTC; "" for now
+    int year = 0;    // for tests: {year} of the pattern; 0 for this year
     MatchSettings settings;
 };
 
