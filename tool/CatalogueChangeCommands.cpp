@@ -1,5 +1,6 @@
 #include "tool/CatalogueChangeCommands.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,6 +71,8 @@ struct ChangeOptions {
     double joinBelow = 0;
     CLI::Option* joinBelowOption = nullptr;
     std::string probeManifest;
+    // set's fields, as given; an empty one clears its field.
+    std::array<std::optional<std::string>, catalogue::kAllFields.size()> fields;
 };
 
 // Opens the catalogue for writing, or says why not.
@@ -123,6 +126,48 @@ int runMove(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
         return kExitBadInput;
     }
     out << "moved " << quotedPath(o.first) << " to " << quotedPath(*moved.value) << '\n';
+    return kExitSuccess;
+}
+
+int runSet(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
+    catalogue::EncounterFields values;
+    std::vector<catalogue::Field> named;
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        const auto& given = o.fields[static_cast<std::size_t>(field)];
+        if (!given) continue;
+        const std::string option = "--" + std::string(catalogue::fieldName(field));
+        if (std::string error = catalogue::setField(values, field, option, *given);
+            !error.empty()) {
+            err << "catalogue set: " << error << '\n';
+            return kExitBadInput;
+        }
+        named.push_back(field);
+    }
+    if (named.empty()) {
+        err << "catalogue set: give at least one field to set (--date, --site, --latitude, "
+               "--longitude, --side, --observer, --quality)\n";
+        return kExitBadInput;
+    }
+    std::optional<Catalogue> catalogue = openForWriting(o.catalogue, err);
+    if (!catalogue) return kExitBadInput;
+    const Result<std::vector<catalogue::FieldChange>> changed =
+        catalogue->setFields(o.first, values, named, noteBy(o.by));
+    if (!changed.value) {
+        err << changed.error << '\n';
+        return kExitBadInput;
+    }
+    if (changed.value->empty()) {
+        std::vector<catalogue::FieldChange> same;
+        for (const catalogue::Field field : named) {
+            const std::string text = catalogue::fieldText(values, field);
+            same.push_back({field, text, text});
+        }
+        out << quotedPath(o.first) << " already has " << catalogue::describeFields(same)
+            << "; nothing changed\n";
+        return kExitSuccess;
+    }
+    out << "set " << quotedPath(o.first) << ": " << catalogue::describeChanges(*changed.value)
+        << '\n';
     return kExitSuccess;
 }
 
@@ -235,6 +280,29 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
     addByOption(*move, o->by);
     commands.push_back(
         {move, [o](std::ostream& out, std::ostream& err) { return runMove(*o, out, err); }});
+
+    CLI::App* set = app.add_subcommand(
+        "set",
+        "Correct an encounter's fields in place: each option given sets its field, an empty "
+        "value clears it, the others stay");
+    set->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
+    set->add_option("ENCOUNTER", o->first, "the encounter's path in the catalogue")->required();
+    const std::array<const char*, catalogue::kAllFields.size()> fieldHelp = {
+        "when: ISO 8601 date or date-time, as 2024-05-01 or 2024-05-01T14:30+02:00",
+        "where: a location ID",
+        "latitude, decimal degrees WGS84 (-90..90)",
+        "longitude, decimal degrees WGS84 (-180..180)",
+        "the flank shown: left, right, dorsal or ventral",
+        "who took or measured it",
+        "quality grade: 1, 2 or 3"};
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        set->add_option("--" + std::string(catalogue::fieldName(field)),
+                        o->fields[static_cast<std::size_t>(field)],
+                        fieldHelp[static_cast<std::size_t>(field)]);
+    }
+    addByOption(*set, o->by);
+    commands.push_back(
+        {set, [o](std::ostream& out, std::ostream& err) { return runSet(*o, out, err); }});
 
     CLI::App* undo = app.add_subcommand(
         "undo", "Revert the latest change exactly; after an undo, make the change again");
