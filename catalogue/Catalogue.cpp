@@ -293,7 +293,9 @@ EncounterFields readFields(const Statement& select, int c = kFirstFieldColumn) {
 
 namespace {
 
-std::string shown(const std::string& text) { return text.empty() ? "(empty)" : text; }
+std::string shown(const std::string& text) {
+    return text.empty() ? "(empty)" : text;
+}
 
 }  // namespace
 
@@ -301,8 +303,8 @@ std::string describeChanges(std::span<const FieldChange> changes) {
     std::string line;
     for (const FieldChange& c : changes) {
         if (!line.empty()) line += ", ";
-        line += std::string(fieldName(c.field)) + " " + shown(c.before) + " \u2192 " +
-                shown(c.after);
+        line +=
+            std::string(fieldName(c.field)) + " " + shown(c.before) + " \u2192 " + shown(c.after);
     }
     return line;
 }
