@@ -57,6 +57,7 @@ public:
     [[gnu::always_inline]] bool mayMatch(const ElementRange& range) const {
         return mayBeCompatible(*probe_, range, settings_);
     }
+    [[gnu::always_inline]] RefusalWindows refusals() const { return probe_->refusals(); }
     // A search of many elements follows: the windows spare its divisions.
     [[gnu::always_inline]] void beforeSearch() const {
         if (!probe_->framed) probe_->frame(settings_, windows_);

@@ -63,6 +63,7 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
         minYFrom_.clear();
         xs_.clear();
         ys_.clear();
+        lanes_.clear();
         return;
     }
 
@@ -133,7 +134,14 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
 
     xs_.clear();
     ys_.clear();
-    if (scans_) {
+    lanes_.clear();
+    if (!scans_) {
+        lanes_.resize(entries_.size());
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            const Entry& e = entries_[k];
+            lanes_.set(k, {e.x, e.y}, e.areaOf, e.axisRatioOf);
+        }
+    } else {
         // One cell, filed by reference index: the scan's positions are the entries'.
         const std::size_t padded = (entries_.size() + 3) / 4 * 4;
         xs_.assign(padded, std::numeric_limits<double>::quiet_NaN());

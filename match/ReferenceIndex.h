@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "match/ElementRange.h"
+#include "match/GridLanes.h"
 #include "match/NeighbourLists.h"
 #include "match/ScanLanes.h"
 #include "match/Scoring.h"
@@ -167,6 +168,28 @@ private:
     template <class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
+    // searchGrid with runs tested by Test; flattened into the two below, each compiled for its
+    // lanes.
+    template <class Test, class Compatible>
+    std::int32_t searchGridBy(const Point& p, double limit, double ratioTestFactor,
+                              Compatible& compatible, double* nearestDistance) const;
+    template <class Compatible>
+    [[gnu::noinline, gnu::flatten]] std::int32_t searchGridByTwo(const Point& p, double limit,
+                                                                 double ratioTestFactor,
+                                                                 Compatible& compatible,
+                                                                 double* nearestDistance) const;
+#if TREL_AVX_LANES
+    template <class Compatible>
+    [[gnu::noinline, gnu::flatten, gnu::target("avx")]] std::int32_t searchGridByFour(
+        const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
+        double* nearestDistance) const;
+#endif
+    // Offers to `search` every entry that can still change its outcome, and which `refused`
+    // does not refuse, from the block of cells around (column, row) outside which the search
+    // skips everything: row by row, each row's cells of the block one run of entries.
+    template <class Test, class S>
+    void sweep(const Point& p, std::int32_t column, std::int32_t row, const RefusalWindows& refused,
+               S& search) const;
     // The same decision by a scan of every element (scans_), in four lanes where the processor
     // has them.
     template <class Compatible>
@@ -214,6 +237,8 @@ private:
     // coordinate, padded with NaN to a multiple of four.
     bool scans_ = false;
     std::vector<double> xs_, ys_;
+    // With a grid: the entries' centres and attributes coordinate by coordinate, for sweep.
+    GridLanes lanes_;
     // The building's scratch, kept for the next rebuild: the positions indexed, and the cell of
     // each.
     std::vector<std::int32_t> indexed_;
@@ -259,6 +284,8 @@ public:
     // True iff no element at a squared distance of m or more can change the result:
     // !(m < reach) || (m > best && !(m < cut)), in one comparison (see updateSkips).
     bool skips(double m) const { return !(m < skipsFrom_); }
+    // The least squared distance that skips.
+    double skipsFrom() const { return skipsFrom_; }
 
     // True iff no element that `range` summarises can change the result.
     bool rulesOut(const ElementRange& range) const { return !compatible_.mayMatch(range); }
@@ -509,18 +536,117 @@ void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_
     }
 }
 
+template <class Test, class S>
+inline void ReferenceIndex::sweep(const Point& p, std::int32_t column, std::int32_t row,
+                                  const RefusalWindows& refused, S& search) const {
+    // The columns: every centre in a column left of `left` lies at least the gap to the band of
+    // those columns away, and likewise right of `right`; the running extents are the centres'
+    // own coordinates, so the gaps are lower bounds of the scoring's distances (see
+    // outsideSquare).
+    std::int32_t left = column, right = column;
+    while (left > 0 &&
+           !search.skips(detail::gapToBelow(p.x, maxXUpTo_[static_cast<std::size_t>(left - 1)]))) {
+        --left;
+    }
+    while (right + 1 < columns_ &&
+           !search.skips(detail::gapToAbove(p.x, minXFrom_[static_cast<std::size_t>(right + 1)]))) {
+        ++right;
+    }
+    Test test(lanes_, p, search.skipsFrom(), refused);
+    const Entry* const entries = entries_.data();
+    double d[GridLanes::kMaxRun + GridLanes::kPadding];
+    // The cells of row y from left to right, one run; of its offers the nearest first: when it
+    // is compatible, the cut it sets spares the others their compatibility tests (the order
+    // of offers never changes the result).
+    auto sweepRow = [&](std::int32_t y) {
+        std::int32_t from = cells_[cellAt(left, y)].begin;
+        const std::int32_t to = cells_[cellAt(right, y)].end;
+        while (from < to) {
+            const std::size_t n = std::min(static_cast<std::size_t>(to - from), GridLanes::kMaxRun);
+            const std::uint64_t offered = test.offered(static_cast<std::size_t>(from), n, d);
+            if (offered != 0) {
+                int nearest = std::countr_zero(offered);
+                for (std::uint64_t rest = offered & (offered - 1); rest != 0; rest &= rest - 1) {
+                    const int k = std::countr_zero(rest);
+                    if (d[k] < d[nearest]) nearest = k;
+                }
+                search.offer(d[nearest], entries[from + nearest]);
+                for (std::uint64_t rest = offered & ~(std::uint64_t{1} << nearest); rest != 0;
+                     rest &= rest - 1) {
+                    const int k = std::countr_zero(rest);
+                    search.offer(d[k], entries[from + k]);
+                }
+                test.lower(search.skipsFrom());
+            }
+            from += static_cast<std::int32_t>(n);
+        }
+    };
+    // p's own row first, then outwards row by row while a row's band may hold what matters:
+    // whatever p's row yields narrows the rows the others must look at. Every centre in the
+    // rows up to y lies at least the gap to maxYUpTo_[y] away, and so on above.
+    sweepRow(row);
+    for (std::int32_t y = row - 1;
+         y >= 0 && !search.skips(detail::gapToBelow(p.y, maxYUpTo_[static_cast<std::size_t>(y)]));
+         --y) {
+        sweepRow(y);
+    }
+    for (std::int32_t y = row + 1; y < rows_ && !search.skips(detail::gapToAbove(
+                                                    p.y, minYFrom_[static_cast<std::size_t>(y)]));
+         ++y) {
+        sweepRow(y);
+    }
+}
+
 template <class Compatible>
 std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double ratioTestFactor,
                                         Compatible& compatible, double* nearestDistance) const {
+#if TREL_AVX_LANES
+    if (avxLanes()) {
+        return searchGridByFour(p, limit, ratioTestFactor, compatible, nearestDistance);
+    }
+#endif
+    return searchGridByTwo(p, limit, ratioTestFactor, compatible, nearestDistance);
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::searchGridByTwo(const Point& p, double limit, double ratioTestFactor,
+                                             Compatible& compatible,
+                                             double* nearestDistance) const {
+#if TREL_ALIGN_LANES
+    return searchGridBy<RunTest<LaneWidth::two>>(p, limit, ratioTestFactor, compatible,
+                                                 nearestDistance);
+#else
+    return searchGridBy<RunTest<LaneWidth::one>>(p, limit, ratioTestFactor, compatible,
+                                                 nearestDistance);
+#endif
+}
+
+#if TREL_AVX_LANES
+template <class Compatible>
+std::int32_t ReferenceIndex::searchGridByFour(const Point& p, double limit, double ratioTestFactor,
+                                              Compatible& compatible,
+                                              double* nearestDistance) const {
+    return searchGridBy<RunTest<LaneWidth::four>>(p, limit, ratioTestFactor, compatible,
+                                                  nearestDistance);
+}
+#endif
+
+template <class Test, class Compatible>
+std::int32_t ReferenceIndex::searchGridBy(const Point& p, double limit, double ratioTestFactor,
+                                          Compatible& compatible, double* nearestDistance) const {
+    // What the probe element's windows refuse, where its test says.
+    RefusalWindows refused;
+    if constexpr (requires { compatible.refusals(); }) refused = compatible.refusals();
     // First within the limit, where a best must lie to be paired.
     Search<Compatible> search(std::min(limit, kUnpaired), ratioTestFactor, compatible);
     const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
-    searchFrom(p, column, row, search);
+    sweep<Test>(p, column, row, refused, search);
     if (search.found().bestEntry == nullptr) return -1;
-    // Then, for the ratio test, the band from the limit to the cut, if there is one.
+    // Then, for the ratio test, the band from the limit to the cut, if there is one: the
+    // offers skip what lies below the limit, which was offered.
     if (limit < kUnpaired && search.cut() > limit) {
         search.widen(limit, std::min(search.cut(), kUnpaired));
-        searchFrom(p, column, row, search);
+        sweep<Test>(p, column, row, refused, search);
     }
     const Found& f = search.found();
     if (!(ratioTestFactor * f.best <= f.second)) return -1;
