@@ -201,6 +201,7 @@ inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t 
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
     // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
     // all the compiler knows, change the vectors, which would be read again for every element.
+    AlignedElement* const aligned = aligned_.data();
     std::int32_t* const hints = hints_.data();
     std::uint64_t* const claimedIn = claimedIn_.data();
     const std::uint64_t pairing = pairing_;
@@ -209,7 +210,7 @@ inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t 
     bool duplicates = false;
     for (std::int32_t i = from; i < to; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        AlignedElement& p = aligned_[at];
+        AlignedElement& p = aligned[at];
         test.of(p);
         double best;  // set wherever an element pairs
         const std::int32_t found = searches.find<kScan>(p.center, test, &best, hints[at]);

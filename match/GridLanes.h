@@ -121,7 +121,10 @@ template <>
 class RunTest<LaneWidth::two> {
 public:
     RunTest(const GridLanes& lanes, const Point& p, double bound, const RefusalWindows& w)
-        : lanes_(lanes),
+        : xs_(lanes.xs.data()),
+          ys_(lanes.ys.data()),
+          areas_(lanes.areas.data()),
+          axisRatios_(lanes.axisRatios.data()),
           px_(_mm_set1_pd(p.x)),
           py_(_mm_set1_pd(p.y)),
           below_(_mm_set1_pd(bound)),
@@ -133,10 +136,10 @@ public:
     void lower(double bound) { below_ = _mm_set1_pd(bound); }
 
     std::uint64_t offered(std::size_t begin, std::size_t n, double* d) const {
-        const double* xs = lanes_.xs.data() + begin;
-        const double* ys = lanes_.ys.data() + begin;
-        const double* areas = lanes_.areas.data() + begin;
-        const double* axisRatios = lanes_.axisRatios.data() + begin;
+        const double* xs = xs_ + begin;
+        const double* ys = ys_ + begin;
+        const double* areas = areas_ + begin;
+        const double* axisRatios = axisRatios_ + begin;
         std::uint64_t mask = 0;
         for (std::size_t k = 0; k < n; k += 2) {
             const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + k), px_);
@@ -156,7 +159,7 @@ public:
     }
 
 private:
-    const GridLanes& lanes_;
+    const double *xs_, *ys_, *areas_, *axisRatios_;
     __m128d px_, py_, below_, areaFrom_, areaTo_, axisFrom_, axisTo_;
 };
 #endif
@@ -167,7 +170,10 @@ class RunTest<LaneWidth::four> {
 public:
     [[gnu::target("avx")]] RunTest(const GridLanes& lanes, const Point& p, double bound,
                                    const RefusalWindows& w)
-        : lanes_(lanes),
+        : xs_(lanes.xs.data()),
+          ys_(lanes.ys.data()),
+          areas_(lanes.areas.data()),
+          axisRatios_(lanes.axisRatios.data()),
           px_(_mm256_set1_pd(p.x)),
           py_(_mm256_set1_pd(p.y)),
           below_(_mm256_set1_pd(bound)),
@@ -180,10 +186,10 @@ public:
 
     [[gnu::target("avx")]] std::uint64_t offered(std::size_t begin, std::size_t n,
                                                  double* d) const {
-        const double* xs = lanes_.xs.data() + begin;
-        const double* ys = lanes_.ys.data() + begin;
-        const double* areas = lanes_.areas.data() + begin;
-        const double* axisRatios = lanes_.axisRatios.data() + begin;
+        const double* xs = xs_ + begin;
+        const double* ys = ys_ + begin;
+        const double* areas = areas_ + begin;
+        const double* axisRatios = axisRatios_ + begin;
         std::uint64_t mask = 0;
         for (std::size_t k = 0; k < n; k += 4) {
             const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(xs + k), px_);
@@ -205,7 +211,7 @@ public:
     }
 
 private:
-    const GridLanes& lanes_;
+    const double *xs_, *ys_, *areas_, *axisRatios_;
     __m256d px_, py_, below_, areaFrom_, areaTo_, axisFrom_, axisTo_;
 };
 #endif

@@ -2,13 +2,14 @@
 // the reference element to pair with each probe element. Built once per reference, read-only
 // after; the reference must not change while the index lives. Searches may share it.
 //
-// Exact: a search prunes only by lower bounds taken from the elements' actual coordinates (and
-// attributes, see ElementRange) with the same correctly rounded operations as the scoring, and
-// rounding is monotonic, so a bound never exceeds what it bounds. Where an element was filed
-// plays no part in that argument; the grid only orders the search. The quicker forms (bounds in
-// SSE2 lanes, the skip test in one comparison, a probe's range test keyed to its ratio windows)
-// give the same numbers and answers as the plain forms they stand for, so the argument holds
-// for them unchanged; the tests hold each to its plain form.
+// Exact: a search prunes only by lower bounds taken from the elements' actual coordinates with
+// the same correctly rounded operations as the scoring, and rounding is monotonic, so a bound
+// never exceeds what it bounds; and it leaves out only elements whose compatibility test must
+// fail (the probe element's windows, match/GridLanes.h). Where an element was filed plays no
+// part in that argument; the grid only orders the search. The quicker forms (distances and
+// windows in SIMD lanes, the skip test in one comparison) give the same numbers and answers as
+// the plain forms they stand for, so the argument holds for them unchanged; the tests hold
+// each to its plain form.
 #pragma once
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <limits>
 #include <vector>
 
-#include "match/ElementRange.h"
 #include "match/GridLanes.h"
 #include "match/NeighbourLists.h"
 #include "match/ScanLanes.h"
@@ -27,16 +27,11 @@
 #include "model/FingerPrint.h"
 #include "model/Point.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define TREL_INDEX_LANES 1
-#include <emmintrin.h>
-#endif
-
 namespace trel {
 
 namespace detail {
 
-// The extent of some centres, the low corner before the high one, as two lanes load them.
+// The extent of some centres.
 struct Box {
     double minX = std::numeric_limits<double>::infinity();
     double minY = std::numeric_limits<double>::infinity();
@@ -50,20 +45,6 @@ struct Box {
         maxY = std::max(maxY, c.y);
     }
 };
-static_assert(offsetof(Box, minY) == offsetof(Box, minX) + sizeof(double) &&
-              offsetof(Box, maxY) == offsetof(Box, maxX) + sizeof(double));
-
-// The nearest coordinates filed in the bands beyond each side of a cell, the two below its
-// corner before the two above it, as two lanes load them: -inf or +inf where there are none.
-struct Beyond {
-    double leftMaxX = -std::numeric_limits<double>::infinity();
-    double belowMaxY = -std::numeric_limits<double>::infinity();
-    double rightMinX = std::numeric_limits<double>::infinity();
-    double aboveMinY = std::numeric_limits<double>::infinity();
-};
-static_assert(offsetof(Beyond, belowMaxY) == offsetof(Beyond, leftMaxX) + sizeof(double) &&
-              offsetof(Beyond, aboveMinY) == offsetof(Beyond, rightMinX) + sizeof(double));
-
 }  // namespace detail
 
 class ReferenceIndex {
@@ -114,9 +95,10 @@ public:
     // Compatible provides bool operator()(const Entry&), the compatibility test with that
     // reference element, called only for elements that could still change the result;
     // bool single(const Entry&), the same test where it is the only one so far (a hint's);
-    // bool mayMatch(const ElementRange&), false only if the test fails for every element the
-    // range summarises; and void beforeSearch(), called before a search that may test many
-    // elements (not before the single test of a search settled at its hint).
+    // void beforeSearch(), called before a search that may test many elements (not before the
+    // single test of a search settled at its hint); and, if it has them, RefusalWindows
+    // refusals(), read after beforeSearch: what the test refuses whatever else holds (the
+    // search then tests none of it).
     template <class Compatible>
     std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
                          Compatible& compatible, double* nearestDistance) const;
@@ -141,13 +123,6 @@ public:
                                double* distances, double* beyond) const;
 
 private:
-    // A cell: the extent of its centres, its range of entries, and the nearest coordinates
-    // filed in the bands of cells beyond each of its sides.
-    struct Cell {
-        detail::Box box;
-        std::int32_t begin, end;
-        detail::Beyond beyond;
-    };
     struct Found {
         double best = kUnpaired;           // smallest squared distance
         const Entry* bestEntry = nullptr;  // its element (of equal distances the lowest index)
@@ -156,14 +131,6 @@ private:
     template <class Compatible>
     class Search;
 
-    // Offers the elements of cell c.
-    template <class S>
-    void visit(std::size_t c, const Point& p, S& search) const;
-    template <class S>
-    void visitRing(std::int32_t column, std::int32_t row, std::int32_t r, const Point& p,
-                   S& search) const;
-    template <class S>
-    void searchFrom(const Point& p, std::int32_t column, std::int32_t row, S& search) const;
     // Both phases of a search over the grid: the paired entry or -1.
     template <class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
@@ -217,8 +184,6 @@ private:
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                static_cast<std::size_t>(column);
     }
-    // A lower bound of the squared distance from p to every centre filed outside `cell`.
-    static double outsideCell(const Point& p, const Cell& cell);
     // A lower bound of the squared distance from p to every centre filed outside the square of
     // cells [column - r, column + r] x [row - r, row + r]; +inf when nothing is filed there.
     double outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
@@ -226,11 +191,11 @@ private:
 
     std::int32_t columns_ = 0, rows_ = 0;
     double originX_ = 0, originY_ = 0, columnsPerUnit_ = 0, rowsPerUnit_ = 0;
-    detail::Box extent_;                // of every indexed centre
-    std::vector<Cell> cells_;           // row by row
-    std::vector<ElementRange> ranges_;  // of each cell's elements
-    ElementRange all_;                  // of every indexed element
-    std::vector<Entry> entries_;        // grouped by cell
+    detail::Box extent_;  // of every indexed centre
+    // The entries of cell c are [cellStarts_[c], cellStarts_[c + 1]), the cells row by row: the
+    // cells side by side in a row are one run of entries.
+    std::vector<std::int32_t> cellStarts_;
+    std::vector<Entry> entries_;  // grouped by cell
     // Over the columns up to c (maxX) and from c on (minX), and likewise over the rows.
     std::vector<double> maxXUpTo_, minXFrom_, maxYUpTo_, minYFrom_;
     // Without a grid (one cell, the entries in reference order): their centres coordinate by
@@ -239,10 +204,11 @@ private:
     std::vector<double> xs_, ys_;
     // With a grid: the entries' centres and attributes coordinate by coordinate, for sweep.
     GridLanes lanes_;
-    // The building's scratch, kept for the next rebuild: the positions indexed, and the cell of
-    // each.
+    // The building's scratch, kept for the next rebuild: the positions indexed, the cell of
+    // each, and each cell's next place while they are filed.
     std::vector<std::int32_t> indexed_;
     std::vector<std::size_t> cellOf_;
+    std::vector<std::int32_t> filing_;
 };
 
 // The state of one search: the scan's best, bestIndex and second, restricted to the offers that
@@ -287,9 +253,6 @@ public:
     // The least squared distance that skips.
     double skipsFrom() const { return skipsFrom_; }
 
-    // True iff no element that `range` summarises can change the result.
-    bool rulesOut(const ElementRange& range) const { return !compatible_.mayMatch(range); }
-
     const Found& found() const { return found_; }
     double cut() const { return cut_; }
 
@@ -327,60 +290,12 @@ private:
 
 namespace detail {
 
-// The squared distance from p to the nearest point of a box, a lower bound of the scoring's
-// squared distance to every centre in it: |q - p| >= |edge - p| survives rounding coordinate by
-// coordinate, and so do the squares and their sum.
-inline double scalarSquaredDistanceToBox(const Point& p, const Box& box) {
-    const double dx = p.x < box.minX ? box.minX - p.x : (p.x > box.maxX ? p.x - box.maxX : 0.0);
-    const double dy = p.y < box.minY ? box.minY - p.y : (p.y > box.maxY ? p.y - box.maxY : 0.0);
-    return dx * dx + dy * dy;
-}
-
 // Lower bounds of the squared distance from v to every coordinate <= m, and to every one >= m.
 inline double gapToBelow(double v, double m) {
     return m < v ? (v - m) * (v - m) : 0.0;
 }
 inline double gapToAbove(double v, double m) {
     return m > v ? (m - v) * (m - v) : 0.0;
-}
-
-// A lower bound of the squared distance from p to every centre filed beyond a cell's sides.
-inline double scalarSquaredDistanceBeyond(const Point& p, const Beyond& b) {
-    return std::min(std::min(gapToBelow(p.x, b.leftMaxX), gapToAbove(p.x, b.rightMinX)),
-                    std::min(gapToBelow(p.y, b.belowMaxY), gapToAbove(p.y, b.aboveMinY)));
-}
-
-// The same numbers, x in one lane of SSE2 and y in the other where it is there at build time,
-// by maxpd and minpd (a > b ? a : b, a < b ? a : b) in place of branches.
-// REQUIRES: p is not NaN, nor is any bound; a box's low corner is not above its high one.
-// Then, on each axis, at most one of low - p and p - high is positive, which is the gap to
-// the box; where neither is, p is level with the box and the gap is 0 (a zero's sign is lost in
-// the square): the gap is the largest of the two and 0. Likewise m < v exactly when v - m > 0,
-// so gapToBelow(v, m) is max(v - m, 0) squared (+inf against a -inf sentinel, as there), and
-// gapToAbove(v, m) is max(m - v, 0) squared.
-inline double squaredDistanceToBox(const Point& p, const Box& box) {
-#if TREL_INDEX_LANES
-    const __m128d at = _mm_set_pd(p.y, p.x);
-    const __m128d below = _mm_sub_pd(_mm_loadu_pd(&box.minX), at);
-    const __m128d above = _mm_sub_pd(at, _mm_loadu_pd(&box.maxX));
-    const __m128d gap = _mm_max_pd(_mm_max_pd(below, above), _mm_setzero_pd());
-    const __m128d squares = _mm_mul_pd(gap, gap);
-    return _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
-#else
-    return scalarSquaredDistanceToBox(p, box);
-#endif
-}
-inline double squaredDistanceBeyond(const Point& p, const Beyond& b) {
-#if TREL_INDEX_LANES
-    const __m128d at = _mm_set_pd(p.y, p.x);
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d below = _mm_max_pd(_mm_sub_pd(at, _mm_loadu_pd(&b.leftMaxX)), zero);
-    const __m128d above = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(&b.rightMinX), at), zero);
-    const __m128d least = _mm_min_pd(_mm_mul_pd(below, below), _mm_mul_pd(above, above));
-    return std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
-#else
-    return scalarSquaredDistanceBeyond(p, b);
-#endif
 }
 
 // A cell index for t = (coordinate - origin) x cells per unit: clamped while still a double, so
@@ -399,10 +314,6 @@ inline std::int32_t ReferenceIndex::columnOf(double x) const {
 
 inline std::int32_t ReferenceIndex::rowOf(double y) const {
     return detail::clampToCell((y - originY_) * rowsPerUnit_, rows_);
-}
-
-inline double ReferenceIndex::outsideCell(const Point& p, const Cell& cell) {
-    return detail::squaredDistanceBeyond(p, cell.beyond);
 }
 
 inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
@@ -428,114 +339,6 @@ inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column,
     return bound;
 }
 
-template <class S>
-void ReferenceIndex::visit(std::size_t c, const Point& p, S& search) const {
-    const Cell& cell = cells_[c];
-    if (cell.begin == cell.end) return;
-    // As the scoring computes it: reference centre minus probe centre.
-    auto squaredDistanceTo = [&p](const Entry& e) {
-        const double dx = e.x - p.x;
-        const double dy = e.y - p.y;
-        return dx * dx + dy * dy;
-    };
-    // The nearest centre of a small cell first: when it is compatible, the cut it sets spares
-    // the others their compatibility tests. The order of offers never changes the result.
-    constexpr std::int32_t kSmallCell = 8;  // cells hold two on average; more where centres crowd
-    const Entry* entries = entries_.data() + cell.begin;
-    const std::int32_t n = cell.end - cell.begin;
-    if (n > kSmallCell) {
-        for (std::int32_t k = 0; k < n; ++k) {
-            search.offer(squaredDistanceTo(entries[k]), entries[k]);
-        }
-        return;
-    }
-    double d[kSmallCell];
-    d[0] = squaredDistanceTo(entries[0]);
-    std::int32_t nearest = 0;
-    for (std::int32_t k = 1; k < n; ++k) {
-        d[k] = squaredDistanceTo(entries[k]);
-        if (d[k] < d[nearest]) nearest = k;
-    }
-    search.offer(d[nearest], entries[nearest]);
-    for (std::int32_t k = 0; k < n; ++k) {
-        if (k != nearest) search.offer(d[k], entries[k]);
-    }
-}
-
-template <class S>
-void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32_t r,
-                               const Point& p, S& search) const {
-    // The cells of the ring that its state leaves in play, nearest first: the nearer a
-    // compatible element is met, the more the cut it sets spares. A ring too large for the
-    // buffer has its surplus visited unsorted.
-    constexpr int kSorted = 64;  // the cells of ring 8; searches rarely go beyond ring 2
-    struct Candidate {
-        double distance;
-        std::size_t cell;
-    } sorted[kSorted];
-    int count = 0;
-    auto consider = [&](std::int32_t x, std::int32_t y) {
-        const std::size_t c = cellAt(x, y);
-        const Cell& cell = cells_[c];
-        if (cell.begin == cell.end) return;
-        const double d = detail::squaredDistanceToBox(p, cell.box);
-        if (search.skips(d) || search.rulesOut(ranges_[c])) return;
-        if (count == kSorted) {
-            visit(c, p, search);
-            return;
-        }
-        int k = count++;
-        for (; k > 0 && sorted[k - 1].distance > d; --k) sorted[k] = sorted[k - 1];
-        sorted[k] = {d, c};
-    };
-    // Each side of the ring lies in a band of cells whose bound may rule the side out whole:
-    // the top and bottom rows, and the columns left and right between them.
-    const std::int32_t left = column - r, right = column + r, top = row - r, bottom = row + r;
-    const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
-    if (top >= 0 &&
-        !search.skips(detail::gapToBelow(p.y, maxYUpTo_[static_cast<std::size_t>(top)]))) {
-        for (std::int32_t x = from; x <= to; ++x) consider(x, top);
-    }
-    if (bottom < rows_ &&
-        !search.skips(detail::gapToAbove(p.y, minYFrom_[static_cast<std::size_t>(bottom)]))) {
-        for (std::int32_t x = from; x <= to; ++x) consider(x, bottom);
-    }
-    const bool leftOpen = left >= 0 && !search.skips(detail::gapToBelow(
-                                           p.x, maxXUpTo_[static_cast<std::size_t>(left)]));
-    const bool rightOpen =
-        right < columns_ &&
-        !search.skips(detail::gapToAbove(p.x, minXFrom_[static_cast<std::size_t>(right)]));
-    const std::int32_t last = std::min(bottom - 1, rows_ - 1);
-    for (std::int32_t y = std::max(top + 1, 0); y <= last; ++y) {
-        if (leftOpen) consider(left, y);
-        if (rightOpen) consider(right, y);
-    }
-    // The cut may have fallen since a cell was considered.
-    for (int k = 0; k < count; ++k) {
-        if (!search.skips(sorted[k].distance)) visit(sorted[k].cell, p, search);
-    }
-}
-
-template <class S>
-void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_t row,
-                                S& search) const {
-    // p's own cell decides most searches; its elements' range would only cost time there.
-    const std::size_t own = cellAt(column, row);
-    visit(own, p, search);
-    if (search.skips(outsideCell(p, cells_[own]))) return;
-    // Nothing found nearby: one look at the whole grid may rule everything out.
-    if (search.found().bestEntry == nullptr &&
-        (search.skips(detail::squaredDistanceToBox(p, extent_)) || search.rulesOut(all_))) {
-        return;
-    }
-    // Then ring by ring, until nothing outside the rings done can matter (at the latest when
-    // they cover the grid).
-    for (std::int32_t r = 1;; ++r) {
-        visitRing(column, row, r, p, search);
-        if (search.skips(outsideSquare(p, column, row, r))) return;
-    }
-}
-
 template <class Test, class S>
 inline void ReferenceIndex::sweep(const Point& p, std::int32_t column, std::int32_t row,
                                   const RefusalWindows& refused, S& search) const {
@@ -558,9 +361,12 @@ inline void ReferenceIndex::sweep(const Point& p, std::int32_t column, std::int3
     // The cells of row y from left to right, one run; of its offers the nearest first: when it
     // is compatible, the cut it sets spares the others their compatibility tests (the order
     // of offers never changes the result).
+    const std::int32_t* const starts = cellStarts_.data();
+    const std::size_t columns = static_cast<std::size_t>(columns_);
     auto sweepRow = [&](std::int32_t y) {
-        std::int32_t from = cells_[cellAt(left, y)].begin;
-        const std::int32_t to = cells_[cellAt(right, y)].end;
+        const std::size_t first = static_cast<std::size_t>(y) * columns;
+        std::int32_t from = starts[first + static_cast<std::size_t>(left)];
+        const std::int32_t to = starts[first + static_cast<std::size_t>(right) + 1];
         while (from < to) {
             const std::size_t n = std::min(static_cast<std::size_t>(to - from), GridLanes::kMaxRun);
             const std::uint64_t offered = test.offered(static_cast<std::size_t>(from), n, d);
@@ -847,7 +653,7 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
     const double px = p.x, py = p.y;
     const Entry& h = entries[hint];
     // Every centre not among h's neighbours lies at least `complete` from h.
-    if (!(d < lists.useful(hint))) return false;
+    if (!(d * 4.0 < lists.useful(hint))) return false;
     compatible.beforeSearch();
     const NeighbourLists::Span neighbours = lists.neighbours(hint);
     const double beyond =

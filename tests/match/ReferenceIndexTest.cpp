@@ -42,35 +42,6 @@ struct Counted {
     }
 };
 
-// A cell's bounds in the lanes against the scalar code: the same bits at and around the
-// edges, for zeros of either sign, empty bands and gaps that overflow.
-TEST(ReferenceIndex, LaneBoundsAreTheScalarOnes) {
-    test::Random random(5);
-    const std::array<double, 7> odd{0.0, -0.0, 1e308, -1e308, 5e-324, 1.0, -1.0};
-    auto coordinate = [&] {
-        return random.chance(0.3) ? odd[random.below(odd.size())] : random.uniform(-10.0, 10.0);
-    };
-    for (int n = 0; n < 100000; ++n) {
-        const Point p{coordinate(), coordinate()};
-        // Edges anywhere, or level with p.
-        auto edge = [&](double level) { return random.chance(0.2) ? level : coordinate(); };
-        detail::Box box;
-        box.add({edge(p.x), edge(p.y)});
-        if (random.chance(0.7)) box.add({edge(p.x), edge(p.y)});
-        ASSERT_TRUE(test::sameBits(detail::squaredDistanceToBox(p, box),
-                                   detail::scalarSquaredDistanceToBox(p, box)))
-            << "box, case " << n;
-        detail::Beyond beyond;  // a band left empty keeps its infinite sentinel
-        if (random.chance(0.8)) beyond.leftMaxX = edge(p.x);
-        if (random.chance(0.8)) beyond.belowMaxY = edge(p.y);
-        if (random.chance(0.8)) beyond.rightMinX = edge(p.x);
-        if (random.chance(0.8)) beyond.aboveMinY = edge(p.y);
-        ASSERT_TRUE(test::sameBits(detail::squaredDistanceBeyond(p, beyond),
-                                   detail::scalarSquaredDistanceBeyond(p, beyond)))
-            << "beyond, case " << n;
-    }
-}
-
 // The scan's distances and mask in every lane width this processor runs against the scalar
 // code: the same bits (a NaN for a NaN) for NaN, infinite and huge coordinates, reaches exactly
 // at a distance, and NaN padding that is below nothing.
