@@ -110,8 +110,9 @@ private:
 namespace detail {
 
 // The bits of the first n entries of a run, of a mask whose last group of lanes may reach past.
+// REQUIRES: 1 <= n <= 64.
 inline std::uint64_t firstBits(std::uint64_t mask, std::size_t n) {
-    return n >= 64 ? mask : mask & ((std::uint64_t{1} << n) - 1);
+    return mask & (~std::uint64_t{0} >> (64 - n));
 }
 
 }  // namespace detail

@@ -131,26 +131,10 @@ private:
     template <class Compatible>
     class Search;
 
-    // Both phases of a search over the grid: the paired entry or -1.
-    template <class Compatible>
+    // Both phases of a search over the grid, its runs tested by Test: the paired entry or -1.
+    template <class Test, class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
-    // searchGrid with runs tested by Test; flattened into the two below, each compiled for its
-    // lanes.
-    template <class Test, class Compatible>
-    std::int32_t searchGridBy(const Point& p, double limit, double ratioTestFactor,
-                              Compatible& compatible, double* nearestDistance) const;
-    template <class Compatible>
-    [[gnu::noinline, gnu::flatten]] std::int32_t searchGridByTwo(const Point& p, double limit,
-                                                                 double ratioTestFactor,
-                                                                 Compatible& compatible,
-                                                                 double* nearestDistance) const;
-#if TREL_AVX_LANES
-    template <class Compatible>
-    [[gnu::noinline, gnu::flatten, gnu::target("avx")]] std::int32_t searchGridByFour(
-        const Point& p, double limit, double ratioTestFactor, Compatible& compatible,
-        double* nearestDistance) const;
-#endif
     // Offers to `search` every entry that can still change its outcome, and which `refused`
     // does not refuse, from the block of cells around (column, row) outside which the search
     // skips everything: row by row, each row's cells of the block one run of entries.
@@ -403,43 +387,9 @@ inline void ReferenceIndex::sweep(const Point& p, std::int32_t column, std::int3
     }
 }
 
-template <class Compatible>
+template <class Test, class Compatible>
 std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double ratioTestFactor,
                                         Compatible& compatible, double* nearestDistance) const {
-#if TREL_AVX_LANES
-    if (avxLanes()) {
-        return searchGridByFour(p, limit, ratioTestFactor, compatible, nearestDistance);
-    }
-#endif
-    return searchGridByTwo(p, limit, ratioTestFactor, compatible, nearestDistance);
-}
-
-template <class Compatible>
-std::int32_t ReferenceIndex::searchGridByTwo(const Point& p, double limit, double ratioTestFactor,
-                                             Compatible& compatible,
-                                             double* nearestDistance) const {
-#if TREL_ALIGN_LANES
-    return searchGridBy<RunTest<LaneWidth::two>>(p, limit, ratioTestFactor, compatible,
-                                                 nearestDistance);
-#else
-    return searchGridBy<RunTest<LaneWidth::one>>(p, limit, ratioTestFactor, compatible,
-                                                 nearestDistance);
-#endif
-}
-
-#if TREL_AVX_LANES
-template <class Compatible>
-std::int32_t ReferenceIndex::searchGridByFour(const Point& p, double limit, double ratioTestFactor,
-                                              Compatible& compatible,
-                                              double* nearestDistance) const {
-    return searchGridBy<RunTest<LaneWidth::four>>(p, limit, ratioTestFactor, compatible,
-                                                  nearestDistance);
-}
-#endif
-
-template <class Test, class Compatible>
-std::int32_t ReferenceIndex::searchGridBy(const Point& p, double limit, double ratioTestFactor,
-                                          Compatible& compatible, double* nearestDistance) const {
     // What the probe element's windows refuse, where its test says.
     RefusalWindows refused;
     if constexpr (requires { compatible.refusals(); }) refused = compatible.refusals();
@@ -549,11 +499,26 @@ public:
 private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
     // as find leaves them. Out of line, so that its state does not crowd the registers of the
-    // caller's loop, where most searches settle at their hints.
+    // caller's loop, where most searches settle at their hints: in the widest lanes the
+    // processor has, each width's search one function, compiled for its lanes, with
+    // everything it calls inlined.
     template <class Compatible>
-    [[gnu::noinline]] std::int32_t search(const Point& p, Compatible& compatible,
-                                          double* nearestDistance, std::int32_t hint, double d,
-                                          bool hintTested) const;
+    std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
+                        std::int32_t hint, double d, bool hintTested) const;
+    template <class Test, class Compatible>
+    std::int32_t searchBy(const Point& p, Compatible& compatible, double* nearestDistance,
+                          std::int32_t hint, double d, bool hintTested) const;
+    template <class Compatible>
+    [[gnu::noinline, gnu::flatten]] std::int32_t searchByTwo(const Point& p, Compatible& compatible,
+                                                             double* nearestDistance,
+                                                             std::int32_t hint, double d,
+                                                             bool hintTested) const;
+#if TREL_AVX_LANES
+    template <class Compatible>
+    [[gnu::noinline, gnu::flatten, gnu::target("avx")]] std::int32_t searchByFour(
+        const Point& p, Compatible& compatible, double* nearestDistance, std::int32_t hint,
+        double d, bool hintTested) const;
+#endif
     // The search near entry `hint`, at squared distance d from p, when it is not settled at h
     // itself (hintTested: h has failed its compatibility test): true with the outcome in
     // *found if the lists prove that nothing beyond h's neighbours can change it.
@@ -628,9 +593,39 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
 }
 
 template <class Compatible>
-std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compatible,
-                                              double* nearestDistance, std::int32_t hint, double d,
-                                              bool hintTested) const {
+inline std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compatible,
+                                                     double* nearestDistance, std::int32_t hint,
+                                                     double d, bool hintTested) const {
+#if TREL_AVX_LANES
+    if (avxLanes()) return searchByFour(p, compatible, nearestDistance, hint, d, hintTested);
+#endif
+    return searchByTwo(p, compatible, nearestDistance, hint, d, hintTested);
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::searchByTwo(const Point& p, Compatible& compatible,
+                                                   double* nearestDistance, std::int32_t hint,
+                                                   double d, bool hintTested) const {
+#if TREL_ALIGN_LANES
+    return searchBy<RunTest<LaneWidth::two>>(p, compatible, nearestDistance, hint, d, hintTested);
+#else
+    return searchBy<RunTest<LaneWidth::one>>(p, compatible, nearestDistance, hint, d, hintTested);
+#endif
+}
+
+#if TREL_AVX_LANES
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::searchByFour(const Point& p, Compatible& compatible,
+                                                    double* nearestDistance, std::int32_t hint,
+                                                    double d, bool hintTested) const {
+    return searchBy<RunTest<LaneWidth::four>>(p, compatible, nearestDistance, hint, d, hintTested);
+}
+#endif
+
+template <class Test, class Compatible>
+std::int32_t ReferenceIndex::Searches::searchBy(const Point& p, Compatible& compatible,
+                                                double* nearestDistance, std::int32_t hint,
+                                                double d, bool hintTested) const {
     // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
     // distance from everything: neither can pair.
     // Finite coordinates, in one test: x - x is 0 for every finite x, NaN for any other.
@@ -640,7 +635,7 @@ std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compat
         if (searchNear(hint, d, hintTested, p, compatible, nearestDistance, &found)) return found;
     }
     compatible.beforeSearch();
-    return index_.searchGrid(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+    return index_.searchGrid<Test>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
 }
 
 template <class Compatible>
