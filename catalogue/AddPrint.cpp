@@ -6,6 +6,7 @@
 
 #include "catalogue/Names.h"
 #include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 
 namespace trel::catalogue {
 namespace {
@@ -38,6 +39,14 @@ Result<Encounter> addPrintFile(const std::string& cataloguePath, const PrintToAd
                                const ChangeNote& note) {
     files::PrintReadResult read = files::readPrintFile(add.print);
     if (!read.print) return {std::nullopt, read.error};
+    // The fields the options give and those of the print file's keys, which must agree.
+    EncounterFields fields = add.fields;
+    Result<EncounterFields> own = fieldsFromProperties(read.properties);
+    if (!own.value) return {std::nullopt, files::quotedPath(add.print) + ": " + own.error};
+    if (std::string conflict = fillFields(fields, *own.value, "the options", "the print file");
+        !conflict.empty()) {
+        return {std::nullopt, files::quotedPath(add.print) + ": " + conflict};
+    }
     Result<Catalogue> opened = Catalogue::open(cataloguePath, OpenMode::ReadWrite);
     if (!opened.value) return {std::nullopt, opened.error};
     Result<std::string> root = importRootOf(*opened.value);
@@ -52,7 +61,7 @@ Result<Encounter> addPrintFile(const std::string& cataloguePath, const PrintToAd
                          ? add.as
                          : encounter.individual + "/" + fs::path(add.print).filename().string();
     encounter.metadata = add.metadata;
-    encounter.fields = add.fields;
+    encounter.fields = std::move(fields);
     encounter.print = std::move(*read.print);
     // The photograph a print names starts at the print file's folder.
     if (add.image) {

@@ -29,7 +29,9 @@ Result<std::string> importRootOf(Catalogue& catalogue);
 std::string storedPhotographPath(const std::string& file, const std::string& root);
 
 // Reads the print file and adds it to the catalogue at `cataloguePath` as one change
-// (`note`). Returns the encounter as stored, print included.
+// (`note`), with the fields of `add` and those the print file's keys give (which must agree
+// with them, or the print is refused with one line). Returns the encounter as stored, print
+// included.
 Result<Encounter> addPrintFile(const std::string& cataloguePath, const PrintToAdd& add,
                                const ChangeNote& note);
 

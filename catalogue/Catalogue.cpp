@@ -280,6 +280,9 @@ std::string encounterProblem(const Encounter& encounter) {
         if (key == "path" || key == "individual" || key == "image" || fieldForColumn(key)) {
             return "\"" + key + "\" is the encounter's own field, not a metadata key";
         }
+        if (key == kScopeColumn) {
+            return "\"" + key + "\" is the column of an export's scope, not a metadata key";
+        }
     }
     if (std::string problem = fieldsProblem(encounter.fields); !problem.empty()) return problem;
     return printProblem(encounter.print);

@@ -259,6 +259,11 @@ private:
 // still be refused (an SQLite file of another program).
 bool hasSqliteHeader(const std::string& path);
 
+// The column in which an export's manifest states the scope it was written with (Scope's
+// text) on every row. It says what the export chose, not what the encounter is: import passes
+// over it, and no metadata key takes its name.
+inline constexpr const char* kScopeColumn = "scope";
+
 // Returns what is wrong with `encounter` for the rules above ("" when nothing is), for
 // callers that check a batch before they write it.
 std::string encounterProblem(const Encounter& encounter);

@@ -282,8 +282,11 @@ std::string setField(EncounterFields& fields, Field field, std::string_view colu
     return "column " + std::string(column) + ": " + quotedValue(value) + " " + why;
 }
 
-Result<EncounterFields> fieldsFromColumns(
-    const std::vector<std::pair<std::string, std::string>>& cells) {
+namespace {
+
+// fieldsFromColumns, its lines naming each cell a `kind` ("column" or "key").
+Result<EncounterFields> fieldsFromCells(
+    const std::vector<std::pair<std::string, std::string>>& cells, std::string_view kind) {
     EncounterFields fields;
     // The column that set each field, so that a second one naming the same field is checked
     // against it rather than silently winning.
@@ -293,15 +296,17 @@ Result<EncounterFields> fieldsFromColumns(
         // An empty cell records nothing, so it never disagrees with another column's value.
         if (!field || trimSpaces(text).empty()) continue;
         EncounterFields parsed;
-        if (std::string error = setField(parsed, *field, column, text); !error.empty()) {
-            return {std::nullopt, std::move(error)};
+        const std::string_view value = trimSpaces(text);
+        if (std::string why = setFieldValue(parsed, *field, value); !why.empty()) {
+            return {std::nullopt,
+                    std::string(kind) + " " + column + ": " + quotedValue(value) + " " + why};
         }
         const std::string* earlier = setBy[static_cast<std::size_t>(*field)];
         if (earlier != nullptr) {
             if (fieldText(parsed, *field) != fieldText(fields, *field)) {
-                return {std::nullopt, "columns " + *earlier + " and " + column + " disagree (" +
-                                          quotedValue(fieldText(fields, *field)) + " and " +
-                                          quotedValue(fieldText(parsed, *field)) + ")"};
+                return {std::nullopt, std::string(kind) + "s " + *earlier + " and " + column +
+                                          " disagree (" + quotedValue(fieldText(fields, *field)) +
+                                          " and " + quotedValue(fieldText(parsed, *field)) + ")"};
             }
             continue;
         }
@@ -309,6 +314,40 @@ Result<EncounterFields> fieldsFromColumns(
         setBy[static_cast<std::size_t>(*field)] = &column;
     }
     return {std::move(fields), ""};
+}
+
+}  // namespace
+
+Result<EncounterFields> fieldsFromColumns(
+    const std::vector<std::pair<std::string, std::string>>& cells) {
+    return fieldsFromCells(cells, "column");
+}
+
+Result<EncounterFields> fieldsFromProperties(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& properties) {
+    std::vector<std::pair<std::string, std::string>> cells;
+    for (const auto& [key, value] : properties) {
+        if (!fieldForColumn(key)) continue;
+        if (!value) return {std::nullopt, "key " + key + ": must be a string or a number"};
+        cells.emplace_back(key, *value);
+    }
+    return fieldsFromCells(cells, "key");
+}
+
+std::string fillFields(EncounterFields& fields, const EncounterFields& more,
+                       std::string_view fieldsFrom, std::string_view moreFrom) {
+    for (const Field field : kAllFields) {
+        const std::string mine = fieldText(fields, field);
+        const std::string theirs = fieldText(more, field);
+        if (theirs.empty() || mine == theirs) continue;
+        if (!mine.empty()) {
+            return std::string(fieldName(field)) + " is " + quotedValue(mine) + " in " +
+                   std::string(fieldsFrom) + " and " + quotedValue(theirs) + " in " +
+                   std::string(moreFrom);
+        }
+        setFieldValue(fields, field, theirs);
+    }
+    return "";
 }
 
 void takeFieldsFromMetadata(std::map<std::string, std::string>& metadata, EncounterFields& fields) {

@@ -96,6 +96,19 @@ std::string setField(EncounterFields& fields, Field field, std::string_view colu
 Result<EncounterFields> fieldsFromColumns(
     const std::vector<std::pair<std::string, std::string>>& cells);
 
+// The fields of a print file's top-level keys (files::PrintReadResult::properties, by the same
+// names), read as fieldsFromColumns reads a row, its lines naming a key where those name a
+// column: 'key side: "up" is not a side (left, right, dorsal or ventral)'. A key that names a
+// field but holds no text or number is refused too ("key site: must be a string or a number").
+Result<EncounterFields> fieldsFromProperties(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& properties);
+
+// Fills each field that `fields` leaves empty from `more`. Returns "" or, when the two hold
+// different values of one field, the line saying so with the names of where each came from:
+//   side is "left" in the manifest and "right" in the print file
+std::string fillFields(EncounterFields& fields, const EncounterFields& more,
+                       std::string_view fieldsFrom, std::string_view moreFrom);
+
 // Moves into `fields` the entries of free `metadata` whose keys name a field (as
 // fieldForColumn reads them) and whose values parse, for encounters kept before they had
 // typed fields. An entry whose value does not parse, or disagrees with a field already set,

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string manifestText(const std::vector<Encounter>& encounters) {
+std::string manifestText(const std::vector<Encounter>& encounters, const std::string& scope) {
     std::set<std::string> keys;
     for (const Encounter& e : encounters) {
         for (const auto& entry : e.metadata) keys.insert(entry.first);
@@ -24,11 +24,13 @@ std::string manifestText(const std::vector<Encounter>& encounters) {
     // The typed fields by their own names, as import reads them back unchanged.
     std::vector<std::string> header = {"path", "individual", "image"};
     for (const Field field : kAllFields) header.emplace_back(fieldName(field));
+    header.emplace_back(kScopeColumn);
     header.insert(header.end(), keys.begin(), keys.end());
     std::string text = files::csvRecord(header);
     for (const Encounter& e : encounters) {
         std::vector<std::string> row = {e.path, e.individual, e.image.value_or("")};
         for (const Field field : kAllFields) row.push_back(fieldText(e.fields, field));
+        row.push_back(scope);
         for (const std::string& key : keys) {
             const auto it = e.metadata.find(key);
             row.push_back(it != e.metadata.end() ? it->second : "");
@@ -98,14 +100,21 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
                                       ": cannot make the folder: " + ec.message()};
         }
         const std::string image = e.image ? imageFromEncounter(e.path, *e.image) : std::string();
+        // The fields in the print file too, so that the folder imports with them even without
+        // its manifest.
+        std::vector<files::PrintProperty> fields;
+        for (const Field field : kAllFields) {
+            std::string text = fieldText(e.fields, field);
+            if (!text.empty()) fields.emplace_back(std::string(fieldName(field)), std::move(text));
+        }
         if (std::optional<std::string> error =
-                files::writePrintFile(file.string(), e.print, image)) {
+                files::writePrintFile(file.string(), e.print, image, true, fields)) {
             return {std::nullopt, *error};
         }
     }
     const std::string manifest = (fs::path(folder) / kManifestName).string();
     if (std::optional<std::string> error =
-            files::writeWholeFile(manifest, manifestText(*encounters.value))) {
+            files::writeWholeFile(manifest, manifestText(*encounters.value, scope.text()))) {
         return {std::nullopt,
                 files::quotedPath(manifest) + ": cannot write the manifest: " + *error};
     }

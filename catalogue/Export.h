@@ -1,7 +1,8 @@
 // Export: a catalogue file back to a folder of print files, each at its encounter path under
-// the folder, and a manifest (manifest.csv: path, individual, image, the fields and one column
-// per metadata key) that imports them again as they were. The prints are written in the shortest
-// form that reads back to the same doubles, so export then import gives the same bits.
+// the folder, and a manifest (manifest.csv: path, individual, image, the fields, the scope it
+// was written with on every row, and one column per metadata key) that imports them again as
+// they were. The prints are written in the shortest form that reads back to the same doubles,
+// so export then import gives the same bits.
 #pragma once
 
 #include <cstddef>

@@ -220,6 +220,18 @@ std::string Scope::sameProblem(const EncounterFields& probe) const {
     return "";
 }
 
+std::string Scope::sameKey(const EncounterFields& fields) const {
+    // No field's text holds a control character, so the unit separator cannot run two together.
+    std::string key;
+    for (const Field field : same_) key.append(fieldText(fields, field)).push_back('\x1f');
+    return key;
+}
+
+std::size_t SameGroups::of(const EncounterFields& fields) {
+    if (!scope_.sameProblem(fields).empty()) return kNone;
+    return numbers_.emplace(scope_.sameKey(fields), numbers_.size()).first->second;
+}
+
 std::string Scope::conditionText(const Condition& condition) {
     std::string text =
         std::string(fieldName(condition.field)) + std::string(operatorText(condition.comparison));
@@ -231,7 +243,7 @@ std::string Scope::conditionText(const Condition& condition) {
 }
 
 std::string Scope::text() const {
-    if (empty()) return "all encounters";
+    if (empty()) return kAllEncounters;
     std::vector<std::string> parts;
     for (const Condition& condition : conditions_) parts.push_back(conditionText(condition));
     for (const Field field : same_) parts.push_back("same " + std::string(fieldName(field)));
@@ -241,6 +253,10 @@ std::string Scope::text() const {
         text += parts[i];
     }
     return text;
+}
+
+bool Scope::isStatement(std::string_view text) {
+    return text == kAllEncounters || text.starts_with("where ") || text.starts_with("same ");
 }
 
 }  // namespace trel::catalogue

@@ -21,6 +21,9 @@
 // "all encounters". Values; safe to share between threads once built.
 #pragma once
 
+#include <cstddef>
+#include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +31,9 @@
 #include "catalogue/EncounterFields.h"
 
 namespace trel::catalogue {
+
+// The text of the scope of every encounter.
+inline constexpr const char* kAllEncounters = "all encounters";
 
 class Scope {
 public:
@@ -69,9 +75,17 @@ public:
 
     const std::vector<Field>& same() const { return same_; }
 
+    // The `--same` fields of `fields` as one text: two encounters are sameAs iff their keys
+    // are equal. "" for a scope without `--same`.
+    std::string sameKey(const EncounterFields& fields) const;
+
     // The canonical statement of the scope, such as "where side=left; same site", or "all
     // encounters".
     std::string text() const;
+
+    // Returns true iff `text` begins as text() does ("all encounters", "where ...", "same
+    // ..."), so that a reader can tell a stated scope from a person's words in such a column.
+    static bool isStatement(std::string_view text);
 
 private:
     struct Condition {
@@ -88,6 +102,26 @@ private:
 
     std::vector<Condition> conditions_;  // in canonical order, no two alike
     std::vector<Field> same_;            // in Field order, no two alike
+};
+
+// Numbers encounters by their `--same` fields, so that searches compare numbers: two encounters
+// have one number iff they are sameAs each other. One numbering for the references and the
+// probes of a run; for one thread at a time.
+class SameGroups {
+public:
+    // The number of an encounter lacking a field that `--same` compares (Scope::sameProblem):
+    // it is compared with none (identify::kNoGroup, the same number).
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    // REQUIRES: `scope` outlives this object.
+    explicit SameGroups(const Scope& scope) : scope_(scope) {}
+
+    // The number of `fields`' group, a new one for fields unlike all before; kNone as above.
+    std::size_t of(const EncounterFields& fields);
+
+private:
+    const Scope& scope_;
+    std::map<std::string, std::size_t> numbers_;
 };
 
 }  // namespace trel::catalogue

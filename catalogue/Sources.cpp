@@ -1,6 +1,7 @@
 #include "catalogue/Sources.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/Scope.h"
 #include "files/Csv.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
@@ -100,60 +102,101 @@ Result<SourceListing> listFolder(const std::string& root) {
     return {std::move(listing), {}};
 }
 
-Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath) {
+Result<Manifest> readManifest(const std::string& manifestPath,
+                              std::span<const std::string_view> required) {
     const std::string manifest = files::quotedPath(manifestPath);
     const files::FileText read = files::readRegularFile(manifestPath);
     if (!read.text) return {std::nullopt, manifest + ": cannot read the manifest: " + read.error};
     Result<std::vector<files::CsvRow>> rows = files::parseCsv(*read.text, manifest);
     if (!rows.value) return {std::nullopt, rows.error};
+    std::string names;
+    for (std::size_t i = 0; i < required.size(); ++i) {
+        names += i == 0 ? "" : (i + 1 == required.size() ? " and " : ", ");
+        names += "\"" + std::string(required[i]) + "\"";
+    }
     if (rows.value->empty()) {
         return {std::nullopt, manifest +
                                   ": the manifest is empty; its first row names the "
-                                  "columns, \"path\" and \"individual\" among them"};
+                                  "columns, " +
+                                  names + " among them"};
     }
 
-    const files::CsvRow& header = rows.value->front();
-    std::map<std::string, std::size_t> columns;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (header[i].empty()) {
+    Manifest table;
+    table.header = std::move(rows.value->front());
+    for (std::size_t i = 0; i < table.header.size(); ++i) {
+        if (table.header[i].empty()) {
             return {std::nullopt, manifest + ": column " + std::to_string(i + 1) + " has no name"};
         }
-        if (!columns.emplace(header[i], i).second) {
-            return {std::nullopt, manifest + ": column \"" + header[i] + "\" is named twice"};
+        if (!table.columns.emplace(table.header[i], i).second) {
+            return {std::nullopt, manifest + ": column \"" + table.header[i] + "\" is named twice"};
         }
     }
-    for (const char* required : {"path", "individual"}) {
-        if (!columns.contains(required)) {
+    for (const std::string_view column : required) {
+        if (!table.columns.contains(std::string(column))) {
             return {std::nullopt,
-                    manifest + ": the header has no \"" + std::string(required) + "\" column"};
+                    manifest + ": the header has no \"" + std::string(column) + "\" column"};
         }
     }
+    for (std::size_t r = 1; r < rows.value->size(); ++r) {
+        files::CsvRow& row = (*rows.value)[r];
+        if (row.size() != table.header.size()) {
+            return {std::nullopt, manifest + ": row " + std::to_string(r + 1) + " has " +
+                                      std::to_string(row.size()) + " fields; the header has " +
+                                      std::to_string(table.header.size())};
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return {std::move(table), {}};
+}
+
+std::string Manifest::cell(std::size_t row, const std::string& column) const {
+    const auto it = columns.find(column);
+    return it != columns.end() ? rows[row][it->second] : std::string();
+}
+
+Result<EncounterFields> Manifest::fields(std::size_t row) const {
+    std::vector<std::pair<std::string, std::string>> cells;
+    for (const auto& [name, index] : columns) {
+        if (fieldForColumn(name)) cells.emplace_back(name, rows[row][index]);
+    }
+    return fieldsFromColumns(cells);
+}
+
+std::string Manifest::rowName(const std::string& manifestPath, std::size_t row) {
+    return files::quotedPath(manifestPath) + ": row " + std::to_string(row + 2);
+}
+
+Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath) {
+    constexpr std::array<std::string_view, 2> kRequired = {"path", "individual"};
+    Result<Manifest> manifest = readManifest(manifestPath, kRequired);
+    if (!manifest.value) return {std::nullopt, manifest.error};
+    const Manifest& table = *manifest.value;
 
     SourceListing listing;
     std::set<std::string> listed;
-    for (std::size_t r = 1; r < rows.value->size(); ++r) {
-        const files::CsvRow& row = (*rows.value)[r];
-        const std::string where = manifest + ": row " + std::to_string(r + 1);
-        if (row.size() != header.size()) {
-            return {std::nullopt, where + " has " + std::to_string(row.size()) +
-                                      " fields; the header has " + std::to_string(header.size())};
-        }
-        SourceFile source = sourceFile(fs::path(root) / row[columns["path"]],
-                                       row[columns["individual"]], row[columns["path"]]);
-        std::vector<std::pair<std::string, std::string>> fieldCells;
-        for (const auto& [name, index] : columns) {
-            if (name == "path" || name == "individual") continue;
-            if (fieldForColumn(name)) {
-                fieldCells.emplace_back(name, row[index]);
-            } else if (row[index].empty()) {
-                continue;
-            } else if (name == "image") {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const files::CsvRow& row = table.rows[r];
+        const std::string where = Manifest::rowName(manifestPath, r);
+        SourceFile source = sourceFile(fs::path(root) / table.cell(r, "path"),
+                                       table.cell(r, "individual"), table.cell(r, "path"));
+        for (const auto& [name, index] : table.columns) {
+            if (name == "path" || name == "individual" || fieldForColumn(name)) continue;
+            if (row[index].empty()) continue;
+            // An export's statement of its scope is passed over; anything else in a column of
+            // that name is a person's, and dropping it unseen would lose it.
+            if (name == kScopeColumn) {
+                if (Scope::isStatement(row[index])) continue;
+                return {std::nullopt, where + ": column scope holds " + quotedValue(row[index]) +
+                                          ", not the scope an export states; rename the "
+                                          "column to keep it as metadata"};
+            }
+            if (name == "image") {
                 source.encounter.image = row[index];
             } else {
                 source.encounter.metadata.emplace(name, row[index]);
             }
         }
-        Result<EncounterFields> fields = fieldsFromColumns(fieldCells);
+        Result<EncounterFields> fields = table.fields(r);
         if (!fields.value) return {std::nullopt, where + ": " + fields.error};
         source.encounter.fields = std::move(*fields.value);
         // The print is not read yet: check what the row itself says.
@@ -221,14 +264,24 @@ ReadFile readSource(const SourceFile& source) {
         parsed = files::parsePrint(*text.text, source.file);
     }
     if (!parsed.print) return {std::nullopt, parsed.error};
+    const std::string file = files::quotedPath(source.file);
+    Result<EncounterFields> own = fieldsFromProperties(parsed.properties);
+    if (!own.value) return {std::nullopt, file + ": " + own.error};
     Encounter encounter = source.encounter;
+    // A manifest's row and the print file it names may each give a field: either may, and
+    // where both do they must agree, so that neither silently wins.
+    if (std::string conflict =
+            fillFields(encounter.fields, *own.value, "the manifest", "the print file");
+        !conflict.empty()) {
+        return {std::nullopt, file + ": " + conflict};
+    }
     encounter.print.anchors = parsed.print->anchors;
     encounter.print.records = std::move(parsed.print->records);
     if (!parsed.image.empty() && !encounter.image) {
         encounter.image = imageBesideEncounter(encounter.path, parsed.image);
     }
     if (std::string problem = printProblem(encounter.print); !problem.empty()) {
-        return {std::nullopt, files::quotedPath(source.file) + ": " + problem};
+        return {std::nullopt, file + ": " + problem};
     }
     return {std::move(encounter), {}};
 }

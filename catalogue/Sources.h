@@ -14,9 +14,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -49,10 +52,33 @@ struct SourceListing {
 // Lists the folder at `root` in the layouts above.
 Result<SourceListing> listFolder(const std::string& root);
 
+// A manifest: CSV whose first row names its columns, each once.
+struct Manifest {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;  // after the header, each as long as it
+    std::map<std::string, std::size_t> columns;  // position by name
+
+    // The cell of `column` in rows[row]; "" when there is no such column.
+    std::string cell(std::size_t row, const std::string& column) const;
+
+    // The typed fields of rows[row], from the columns that name one (fieldsFromColumns).
+    Result<EncounterFields> fields(std::size_t row) const;
+
+    // "MANIFEST: row N", rows[row] as the file numbers its lines (the header is row 1).
+    static std::string rowName(const std::string& manifestPath, std::size_t row);
+};
+
+// Reads the manifest at `manifestPath`, whose header must name the `required` columns.
+// Refused with one line naming the manifest, and the row where a row is at fault.
+Result<Manifest> readManifest(const std::string& manifestPath,
+                              std::span<const std::string_view> required);
+
 // Lists the encounters a manifest names. The manifest is CSV with a header row holding the
 // columns "path" (relative to `root`, '/'-separated) and "individual"; an "image" column
-// gives the photograph's path, and every further column is metadata (an empty cell is no
-// value). Print files under `root` that the manifest does not name are counted in a note.
+// gives the photograph's path, a "scope" column (kScopeColumn) is passed over where it states
+// a scope as an export writes it (a row with other words in it is refused, not dropped), and
+// every further column is metadata (an empty cell is no value). Print files under `root` that
+// the manifest does not name are counted in a note.
 Result<SourceListing> listManifest(const std::string& root, const std::string& manifestPath);
 
 // Lists a JSON array of print file paths, in its order; relative paths start at the list's
@@ -73,12 +99,13 @@ std::string imageBesideEncounter(const std::string& encounterPath, const std::st
 std::string imageFromEncounter(const std::string& encounterPath, const std::string& image);
 
 // Reads every listed file into its encounter (with the photograph the file names, unless the
-// listing gave one). A file is unusable, with its line, when it
-// cannot be read or parsed or its print breaks the store's rules (printProblem), such as a
-// print of more elements than a reference may hold. Many files are read on several threads;
-// the results keep the listing's order. `progress`, if set, is called on the calling thread
-// with the count read so far, as it grows, and once at the end; a stop request ends the
-// reading early (the result then holds the files read so far, in listing order).
+// listing gave one, and the typed fields its keys give where the listing left them empty:
+// fieldsFromProperties). A file is unusable, with its line, when it cannot be read or parsed,
+// a field's value does not parse or differs from the listing's, or its print breaks the
+// store's rules (printProblem), such as a print of more elements than a reference may hold. Many
+// files are read on several threads; the results keep the listing's order. `progress`, if set, is
+// called on the calling thread with the count read so far, as it grows, and once at the end; a stop
+// request ends the reading early (the result then holds the files read so far, in listing order).
 ReadSources readSources(
     const std::vector<SourceFile>& files,
     const std::function<void(std::size_t done, std::size_t total)>& progress = {},

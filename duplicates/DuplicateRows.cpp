@@ -108,8 +108,16 @@ MergedRows mergeParts(const std::vector<NamedPart>& parts) {
 
     std::map<std::pair<std::string, std::string>, const std::string*> partOf;
     std::vector<DuplicateRow> rows;
+    const NamedPart* scoped = nullptr;  // the first part with a row, which states the scope
     for (const NamedPart& part : parts) {
         for (const DuplicateRow& row : part.rows) {
+            // One scope for the whole search: the catalogue's fingerprint does not tell apart two
+            // scopes that keep the same encounters.
+            if (scoped == nullptr) scoped = &part;
+            if (row.scope != scoped->rows.front().scope) {
+                return {std::nullopt, part.name + ": a part of another search than " +
+                                          scoped->name + ": the scope \"" + row.scope + "\""};
+            }
             // One pair whichever way round it is written.
             auto key = std::minmax(row.encounterA, row.encounterB);
             const auto [at, added] = partOf.try_emplace({key.first, key.second}, &part.name);

@@ -23,6 +23,7 @@ struct DuplicateRow {
     double scoreAB;                         // A as the probe against B as the reference
     double scoreBA;                         // B against A
     std::int32_t pairsAB = 0, pairsBA = 0;  // the pairs of each direction, anchors counted
+    std::string scope{};  // the encounters searched, as catalogue::Scope's text states them
 };
 
 // Returns true iff `x` comes before `y` in the order above.
@@ -61,9 +62,9 @@ struct MergedRows {
 };
 
 // The union of the parts' rows, sorted. The parts must be the N shards of one search, each
-// once: one catalogue, one limit and settings, one N, every shard from 1 to N; otherwise the
-// merge is refused with one line naming the part. Shards of one search never share a pair, so
-// a pair in two parts, in either order, is refused too, naming both.
+// once: one catalogue, one limit and settings, one scope, one N, every shard from 1 to N;
+// otherwise the merge is refused with one line naming the part. Shards of one search never
+// share a pair, so a pair in two parts, in either order, is refused too, naming both.
 MergedRows mergeParts(const std::vector<NamedPart>& parts);
 
 }  // namespace trel::duplicates

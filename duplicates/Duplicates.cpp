@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "match/ComparePrints.h"
 #include "match/Comparer.h"
@@ -31,18 +33,27 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
     const std::size_t n = gallery.prints.size();
     std::vector<std::int32_t> elements(n);
     for (std::size_t i = 0; i < n; ++i) elements[i] = gallery.prints[i].count;
-    const std::vector<std::size_t> shardOf =
-        assignShards(rowCosts(elements, gallery.individualOf), options.shard.count);
+    const std::vector<std::size_t> shardOf = assignShards(
+        rowCosts(elements, gallery.individualOf, gallery.groupOf), options.shard.count);
 
-    std::vector<std::size_t> encountersOf(gallery.individualCount, 0);
-    for (std::size_t individual : gallery.individualOf) ++encountersOf[individual];
+    // Without groups every encounter is of one group; a pair is compared iff its two are of
+    // one group (not kNoGroup) and of two individuals.
+    const bool grouped = !gallery.groupOf.empty();
+    const auto groupOf = [&](std::size_t i) { return grouped ? gallery.groupOf[i] : 0; };
+    std::map<std::size_t, std::size_t> inGroup;
+    std::map<std::pair<std::size_t, std::size_t>, std::size_t> ofIndividualInGroup;
+    for (std::size_t i = 0; i < n; ++i) {
+        ++inGroup[groupOf(i)];
+        ++ofIndividualInGroup[{gallery.individualOf[i], groupOf(i)}];
+    }
     DuplicateSearch search;
     std::vector<std::size_t> rows;
     std::size_t total = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (shardOf[i] != options.shard.index) continue;
         rows.push_back(i);
-        total += n - encountersOf[gallery.individualOf[i]];
+        if (groupOf(i) == identify::kNoGroup) continue;
+        total += inGroup[groupOf(i)] - ofIndividualInGroup[{gallery.individualOf[i], groupOf(i)}];
     }
     search.rows = rows.size();
 
@@ -77,8 +88,10 @@ DuplicateSearch findDuplicates(identify::Identifier& identifier, const MatchSett
             const std::size_t from = task % blocks * kBlock, to = std::min(from + kBlock, n);
             std::size_t made = 0;
             Comparer& comparer = identifier.comparer(worker);
+            const std::size_t group = groupOf(i);
             for (std::size_t j = from; j < to; ++j) {
                 if (gallery.individualOf[j] == gallery.individualOf[i]) continue;
+                if (group == identify::kNoGroup || groupOf(j) != group) continue;
                 if (made == 0) comparer.setProbe(settings, gallery.prints[i]);
                 const Comparer::Result c = comparer.compare(gallery.prints[j], limits());
                 if (!c.finished && options.stop.stop_requested()) return made;  // row undone

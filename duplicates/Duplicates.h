@@ -3,12 +3,12 @@
 // enough pairs of elements in both. Such a pair is likely one animal entered under two names.
 //
 // Work goes by rows (duplicates/Shards.h): row i compares encounter i, as the probe, with every
-// encounter of another individual. The rows of a shard run together on the kept workers of an
-// Identifier, in blocks of comparisons taken from one counter. A pair {a, b}
-// (a < b) found below the limit in row i is completed with the other direction, compared once
-// more, and belongs to row a if a's own direction is below the limit, else to row b. So each
-// pair comes from exactly one row, whichever rows run where, and a shard's pairs are complete
-// without any other shard's. Call from one thread at a time per Identifier.
+// encounter of another individual (of its own group only, where the gallery has groups). The rows
+// of a shard run together on the kept workers of an Identifier, in blocks of comparisons taken from
+// one counter. A pair {a, b} (a < b) found below the limit in row i is completed with the other
+// direction, compared once more, and belongs to row a if a's own direction is below the limit, else
+// to row b. So each pair comes from exactly one row, whichever rows run where, and a shard's pairs
+// are complete without any other shard's. Call from one thread at a time per Identifier.
 #pragma once
 
 #include <chrono>

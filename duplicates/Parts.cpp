@@ -49,6 +49,8 @@ const std::vector<files::Column<DuplicateRow>>& duplicateColumns() {
         {"score_ba", Align::Right, [](Row r) { return Cell::number(r.scoreBA, 4); }},
         {"pairs_ab", Align::Right, [](Row r) { return Cell::count(r.pairsAB); }},
         {"pairs_ba", Align::Right, [](Row r) { return Cell::count(r.pairsBA); }},
+        // The table states it in a line above its rows.
+        {"scope", Align::Left, [](Row r) { return Cell::name(r.scope); }, files::Shown::NotInTable},
     };
     return columns;
 }
@@ -66,16 +68,17 @@ PartRead parsePart(std::string_view text, std::string_view fileName) {
     }
     text.remove_prefix(std::min(lineEnd + 1, text.size()));
     std::vector<std::string> header;
-    for (const auto& column : duplicateColumns()) header.push_back(column.name);
+    std::string headerText;  // for the error line
+    for (const auto& column : duplicateColumns()) {
+        header.push_back(column.name);
+        headerText += (headerText.empty() ? "" : ",") + column.name;
+    }
     const files::Result<std::vector<files::CsvRow>> records = files::parseCsv(text, fileName);
     if (!records.value) return {std::nullopt, {}, records.error};
     if (records.value->empty() || records.value->front() != header) {
         return {std::nullopt,
                 {},
-                name +
-                    ": not a part of a duplicate search: the header must be "
-                    "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
-                    "score_ba,pairs_ab,pairs_ba"};
+                name + ": not a part of a duplicate search: the header must be " + headerText};
     }
     std::vector<DuplicateRow> rows;
     for (std::size_t i = 1; i < records.value->size(); ++i) {
@@ -94,7 +97,7 @@ PartRead parsePart(std::string_view text, std::string_view fileName) {
         if (!pairsAB || !pairsBA) {
             return {std::nullopt, {}, where + "the pairs must be whole numbers from 0"};
         }
-        rows.push_back({f[0], f[1], f[2], f[3], *ab, *ba, *pairsAB, *pairsBA});
+        rows.push_back({f[0], f[1], f[2], f[3], *ab, *ba, *pairsAB, *pairsBA, f[8]});
     }
     return {std::move(rows), *stamp, {}};
 }

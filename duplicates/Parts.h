@@ -1,8 +1,9 @@
 // The parts of a sharded duplicate search read back for their merge: each part is the CSV that
 // `duplicates --shard I/N --format csv` wrote: its part line (partLine, DuplicateRows.h), then
 // RFC 4180 with the header
-// encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba, its
-// scores in the shortest form that reads back to the same double, "inf" and "nan" included.
+// encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,scope,
+// its scores in the shortest form that reads back to the same double, "inf" and "nan"
+// included, and the scope that the search was kept to on every row.
 // Plain functions over the file system; safe on any thread.
 #pragma once
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <queue>
 #include <unordered_map>
 #include <utility>
+
+#include "identify/Gallery.h"
 
 namespace trel::duplicates {
 namespace {
@@ -31,18 +34,21 @@ std::optional<Shard> parseShard(std::string_view text) {
 }
 
 std::vector<std::uint64_t> rowCosts(std::span<const std::int32_t> elements,
-                                    std::span<const std::size_t> individualOf) {
+                                    std::span<const std::size_t> individualOf,
+                                    std::span<const std::size_t> groupOf) {
     // Each element count with the three anchors that every comparison adds.
     auto weight = [&](std::size_t i) { return static_cast<std::uint64_t>(elements[i]) + 3; };
-    std::uint64_t all = 0;
-    std::unordered_map<std::size_t, std::uint64_t> ofIndividual;
+    auto group = [&](std::size_t i) { return groupOf.empty() ? 0 : groupOf[i]; };
+    std::unordered_map<std::size_t, std::uint64_t> ofGroup;
+    std::map<std::pair<std::size_t, std::size_t>, std::uint64_t> ofIndividual;  // in its group
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        all += weight(i);
-        ofIndividual[individualOf[i]] += weight(i);
+        ofGroup[group(i)] += weight(i);
+        ofIndividual[{individualOf[i], group(i)}] += weight(i);
     }
     std::vector<std::uint64_t> costs(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        costs[i] = weight(i) * (all - ofIndividual[individualOf[i]]);
+        if (group(i) == identify::kNoGroup) continue;
+        costs[i] = weight(i) * (ofGroup[group(i)] - ofIndividual[{individualOf[i], group(i)}]);
     }
     return costs;
 }

@@ -32,10 +32,13 @@ struct Shard {
 std::optional<Shard> parseShard(std::string_view text);
 
 // The cost of each row of the all-versus-all work: row i compares encounter i (elements[i]
-// elements) with every encounter j whose individualOf[j] differs.
-// REQUIRES: elements.size() == individualOf.size(); counts are not negative.
+// elements) with every encounter j whose individualOf[j] differs and, where `groupOf` is not
+// empty, whose groupOf[j] is the same (identify/Gallery.h: a row of kNoGroup costs nothing).
+// REQUIRES: elements.size() == individualOf.size() (== groupOf.size() unless it is empty);
+// counts are not negative.
 std::vector<std::uint64_t> rowCosts(std::span<const std::int32_t> elements,
-                                    std::span<const std::size_t> individualOf);
+                                    std::span<const std::size_t> individualOf,
+                                    std::span<const std::size_t> groupOf = {});
 
 // The shard, 0 to shardCount - 1, of each row, as described above.
 // REQUIRES: shardCount >= 1.

@@ -1,5 +1,6 @@
 #include "evaluate/CatalogueEvaluation.h"
 
+#include "catalogue/Scope.h"
 #include "identify/Gallery.h"
 
 namespace trel::evaluate {
@@ -7,13 +8,26 @@ namespace trel::evaluate {
 CatalogueEvaluation evaluateCatalogue(identify::Identifier& identifier,
                                       const MatchSettings& settings,
                                       const catalogue::References& references,
-                                      const LabelledFiles* labelled,
-                                      const EvaluateOptions& options) {
-    const identify::Gallery gallery{references.views(), references.individualOf,
-                                    references.individuals.size()};
+                                      const LabelledFiles* labelled, const EvaluateOptions& options,
+                                      const catalogue::Scope& same) {
+    static_assert(catalogue::SameGroups::kNone == identify::kNoGroup);
+    identify::Gallery gallery{references.views(), references.individualOf,
+                              references.individuals.size()};
+    catalogue::SameGroups groups(same);
     CatalogueEvaluation run;
+    if (!same.same().empty()) {
+        for (const catalogue::Encounter& e : references.encounters) {
+            gallery.groupOf.push_back(groups.of(e.fields));
+            if (!labelled && gallery.groupOf.back() == identify::kNoGroup) ++run.leftOut;
+        }
+    }
     if (labelled) {
-        const std::vector<LabelledProbe> probes = labelled->probes();
+        std::vector<LabelledProbe> probes = labelled->probes();
+        if (!same.same().empty()) {
+            for (std::size_t p = 0; p < probes.size(); ++p) {
+                probes[p].group = groups.of(labelled->fields[p]);
+            }
+        }
         run.expected = probes.size();
         const std::vector<ProbeOutcome> outcomes =
             evaluateProbes(identifier, settings, gallery, probes, options);

@@ -18,14 +18,20 @@ namespace trel::evaluate {
 struct CatalogueEvaluation {
     std::vector<ProbeResult> results;  // in probe order; fewer than `expected` iff stopped
     std::size_t expected = 0;          // the probes of the whole run
+    // Of leave-one-out, the encounters lacking a field that `--same` compares: neither probes
+    // nor compared with one. (Labelled probes are compared only with encounters holding it.)
+    std::size_t leftOut = 0;
 };
 
 // Evaluates `labelled` against `references`, or, when it is null, each encounter of an
-// individual seen at least twice against all the others (evaluateLeaveOneOut).
+// individual seen at least twice against all the others (evaluateLeaveOneOut). Under `same`'s
+// `--same` fields, each probe is compared only with the encounters equal to it in them.
+// REQUIRES: no labelled probe lacks such a field (sameProblem).
 CatalogueEvaluation evaluateCatalogue(identify::Identifier& identifier,
                                       const MatchSettings& settings,
                                       const catalogue::References& references,
                                       const LabelledFiles* labelled,
-                                      const EvaluateOptions& options = {});
+                                      const EvaluateOptions& options = {},
+                                      const catalogue::Scope& same = {});
 
 }  // namespace trel::evaluate

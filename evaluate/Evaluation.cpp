@@ -1,5 +1,8 @@
 #include "evaluate/Evaluation.h"
 
+#include <map>
+#include <utility>
+
 namespace trel::evaluate {
 namespace {
 
@@ -45,14 +48,39 @@ std::vector<ProbeOutcome> evaluateProbes(identify::Identifier& identifier,
                                          const identify::Gallery& gallery,
                                          std::span<const LabelledProbe> probes,
                                          const EvaluateOptions& options) {
-    Runner runner(identifier, settings, options, probes.size() * gallery.prints.size());
+    const bool grouped = !gallery.groupOf.empty();
+    std::map<std::size_t, std::size_t> groupSize;
+    for (const std::size_t group : gallery.groupOf) ++groupSize[group];
+    std::size_t total = 0;
+    for (const LabelledProbe& probe : probes) {
+        const auto size = groupSize.find(probe.group);
+        total += !grouped ? gallery.prints.size() : size != groupSize.end() ? size->second : 0;
+    }
+    Runner runner(identifier, settings, options, total);
     std::vector<ProbeOutcome> outcomes;
     outcomes.reserve(probes.size());
+    // The gallery's prints of the probe's group, in gallery order.
+    std::vector<PrintView> inGroup;
+    std::vector<std::size_t> inGroupIndividual;
     for (const LabelledProbe& probe : probes) {
+        if (!grouped) {
+            const std::optional<identify::Identification> result =
+                runner.identify(probe.print, gallery.prints);
+            if (!result) break;
+            outcomes.push_back(outcomeOf(result->ranking, gallery.individualOf, probe.individual));
+            continue;
+        }
+        inGroup.clear();
+        inGroupIndividual.clear();
+        for (std::size_t r = 0; r < gallery.prints.size(); ++r) {
+            if (gallery.groupOf[r] != probe.group) continue;
+            inGroup.push_back(gallery.prints[r]);
+            inGroupIndividual.push_back(gallery.individualOf[r]);
+        }
         const std::optional<identify::Identification> result =
-            runner.identify(probe.print, gallery.prints);
+            runner.identify(probe.print, inGroup);
         if (!result) break;
-        outcomes.push_back(outcomeOf(result->ranking, gallery.individualOf, probe.individual));
+        outcomes.push_back(outcomeOf(result->ranking, inGroupIndividual, probe.individual));
     }
     return outcomes;
 }
@@ -60,16 +88,28 @@ std::vector<ProbeOutcome> evaluateProbes(identify::Identifier& identifier,
 LeaveOneOut evaluateLeaveOneOut(identify::Identifier& identifier, const MatchSettings& settings,
                                 const identify::Gallery& gallery, const EvaluateOptions& options) {
     const std::size_t n = gallery.prints.size();
-    std::vector<std::size_t> encounters(gallery.individualCount, 0);
-    for (std::size_t individual : gallery.individualOf) ++encounters[individual];
+    const bool grouped = !gallery.groupOf.empty();
+    // Without groups every print is of one group.
+    const auto groupOf = [&](std::size_t e) { return grouped ? gallery.groupOf[e] : 0; };
+    std::map<std::pair<std::size_t, std::size_t>, std::size_t> encounters;  // by individual, group
+    std::map<std::size_t, std::size_t> groupSize;
+    for (std::size_t e = 0; e < n; ++e) {
+        if (groupOf(e) == identify::kNoGroup) continue;
+        ++encounters[{gallery.individualOf[e], groupOf(e)}];
+        ++groupSize[groupOf(e)];
+    }
 
     LeaveOneOut result;
+    std::size_t total = 0;
     for (std::size_t e = 0; e < n; ++e) {
-        if (encounters[gallery.individualOf[e]] >= 2) result.probes.push_back(e);
+        if (groupOf(e) == identify::kNoGroup) continue;
+        if (encounters[{gallery.individualOf[e], groupOf(e)}] < 2) continue;
+        result.probes.push_back(e);
+        total += groupSize[groupOf(e)] - 1;
     }
     if (result.probes.empty()) return result;
-    Runner runner(identifier, settings, options, result.probes.size() * (n - 1));
-    // The gallery without the probe: every other encounter, in gallery order.
+    Runner runner(identifier, settings, options, total);
+    // The gallery without the probe: every other encounter of its group, in gallery order.
     std::vector<PrintView> others;
     std::vector<std::size_t> othersIndividual;
     others.reserve(n - 1);
@@ -78,7 +118,7 @@ LeaveOneOut evaluateLeaveOneOut(identify::Identifier& identifier, const MatchSet
         others.clear();
         othersIndividual.clear();
         for (std::size_t r = 0; r < n; ++r) {
-            if (r == e) continue;
+            if (r == e || groupOf(r) != groupOf(e)) continue;
             others.push_back(gallery.prints[r]);
             othersIndividual.push_back(gallery.individualOf[r]);
         }

@@ -24,6 +24,7 @@ namespace trel::evaluate {
 struct LabelledProbe {
     PrintView print;
     std::optional<std::size_t> individual;  // its true individual; none: not in the catalogue
+    std::size_t group = 0;  // compared only with prints of this group, where the gallery has them
 };
 
 struct EvaluateOptions {
@@ -41,6 +42,7 @@ struct EvaluateOptions {
 
 // REQUIRES: every probe's individual (when set) is below gallery.individualCount; the views
 // are as large as they state. Returns one outcome per probe in probe order, fewer iff stopped.
+// Where the gallery has groups, each probe is compared only with the prints of its group.
 std::vector<ProbeOutcome> evaluateProbes(identify::Identifier& identifier,
                                          const MatchSettings& settings,
                                          const identify::Gallery& gallery,
@@ -54,7 +56,10 @@ struct LeaveOneOut {
 
 // Every encounter of an individual with at least two encounters, identified against every
 // other encounter of the gallery (never against itself). Encounters of individuals seen once
-// stay in the catalogue for the others to be compared with.
+// stay in the catalogue for the others to be compared with. Where the gallery has groups, an
+// encounter is compared only with the others of its group, and is a probe only when its
+// individual has another encounter there to be found; one of identify::kNoGroup (an
+// encounter lacking a field the groups compare) is neither a probe nor compared with one.
 LeaveOneOut evaluateLeaveOneOut(identify::Identifier& identifier, const MatchSettings& settings,
                                 const identify::Gallery& gallery,
                                 const EvaluateOptions& options = {});

@@ -87,6 +87,9 @@ LabelledRead readLabelledProbes(const std::string& probesFolder, const std::stri
         }
         files::PrintReadResult print = files::readPrintFile(file);
         if (!print.print) return fail(print.error);
+        catalogue::Result<catalogue::EncounterFields> fields =
+            catalogue::fieldsFromProperties(print.properties);
+        if (!fields.value) return fail(quotedPath(file) + ": " + fields.error);
         if (print.print->count() > kMaxProbeElements) {
             return fail(quotedPath(file) + ": a probe holds at most " +
                         std::to_string(kMaxProbeElements) +
@@ -105,9 +108,19 @@ LabelledRead readLabelledProbes(const std::string& probesFolder, const std::stri
         labelled.names.push_back(file);
         labelled.prints.push_back(std::move(*print.print));
         labelled.individuals.push_back(individual);
+        labelled.fields.push_back(std::move(*fields.value));
     }
     read.files = std::move(labelled);
     return read;
+}
+
+std::string sameProblem(const LabelledFiles& probes, const catalogue::Scope& scope) {
+    for (std::size_t p = 0; p < probes.names.size(); ++p) {
+        if (std::string problem = scope.sameProblem(probes.fields[p]); !problem.empty()) {
+            return quotedPath(probes.names[p]) + ": " + problem;
+        }
+    }
+    return "";
 }
 
 }  // namespace trel::evaluate

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/EncounterFields.h"
 #include "catalogue/References.h"
+#include "catalogue/Scope.h"
 #include "evaluate/Evaluation.h"
 #include "model/Print.h"
 
@@ -19,6 +21,7 @@ struct LabelledFiles {
     std::vector<std::string> names;  // the probe files, in name order
     std::vector<Print> prints;
     std::vector<std::optional<std::size_t>> individuals;  // the catalogue's numbering
+    std::vector<catalogue::EncounterFields> fields;       // from the probes' print files
 
     // The probes as evaluateProbes takes them; they look at `prints`.
     std::vector<LabelledProbe> probes() const;
@@ -35,8 +38,13 @@ struct LabelledRead {
 // Reads the print files in `probesFolder` (catalogue::listEntries) and labels each from the
 // truth file at `truthPath`, whose probe paths start at its own folder. Refuses a folder that
 // cannot be listed or holds no print file, a probe the truth does not name, an individual the
-// catalogue does not hold, a file that is no print and a probe too large for its pair codes.
+// catalogue does not hold, a file that is no print, a field of a print file that does not
+// parse (catalogue::fieldsFromProperties) and a probe too large for its pair codes.
 LabelledRead readLabelledProbes(const std::string& probesFolder, const std::string& truthPath,
                                 const catalogue::References& references);
+
+// Returns "" or, for the first probe that lacks a field `scope`'s `--same` compares, its line:
+// "FILE: the probe has no side, which --same side compares".
+std::string sameProblem(const LabelledFiles& probes, const catalogue::Scope& scope);
 
 }  // namespace trel::evaluate

@@ -50,24 +50,26 @@ std::string summaryJson(const Summary& summary, const ReportContext& context) {
 }
 
 std::string ranksCsv(std::span<const ProbeResult> results, const ReportContext& context) {
-    std::string out = files::csvRecord(
-        {"probe", "individual", "rank", "score", "best_wrong_individual", "best_wrong_score"});
+    std::string out = files::csvRecord({"probe", "individual", "rank", "score",
+                                        "best_wrong_individual", "best_wrong_score", "scope"});
     auto name = [&](const std::optional<std::size_t>& individual) {
         return individual ? context.individuals[*individual] : std::string();
     };
     for (const ProbeResult& r : results) {
         const ProbeOutcome& o = r.outcome;
-        out += files::csvRecord(
-            {r.probe, name(r.individual), o.rank ? std::to_string(*o.rank) : std::string(),
-             scoreText(o.trueScore), name(o.bestWrongIndividual), scoreText(o.bestWrongScore)});
+        out += files::csvRecord({r.probe, name(r.individual),
+                                 o.rank ? std::to_string(*o.rank) : std::string(),
+                                 scoreText(o.trueScore), name(o.bestWrongIndividual),
+                                 scoreText(o.bestWrongScore), context.scope});
     }
     return out;
 }
 
-std::string cmcCsv(const Summary& summary) {
-    std::string out = "k,rate\n";
-    for (const CmcPoint& p : summary.cmc)
-        out += std::to_string(p.k) + ',' + files::shortestText(p.rate) + '\n';
+std::string cmcCsv(const Summary& summary, const ReportContext& context) {
+    std::string out = files::csvRecord({"k", "rate", "scope"});
+    for (const CmcPoint& p : summary.cmc) {
+        out += files::csvRecord({std::to_string(p.k), files::shortestText(p.rate), context.scope});
+    }
     return out;
 }
 

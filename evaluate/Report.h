@@ -3,9 +3,12 @@
 //                  "top1", "top5", "top10", "threshold", "false_acceptance",
 //                  "false_rejection"}; rates between 0 and 1, null where there is nothing to
 //                  count (no probe of a known animal, no score)
-//   ranks.csv     probe,individual,rank,score,best_wrong_individual,best_wrong_score, one row
-//                  per probe in probe order; individual, rank and score empty for a new animal
-//   cmc.csv       k,rate for k = 1 to the catalogue's individual count
+//   ranks.csv     probe,individual,rank,score,best_wrong_individual,best_wrong_score,scope, one
+//                  row per probe in probe order; individual, rank and score empty for a new
+//                  animal
+//   cmc.csv       k,rate,scope for k = 1 to the catalogue's individual count
+// The scope of the candidates stands in summary.json and on every row of the CSV files, so that
+// a file read on its own still says it.
 // Scores in the shortest form that reads back to the same double ("inf", "nan" in CSV, null in
 // JSON); CSV quoted as RFC 4180 has it. Pure functions; safe on any thread.
 #pragma once
@@ -37,7 +40,7 @@ struct ReportContext {
 
 std::string summaryJson(const Summary& summary, const ReportContext& context);
 std::string ranksCsv(std::span<const ProbeResult> results, const ReportContext& context);
-std::string cmcCsv(const Summary& summary);
+std::string cmcCsv(const Summary& summary, const ReportContext& context);
 
 // The summary for a terminal, a few aligned lines:
 //   probes            3 (0 of new animals)

@@ -75,22 +75,38 @@ std::optional<std::string> readElement(const json& element, double* record) {
     return std::nullopt;
 }
 
-// The print in `document`, or what is wrong with it (without the file name).
-std::optional<std::string> readDocument(const json& document, Print& print, std::string& image,
-                                        Anchors wanted, bool& anchored) {
+// The value of a top-level key as PrintReadResult::properties gives it.
+std::optional<std::string> propertyText(const json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    if (value.is_null()) return std::string();
+    return std::nullopt;
+}
+
+// The print in `document` into `print`, the rest of what it says into `read`, or what is
+// wrong with it (without the file name).
+std::optional<std::string> readDocument(const json& document, Anchors wanted, Print& print,
+                                        PrintReadResult& read) {
     if (!document.is_object()) return "must be a JSON object with \"anchors\" and \"elements\"";
+    for (const auto& [key, value] : document.items()) {
+        if (key != "image" && key != "anchors" && key != "elements") {
+            read.properties.emplace_back(key, propertyText(value));
+        }
+    }
 
     if (const auto it = document.find("image"); it != document.end()) {
         if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
             return "image must be the path of a photograph (a non-empty string)";
         }
-        image = it->get<std::string>();
+        read.image = it->get<std::string>();
         // A path cannot hold a NUL byte: the name would open some other file.
-        if (image.find('\0') != std::string::npos) return "image must not contain a NUL character";
+        if (read.image.find('\0') != std::string::npos)
+            return "image must not contain a NUL character";
     }
 
     const auto anchors = document.find("anchors");
-    anchored = anchors != document.end();
+    const bool anchored = anchors != document.end();
+    read.anchored = anchored;
     if (!anchored && wanted == Anchors::Required) return "missing \"anchors\"";
     if (anchored && (!anchors->is_array() || anchors->size() != kAnchorCount)) {
         return "anchors must be a list of three points [x, y]";
@@ -146,12 +162,12 @@ PrintReadResult parsePrint(std::string_view text, std::string_view fileName, Anc
     try {
         const json document = json::parse(text.begin(), text.end());
         Print print;
-        std::string image;
-        bool anchored = true;
-        if (auto problem = readDocument(document, print, image, anchors, anchored)) {
+        PrintReadResult read;
+        if (auto problem = readDocument(document, anchors, print, read)) {
             return {std::nullopt, errorLine(fileName, *problem)};
         }
-        return {std::move(print), {}, std::move(image), anchored};
+        read.print = std::move(print);
+        return read;
     } catch (const json::exception& e) {
         return {std::nullopt, errorLine(fileName, "not valid JSON: " +
                                                       std::string(withoutExceptionTag(e.what())))};
@@ -172,13 +188,16 @@ PrintReadResult readPrintFile(const std::string& path, Anchors anchors) {
     return result;
 }
 
-std::string formatPrint(const Print& print, std::string_view image, bool anchored) {
+std::string formatPrint(const Print& print, std::string_view image, bool anchored,
+                        std::span<const PrintProperty> properties) {
+    // Bytes that are not UTF-8 cannot be JSON text: they are replaced, not thrown on.
+    const auto quoted = [](std::string_view text) {
+        return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+    };
     std::string out = "{\n";
-    if (!image.empty()) {
-        // Bytes that are not UTF-8 cannot be JSON text: they are replaced, not thrown on.
-        out.append("  \"image\": ")
-            .append(json(std::string(image)).dump(-1, ' ', false, json::error_handler_t::replace))
-            .append(",\n");
+    if (!image.empty()) out.append("  \"image\": ").append(quoted(image)).append(",\n");
+    for (const auto& [key, value] : properties) {
+        out.append("  ").append(quoted(key)).append(": ").append(quoted(value)).append(",\n");
     }
     if (anchored) {
         out.append("  \"anchors\": [");
@@ -206,7 +225,8 @@ std::string formatPrint(const Print& print, std::string_view image, bool anchore
 }
 
 std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
-                                          std::string_view image, bool anchored) {
+                                          std::string_view image, bool anchored,
+                                          std::span<const PrintProperty> properties) {
     for (double x : print.anchors) {
         if (!std::isfinite(x)) return errorLine(path, "anchors must be finite numbers");
     }
@@ -216,7 +236,7 @@ std::optional<std::string> writePrintFile(const std::string& path, const Print& 
                                        ": JSON cannot hold a number that is not finite");
         }
     }
-    if (auto error = writeWholeFile(path, formatPrint(print, image, anchored)))
+    if (auto error = writeWholeFile(path, formatPrint(print, image, anchored, properties)))
         return errorLine(path, *error);
     return std::nullopt;
 }

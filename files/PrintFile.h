@@ -11,7 +11,9 @@
 //     ]
 //   }
 //
-// Elements are numbered from 0 in file order; other keys are ignored. "image" is optional: the
+// Elements are numbered from 0 in file order. Other top-level keys are handed over as text
+// (PrintReadResult::properties) for the rooms that know them, such as an encounter's date, site
+// and side beside "image"; the rest are ignored. "image" is optional: the
 // photograph the print was measured on, a path relative to the print file's folder (or
 // absolute); the coordinates are then that image's pixels, x to the right and y down.
 // A print of proposals (elements found on a photograph whose anchors nobody has marked yet)
@@ -21,8 +23,11 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/Print.h"
 
@@ -45,7 +50,14 @@ struct PrintReadResult {
     std::string image = {};
     bool anchored = true;  // false iff the file had no "anchors" (Anchors::Optional); the
                            // print's anchors are then zero
+    // The file's other top-level keys, by name, each with its value as text: a string as it
+    // is, a number in its shortest form, null as ""; nullopt for a value that is none of these
+    // (true, a list, an object), which a reader that knows the key refuses.
+    std::vector<std::pair<std::string, std::optional<std::string>>> properties = {};
 };
+
+// A top-level key written beside "image", and its value, written as a JSON string.
+using PrintProperty = std::pair<std::string, std::string>;
 
 // Parses `text` as a print; `fileName` only labels the error line (through quotedPath).
 PrintReadResult parsePrint(std::string_view text, std::string_view fileName,
@@ -57,15 +69,20 @@ PrintReadResult parsePrint(std::string_view text, std::string_view fileName,
 PrintReadResult readPrintFile(const std::string& path, Anchors anchors = Anchors::Required);
 
 // The print as JSON in the format above, one element per line, with "image" first when `image`
-// is not empty (written as given: relative to the folder the file will be in). Numbers are
-// written in their shortest form that reads back to the same double.
+// is not empty (written as given: relative to the folder the file will be in), then each of
+// `properties` with its value as a string, in the order given. Numbers are written in their
+// shortest form that reads back to the same double.
 // Without `anchored`, no "anchors" are written: a print of proposals.
-// REQUIRES: every number is finite (JSON has no infinity or not-a-number).
-std::string formatPrint(const Print& print, std::string_view image = {}, bool anchored = true);
+// REQUIRES: every number is finite (JSON has no infinity or not-a-number); no property is
+// named "image", "anchors" or "elements".
+std::string formatPrint(const Print& print, std::string_view image = {}, bool anchored = true,
+                        std::span<const PrintProperty> properties = {});
 
-// Writes formatPrint(print, image) to `path`. Returns nothing on success, else the error line; a
-// print holding a number that is not finite is refused and nothing is written.
+// Writes formatPrint(print, image, anchored, properties) to `path`. Returns nothing on
+// success, else the error line; a print holding a number that is not finite is refused and
+// nothing is written.
 std::optional<std::string> writePrintFile(const std::string& path, const Print& print,
-                                          std::string_view image = {}, bool anchored = true);
+                                          std::string_view image = {}, bool anchored = true,
+                                          std::span<const PrintProperty> properties = {});
 
 }  // namespace trel::files

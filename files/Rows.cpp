@@ -23,6 +23,24 @@ std::optional<RowFormat> rowFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// Returns true iff `format` writes the column of `heading` (JSON writes every column).
+bool writes(RowFormat format, const Heading& heading) {
+    switch (heading.shown) {
+        case Shown::JsonOnly:
+            return format == RowFormat::Jsonl || format == RowFormat::Json;
+        case Shown::NotInTable:
+            return format != RowFormat::Table;
+        case Shown::Everywhere:
+        case Shown::TableIfFilled:
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
 CellWriter::CellWriter(std::ostream& out, RowFormat format, std::vector<Heading> headings,
                        JsonNames names)
     : out_(out), format_(format), headings_(std::move(headings)), names_(names) {
@@ -34,13 +52,14 @@ CellWriter::~CellWriter() = default;
 void CellWriter::sheetRow(std::span<const Cell> cells) {
     std::size_t column = 0;
     for (std::size_t c = 0; c < headings_.size(); ++c) {
-        if (headings_[c].jsonOnly) continue;
+        if (!writes(format_, headings_[c])) continue;
         const Cell& cell = cells[c];
         switch (cell.kind) {
             case Cell::Kind::Name:
                 sheet_->text(sheetRow_, column, utf8OrQuoted(cell.text));
                 break;
             case Cell::Kind::Word:
+            case Cell::Kind::Date:
             case Cell::Kind::Missing:
                 if (!cell.text.empty()) sheet_->text(sheetRow_, column, cell.text);
                 break;
@@ -69,6 +88,8 @@ std::string CellWriter::text(const Cell& cell) const {
     switch (cell.kind) {
         case Cell::Kind::Name:
             return table ? quotedPath(cell.text) : cell.text;
+        case Cell::Kind::Date:
+            return table ? cell.text.substr(0, cell.text.find('T')) : cell.text;
         case Cell::Kind::Word:
         case Cell::Kind::Missing:
             return cell.text;
@@ -86,7 +107,7 @@ std::string CellWriter::text(const Cell& cell) const {
 void CellWriter::header() {
     std::vector<std::string> names;
     for (const Heading& h : headings_) {
-        if (!h.jsonOnly) names.push_back(h.name);
+        if (writes(format_, h)) names.push_back(h.name);
     }
     switch (format_) {
         case RowFormat::Table:
@@ -125,7 +146,7 @@ void CellWriter::row(std::span<const Cell> cells) {
     }
     std::vector<std::string> fields;
     for (std::size_t c = 0; c < headings_.size(); ++c) {
-        if (!headings_[c].jsonOnly) fields.push_back(text(cells[c]));
+        if (writes(format_, headings_[c])) fields.push_back(text(cells[c]));
     }
     if (format_ == RowFormat::Table) {
         table_.push_back(std::move(fields));
@@ -145,11 +166,18 @@ void CellWriter::finish() {
         return;
     }
     if (format_ != RowFormat::Table || table_.empty()) return;
-    std::vector<Align> align;
+    // The table's columns, those that no row fills left out where they may be.
+    std::vector<Heading> shown;
     for (const Heading& h : headings_) {
-        if (!h.jsonOnly) align.push_back(h.align);
+        if (writes(format_, h)) shown.push_back(h);
     }
-    std::vector<std::size_t> widths(align.size(), 0);
+    std::vector<bool> kept(shown.size(), true);
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        kept[c] = shown[c].shown != Shown::TableIfFilled ||
+                  std::any_of(table_.begin() + 1, table_.end(),
+                              [c](const std::vector<std::string>& row) { return !row[c].empty(); });
+    }
+    std::vector<std::size_t> widths(shown.size(), 0);
     for (const auto& cells : table_) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             widths[c] = std::max(widths[c], displayWidth(cells[c]));
@@ -158,27 +186,32 @@ void CellWriter::finish() {
     // Every cell filled to its column's width, the last one too, two spaces between columns.
     for (const auto& cells : table_) {
         std::string line;
+        bool first = true;
         for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (!kept[c]) continue;
             const std::string fill(widths[c] - displayWidth(cells[c]), ' ');
-            if (c != 0) line += "  ";
-            line += align[c] == Align::Right ? fill + cells[c] : cells[c] + fill;
+            if (!first) line += "  ";
+            first = false;
+            line += shown[c].align == Align::Right ? fill + cells[c] : cells[c] + fill;
         }
         out_ << line << '\n';
     }
     table_.clear();
 }
 
-ordered_json CellWriter::object(std::span<const Cell> cells, std::string_view omit) const {
+ordered_json CellWriter::object(std::span<const Cell> cells,
+                                std::initializer_list<std::string_view> omit) const {
     ordered_json object = ordered_json::object();
     for (std::size_t c = 0; c < headings_.size(); ++c) {
         const std::string& key = headings_[c].name;
-        if (key == omit) continue;
+        if (std::find(omit.begin(), omit.end(), key) != omit.end()) continue;
         const Cell& cell = cells[c];
         switch (cell.kind) {
             case Cell::Kind::Name:
                 object[key] = names_ == JsonNames::Quoted ? utf8OrQuoted(cell.text) : cell.text;
                 break;
             case Cell::Kind::Word:
+            case Cell::Kind::Date:
                 object[key] = cell.text;
                 break;
             case Cell::Kind::Whole:

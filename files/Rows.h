@@ -9,15 +9,16 @@
 //           kept exactly as typed ("0412", "=1+2", "TRUE"); counts and scores as numbers, a
 //           score that is not finite as the text "inf", "-inf" or "nan"; a name that is not
 //           UTF-8, which xlsx cannot hold, as quotedPath shows it
-// A listing declares its columns once, as a list of Column: name, alignment and the Cell a row
-// gives; how a Cell looks is the format's business, so a format is added without touching any
-// list of columns, and a column is added as one line of its list. Writers are not shared
-// between threads. The table, the JSON array and the workbook are written at finish, the rest
-// row by row.
+// A listing declares its columns once, as a list of Column: name, alignment, the Cell a row
+// gives and which formats show it; how a Cell looks is the format's business, so a format is
+// added without touching any list of columns, and a column is added as one line of its list.
+// Writers are not shared between threads. The table, the JSON array and the workbook are
+// written at finish, the rest row by row.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -46,6 +47,8 @@ struct Cell {
         Whole,    // a count or a rank
         Real,     // a score: `decimals` digits in tables, every bit in files, null in JSON if
                   // not finite
+        Date,     // an ISO 8601 date or date-time as written: its calendar day (the part
+                  // before any 'T') in tables, as written in files and JSON, text in workbooks
         Missing,  // no value: `text` in tables and files ("", "timed out"), null in JSON
         Flag,     // true in JSON; false leaves the key out; JSON only
         Codes,    // a list of whole numbers (pair codes); JSON only
@@ -59,6 +62,7 @@ struct Cell {
 
     static Cell name(std::string_view text) { return of(Kind::Name, text); }
     static Cell word(std::string_view text) { return of(Kind::Word, text); }
+    static Cell date(std::string_view text) { return of(Kind::Date, text); }
     static Cell count(std::int64_t value) {
         Cell c = of(Kind::Whole);
         c.whole = value;
@@ -95,20 +99,28 @@ private:
 // byte replaced by U+FFFD. (The workbook always quotes it.)
 enum class JsonNames { Quoted, Replaced };
 
-// A column of a listing of `Row`s. A JSON-only column is a key of the JSON objects alone.
+// Which formats show a column.
+enum class Shown {
+    Everywhere,
+    JsonOnly,       // a key of the JSON objects alone
+    NotInTable,     // every format but the table, which says it its own way (a line above)
+    TableIfFilled,  // everywhere, but the table leaves it out when no row has a value in it
+};
+
+// A column of a listing of `Row`s.
 template <class Row>
 struct Column {
     std::string name;
     Align align;
     Cell (*cell)(const Row& row);
-    bool jsonOnly = false;
+    Shown shown = Shown::Everywhere;
 };
 
 // A column's heading, as the writer of cells knows it.
 struct Heading {
     std::string name;
     Align align;
-    bool jsonOnly;
+    Shown shown;
 };
 
 class XlsxSheet;
@@ -130,9 +142,10 @@ public:
     // A failed workbook writes nothing to the stream.
     const std::string& failure() const { return failure_; }
 
-    // One row as a JSON object; `omit` names a column left out (as a document that names it
+    // One row as a JSON object; `omit` names columns left out (as a document that names them
     // once for many rows does).
-    nlohmann::ordered_json object(std::span<const Cell> cells, std::string_view omit = {}) const;
+    nlohmann::ordered_json object(std::span<const Cell> cells,
+                                  std::initializer_list<std::string_view> omit = {}) const;
 
 private:
     std::string text(const Cell& cell) const;  // the table's form, or the file's
@@ -161,14 +174,15 @@ public:
     void row(const Row& row) { cells_.row(cellsOf(row)); }
     void finish() { cells_.finish(); }
     const std::string& failure() const { return cells_.failure(); }
-    nlohmann::ordered_json object(const Row& row, std::string_view omit = {}) const {
+    nlohmann::ordered_json object(const Row& row,
+                                  std::initializer_list<std::string_view> omit = {}) const {
         return cells_.object(cellsOf(row), omit);
     }
 
 private:
     static std::vector<Heading> headings(const std::vector<Column<Row>>& columns) {
         std::vector<Heading> out;
-        for (const Column<Row>& c : columns) out.push_back({c.name, c.align, c.jsonOnly});
+        for (const Column<Row>& c : columns) out.push_back({c.name, c.align, c.shown});
         return out;
     }
     std::vector<Cell> cellsOf(const Row& row) const {

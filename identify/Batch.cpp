@@ -1,8 +1,11 @@
 #include "identify/Batch.h"
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace trel::identify {
 
@@ -44,10 +47,23 @@ BatchIdentifier::BatchIdentifier(std::span<const PrintView> catalogue,
                                  std::span<const std::size_t> individualOf, unsigned threads)
     : catalogue_(catalogue), individualOf_(individualOf), identifier_(threads) {}
 
-std::optional<ProbeRows> BatchIdentifier::rank(const MatchSettings& settings, PrintView probe,
-                                               const RowOptions& rows, const IdentifyOptions& run) {
-    Identification result = identifier_.identify(settings, probe, catalogue_, run);
+std::optional<ProbeRows> BatchIdentifier::rank(
+    const MatchSettings& settings, PrintView probe, const RowOptions& rows,
+    const IdentifyOptions& run, std::optional<std::span<const std::size_t>> candidates) {
+    if (!candidates) {
+        Identification result = identifier_.identify(settings, probe, catalogue_, run);
+        if (result.stopped) return std::nullopt;
+        return rowsOf(std::move(result.ranking), individualOf_, rows);
+    }
+    // Only the candidates are compared; their entries name catalogue positions again.
+    std::vector<PrintView> views;
+    views.reserve(candidates->size());
+    for (const std::size_t r : *candidates) views.push_back(catalogue_[r]);
+    Identification result = identifier_.identify(settings, probe, views, run);
     if (result.stopped) return std::nullopt;
+    for (RankEntry& entry : result.ranking) {
+        entry.referenceIndex = (*candidates)[entry.referenceIndex];
+    }
     return rowsOf(std::move(result.ranking), individualOf_, rows);
 }
 
@@ -60,23 +76,31 @@ RepeatSearch BatchIdentifier::findRepeats(const MatchSettings& settings,
 BatchIdentifier::BatchRun BatchIdentifier::rankAll(
     const MatchSettings& settings, std::span<const PrintView> probes, const RowOptions& rows,
     const IdentifyOptions& run,
-    const std::function<void(std::size_t probe, const ProbeRows&)>& onProbe) {
+    const std::function<void(std::size_t probe, const ProbeRows&)>& onProbe,
+    std::span<const std::vector<std::size_t>> candidates) {
+    const auto comparisonsOf = [&](std::size_t p) {
+        return candidates.empty() ? catalogue_.size() : candidates[p].size();
+    };
+    std::size_t total = 0;
+    for (std::size_t p = 0; p < probes.size(); ++p) total += comparisonsOf(p);
     BatchRun batch;
-    const std::size_t perProbe = catalogue_.size();
-    const std::size_t total = perProbe * probes.size();
-    for (const PrintView& probe : probes) {
+    for (std::size_t p = 0; p < probes.size(); ++p) {
         if (run.stop.stop_requested()) break;
         IdentifyOptions one = run;
-        const std::size_t before = batch.ranked * perProbe;
+        const std::size_t before = batch.comparisons;
         if (run.progress) {
             one.progress = [&](std::size_t done, std::size_t) {
                 run.progress(before + done, total);
             };
         }
-        const std::optional<ProbeRows> ranked = rank(settings, probe, rows, one);
+        const std::optional<ProbeRows> ranked =
+            candidates.empty()
+                ? rank(settings, probes[p], rows, one)
+                : rank(settings, probes[p], rows, one, std::span<const std::size_t>(candidates[p]));
         if (!ranked) break;
         onProbe(batch.ranked, *ranked);
         batch.timedOut += ranked->timedOut.size();
+        batch.comparisons += comparisonsOf(p);
         ++batch.ranked;
     }
     return batch;

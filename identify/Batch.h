@@ -61,29 +61,37 @@ public:
 
     std::size_t size() const { return catalogue_.size(); }
 
-    // Ranks `probe` against the whole catalogue. `run` carries the progress of this probe's
-    // comparisons and the stop request; returns nothing iff the stop left some reference
-    // uncompared (a partial ranking is never passed off as a whole one).
+    // Ranks `probe` against the whole catalogue, or against only the catalogue positions
+    // `candidates` lists (ascending, each below size()): the others are not compared, the
+    // progress of `run` counts the candidates alone, and the rows and the margin are theirs.
+    // `run` carries the progress of this probe's comparisons and the stop request; returns
+    // nothing iff the stop left some reference uncompared (a partial ranking is never passed
+    // off as a whole one).
     std::optional<ProbeRows> rank(const MatchSettings& settings, PrintView probe,
-                                  const RowOptions& rows, const IdentifyOptions& run = {});
+                                  const RowOptions& rows, const IdentifyOptions& run = {},
+                                  std::optional<std::span<const std::size_t>> candidates = {});
 
     // The probes compared among themselves (identify/WithinBatch.h) on this object's workers.
     RepeatSearch findRepeats(const MatchSettings& settings, std::span<const PrintView> probes,
                              const RepeatOptions& options);
 
     struct BatchRun {
-        std::size_t ranked = 0;    // probes ranked whole, from the first on
-        std::size_t timedOut = 0;  // comparisons timed out over those probes
+        std::size_t ranked = 0;       // probes ranked whole, from the first on
+        std::size_t comparisons = 0;  // made for those probes
+        std::size_t timedOut = 0;     // comparisons timed out over those probes
     };
 
     // Ranks the probes in turn, handing each ranking to `onProbe` (the probe's position, its
     // rows) before the next probe starts, so that a long batch is written as it goes. `run`
     // applies to each probe, but its progress counts the comparisons of the whole batch. A stop
     // request ends the batch before the next probe, and a probe that it cuts short is left out
-    // whole: the rankings handed on are those of probes 0 to ranked - 1.
+    // whole: the rankings handed on are those of probes 0 to ranked - 1. `candidates` is
+    // empty, for every probe against the whole catalogue, or holds each probe's candidates as
+    // rank() takes them.
     BatchRun rankAll(const MatchSettings& settings, std::span<const PrintView> probes,
                      const RowOptions& rows, const IdentifyOptions& run,
-                     const std::function<void(std::size_t probe, const ProbeRows&)>& onProbe);
+                     const std::function<void(std::size_t probe, const ProbeRows&)>& onProbe,
+                     std::span<const std::vector<std::size_t>> candidates = {});
 
 private:
     std::span<const PrintView> catalogue_;

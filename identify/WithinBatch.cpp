@@ -57,6 +57,7 @@ RepeatSearch findRepeats(Identifier& identifier, const MatchSettings& settings,
         n,
         [&](std::size_t a, unsigned worker) -> std::size_t {
             for (std::size_t b = a + 1; b < n; ++b) {
+                if (!options.groupOf.empty() && options.groupOf[a] != options.groupOf[b]) continue;
                 const std::optional<Comparison> ab =
                     compareWithin(settings, probes[a], probes[b], options, timedOut);
                 comparisons.fetch_add(1);

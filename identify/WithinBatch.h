@@ -40,6 +40,9 @@ struct RepeatOptions {
     // The longest one comparison may take; 0 (or below) for no limit. A comparison given up
     // counts as no match, and is counted in RepeatSearch::timedOut.
     std::chrono::duration<double> timeout{0};
+    // Empty, or each probe's group: probes of two groups (a left and a right flank, say) are
+    // not compared, and count as done.
+    std::span<const std::size_t> groupOf;
 };
 
 struct RepeatSearch {

@@ -55,7 +55,7 @@ const std::vector<files::Column<catalogue::HistoryRow>> kHistoryColumns = {
     {"margin", files::Align::Right,
      [](const catalogue::HistoryRow& r) { return optionalScore(r.item.margin); }},
     {"summary", files::Align::Left,
-     [](const catalogue::HistoryRow& r) { return Cell::name(r.summary); }, true},
+     [](const catalogue::HistoryRow& r) { return Cell::name(r.summary); }, files::Shown::JsonOnly},
 };
 
 struct ChangeOptions {

@@ -1,5 +1,6 @@
 #include "tool/DuplicateOutput.h"
 
+#include "catalogue/Scope.h"
 #include "duplicates/Parts.h"
 
 namespace trel::tool {
@@ -11,10 +12,13 @@ std::optional<DuplicateFormat> duplicateFormatNamed(const std::string& name) {
 }
 
 std::string writeDuplicates(std::ostream& out, DuplicateFormat format,
-                            const std::vector<duplicates::DuplicateRow>& rows) {
+                            const std::vector<duplicates::DuplicateRow>& rows,
+                            const std::string& scope) {
     // The names as they are in JSON too, each byte that is not UTF-8 replaced.
     files::RowWriter<duplicates::DuplicateRow> writer(out, format, duplicates::duplicateColumns(),
                                                       files::JsonNames::Replaced);
+    if (format == DuplicateFormat::Table && scope != catalogue::kAllEncounters)
+        out << scope << '\n';
     writer.header();
     for (const duplicates::DuplicateRow& row : rows) writer.row(row);
     writer.finish();

@@ -34,6 +34,7 @@ struct DuplicatesCommandOptions {
     double timeout = 0;
     MatchSettings settings;
     std::vector<std::string> where;
+    std::vector<std::string> same;
     std::string output;              // a file for the pairs, in place of standard output
     std::vector<std::string> parts;  // of merge
     std::string mergeFormat = "table";
@@ -62,7 +63,8 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
         OutputFile::open("duplicates", options.output, *format, out, err);
     if (!destination) return kExitBadInput;
 
-    const std::optional<catalogue::Scope> scope = parseWhere("duplicates", options.where, err);
+    const std::optional<catalogue::Scope> scope =
+        parseWhere("duplicates", options.where, err, options.same);
     if (!scope) return kExitBadInput;
 
     // Ctrl-C turns into a stop request, which the comparisons running see.
@@ -87,7 +89,8 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     duplicates::CatalogueSearch result;
     watch.startStage("comparing");
     try {
-        result = duplicates::searchCatalogue(identifier, options.settings, references, search);
+        result =
+            duplicates::searchCatalogue(identifier, options.settings, references, search, *scope);
     } catch (const std::exception& e) {
         watch.finishStage();
         err << "duplicates: " << e.what() << '\n';
@@ -105,7 +108,8 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     if (!options.shard.empty() && *format == DuplicateFormat::Csv) {
         destination->stream() << duplicates::partLine(result.stamp) << '\n';
     }
-    const std::string failure = writeDuplicates(destination->stream(), *format, rows);
+    const std::string failure =
+        writeDuplicates(destination->stream(), *format, rows, scope->text());
     if (!destination->commit(err, failure)) return kExitBadInput;
 
     const double seconds =
@@ -121,12 +125,17 @@ int runSearch(const DuplicatesCommandOptions& options, std::ostream& out, std::o
     if (!references.skipped.empty())
         err << "; skipped " << references.skipped.size() << " unusable catalogue files";
     if (!scope->empty()) err << "; " << scope->text();
+    if (result.leftOut != 0) {
+        err << "; " << result.leftOut << " encounters without the field --same compares left out";
+    }
     if (found.timedOut != 0) {
         err << "; " << found.timedOut << " comparisons given up at --timeout " << options.timeout
             << " s, whose pairs may be missing";
     }
     err << '\n';
-    return references.skipped.empty() && found.timedOut == 0 ? kExitSuccess : kExitIncomplete;
+    return references.skipped.empty() && found.timedOut == 0 && result.leftOut == 0
+               ? kExitSuccess
+               : kExitIncomplete;
 }
 
 int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -143,9 +152,15 @@ int runMerge(const DuplicatesCommandOptions& options, std::ostream& out, std::os
         err << merged.error << '\n';
         return kExitBadInput;
     }
-    const std::string failure = writeDuplicates(destination->stream(), *format, *merged.rows);
+    // The parts' rows state their scope; parts without a row leave it unknown, and nothing to
+    // be mistaken.
+    const std::string scope = merged.rows->empty() ? "" : merged.rows->front().scope;
+    const std::string failure =
+        writeDuplicates(destination->stream(), *format, *merged.rows, scope);
     if (!destination->commit(err, failure)) return kExitBadInput;
-    err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs\n";
+    err << "merged " << options.parts.size() << " parts: " << merged.rows->size() << " pairs";
+    if (!scope.empty() && scope != catalogue::kAllEncounters) err << "; " << scope;
+    err << '\n';
     return kExitSuccess;
 }
 
@@ -161,6 +176,9 @@ Command addDuplicatesCommand(CLI::App& parent) {
                     "the catalogue: a catalogue file, a folder of print files (flat, or one "
                     "subfolder per individual), or a JSON list of their paths");
     addWhereOption(*app, options->where);
+    addSameOption(*app, options->same,
+                  "side or site: only pairs whose field is equal (encounters without it are "
+                  "left out, and counted)");
     options->belowOption =
         app->add_option("--below", options->below,
                         "keep a pair when its score in either direction is below this")

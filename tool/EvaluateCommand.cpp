@@ -44,6 +44,7 @@ struct EvaluateCommandOptions {
     double timeout = 0;
     MatchSettings settings;
     std::vector<std::string> where;
+    std::vector<std::string> same;
 };
 
 int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -54,7 +55,8 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
         return kExitBadInput;
     }
 
-    const std::optional<catalogue::Scope> scope = parseWhere("evaluate", options.where, err);
+    const std::optional<catalogue::Scope> scope =
+        parseWhere("evaluate", options.where, err, options.same);
     if (!scope) return kExitBadInput;
 
     // Ctrl-C turns into a stop request, which the comparisons running see.
@@ -79,6 +81,10 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
             err << read.error << '\n';
             return kExitBadInput;
         }
+        if (std::string problem = evaluate::sameProblem(*read.files, *scope); !problem.empty()) {
+            err << problem << '\n';
+            return kExitBadInput;
+        }
         labelled = std::move(read.files);
     }
 
@@ -92,7 +98,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     watch.startStage("matching");
     try {
         evaluation = evaluate::evaluateCatalogue(identifier, options.settings, references,
-                                                 labelled ? &*labelled : nullptr, run);
+                                                 labelled ? &*labelled : nullptr, run, *scope);
     } catch (const std::exception& e) {
         watch.finishStage();
         err << "evaluate: " << e.what() << '\n';
@@ -107,9 +113,20 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
             << " probes; nothing written\n";
         return kExitInterrupted;
     }
+    std::string leftOut;
+    if (evaluation.leftOut != 0) {
+        std::string fields;
+        for (const catalogue::Field field : scope->same()) {
+            fields += (fields.empty() ? "" : " or ") + std::string(catalogue::fieldName(field));
+        }
+        leftOut = std::to_string(evaluation.leftOut) + " encounters without a " + fields +
+                  " left out (--same)";
+    }
     if (results.empty()) {
         err << quotedPath(options.catalogue)
-            << ": no individual has two encounters, so leave-one-out has no probe\n";
+            << (scope->same().empty() ? ": no individual has two encounters"
+                                      : ": no individual has two encounters alike in --same")
+            << ", so leave-one-out has no probe" << (leftOut.empty() ? "" : "; " + leftOut) << '\n';
         return kExitBadInput;
     }
 
@@ -126,7 +143,7 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
     const std::vector<std::pair<std::string, std::string>> files{
         {"summary.json", evaluate::summaryJson(summary, context)},
         {"ranks.csv", evaluate::ranksCsv(results, context)},
-        {"cmc.csv", evaluate::cmcCsv(summary)},
+        {"cmc.csv", evaluate::cmcCsv(summary, context)},
         {"cmc.svg", plot::toSvg(evaluate::cmcChart(summary))},
         {"scores.svg", plot::toSvg(evaluate::scoresChart(summary))},
     };
@@ -147,13 +164,15 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
                   results.size(), references.encounters.size(), seconds);
     err << line << "; wrote summary.json, ranks.csv, cmc.csv, cmc.svg and scores.svg to "
         << quotedPath(options.output) << '\n';
+    if (!leftOut.empty()) err << leftOut << '\n';
     std::size_t timedOut = 0;
     for (const evaluate::ProbeResult& r : results) timedOut += r.outcome.timedOut;
     if (timedOut != 0) {
         err << timedOut << " comparisons given up at --timeout " << options.timeout
             << " s and ranked last; the rates may be low\n";
     }
-    return references.skipped.empty() && timedOut == 0 ? kExitSuccess : kExitIncomplete;
+    return references.skipped.empty() && timedOut == 0 && evaluation.leftOut == 0 ? kExitSuccess
+                                                                                  : kExitIncomplete;
 }
 
 }  // namespace
@@ -169,6 +188,10 @@ Command addEvaluateCommand(CLI::App& parent) {
                     "subfolder per individual), or a JSON list of their paths")
         ->required();
     addWhereOption(*app, options->where);
+    addSameOption(*app, options->same,
+                  "side or site: compare each probe only with encounters whose field equals its "
+                  "own (a labelled probe without it is refused; encounters without it are left "
+                  "out)");
     app->add_option("--probes", options->probes, "folder of labelled probe files (*.json)");
     app->add_option("--truth", options->truth,
                     "the probes' true individuals: JSON as synth writes it, null for an animal "

@@ -31,6 +31,7 @@ namespace {
 
 struct IdentifyCommandOptions {
     std::vector<std::string> paths;  // the probes, then the catalogue
+    std::string probeManifest;       // more probes, with their fields
     std::size_t top = 10;
     std::string format = "table";
     bool json = false;
@@ -45,6 +46,7 @@ struct IdentifyCommandOptions {
     double timeout = 0;  // seconds one comparison may take; 0: no limit
     MatchSettings settings;
     std::vector<std::string> where;
+    std::vector<std::string> same;
 };
 
 int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -54,8 +56,24 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         err << "identify: --format must be table, csv, tsv, jsonl, json or xlsx\n";
         return kExitBadInput;
     }
-    const std::optional<catalogue::Scope> scope = parseWhere("identify", options.where, err);
+    const std::optional<catalogue::Scope> scope =
+        parseWhere("identify", options.where, err, options.same);
     if (!scope) return kExitBadInput;
+    if (options.paths.size() < 2 && options.probeManifest.empty()) {
+        err << "identify: give the probes, then the catalogue (or --probe-manifest FILE and the "
+               "catalogue)\n";
+        return kExitBadInput;
+    }
+    std::vector<catalogue::ProbeSource> listed;
+    if (!options.probeManifest.empty()) {
+        files::Result<std::vector<catalogue::ProbeSource>> manifest =
+            catalogue::listProbeManifest(options.probeManifest);
+        if (!manifest.value) {
+            err << manifest.error << '\n';
+            return kExitBadInput;
+        }
+        listed = std::move(*manifest.value);
+    }
     const bool newAboveGiven = options.newAboveOption->count() != 0;
     const bool joinBelowGiven = options.joinBelowOption->count() != 0;
     if (options.withinBatch && !newAboveGiven && !joinBelowGiven) {
@@ -68,11 +86,9 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     const std::string& cataloguePath = options.paths.back();
     const std::vector<std::string> probeArguments(options.paths.begin(), options.paths.end() - 1);
 
-    const catalogue::BatchProbes named = catalogue::readProbes(probeArguments);
+    catalogue::BatchProbes named = catalogue::readProbes(probeArguments, listed);
     for (const std::string& line : named.lines) err << line << '\n';
-    const std::vector<catalogue::Probe>& probes = named.probes;
-    const std::size_t unusableProbes = named.unusable;
-    if (probes.empty()) return kExitBadInput;
+    if (named.probes.empty()) return kExitBadInput;
 
     // Ctrl-C turns into a stop request, which the comparisons running see.
     WatchedRun watch(err);
@@ -83,6 +99,11 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
     if (!loaded) return status;
     catalogue::References references = std::move(loaded->references);
     if (!keepInScope(*scope, cataloguePath, references, err)) return kExitBadInput;
+    const catalogue::ProbeCandidates same = catalogue::sameCandidates(named, references, *scope);
+    for (const std::string& line : same.lines) err << line << '\n';
+    const std::vector<catalogue::Probe>& probes = named.probes;
+    const std::size_t unusableProbes = named.unusable;
+    if (probes.empty()) return kExitBadInput;
 
     const std::vector<PrintView> views = references.views();
     // A thread that cannot be started (a limit on processes or on memory) ends the run here,
@@ -116,6 +137,7 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
         repeats.timeout = std::chrono::duration<double>(options.timeout);
         repeats.stop = watch.token();
         repeats.progress = watch.progress();
+        repeats.groupOf = same.groupOf;
         watch.startStage("within batch");
         identify::RepeatSearch found;
         try {
@@ -157,14 +179,14 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
                         << quotedPath(references.encounters[r].path) << ": timed out after "
                         << options.timeout << " s; ranked last\n";
                 }
-            });
+            },
+            same.candidates);
     } catch (const std::exception& e) {
         watch.finishStage();
         output.finish();
         err << "identify: " << e.what() << '\n';
         return kExitBadInput;
     }
-    const std::size_t perProbe = views.size();
     const std::size_t ranked = batch.ranked;
     const std::size_t timedOut = batch.timedOut + timedOutWithin;
     watch.finishStage();
@@ -174,12 +196,12 @@ int runIdentify(const IdentifyCommandOptions& options, std::ostream& out, std::o
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double comparisons = static_cast<double>(ranked * perProbe);
+    const double comparisons = static_cast<double>(batch.comparisons);
     char summary[200];
     std::snprintf(summary, sizeof summary,
                   "ranked %zu probe%s against %zu references in %.2f s (%.0f comparisons per "
                   "second)",
-                  ranked, ranked == 1 ? "" : "s", perProbe, seconds,
+                  ranked, ranked == 1 ? "" : "s", views.size(), seconds,
                   seconds > 0 ? comparisons / seconds : 0.0);
     err << summary;
     if (!references.skipped.empty()) {
@@ -215,7 +237,10 @@ Command addIdentifyCommand(CLI::App& parent) {
                     "file, a folder of print files (flat, or one subfolder per individual), or "
                     "a JSON list of their paths")
         ->required()
-        ->expected(2, -1);
+        ->expected(1, -1);
+    app->add_option("--probe-manifest", options->probeManifest,
+                    "more probes: a CSV with a \"path\" column (relative to its folder) and "
+                    "the probes' fields (date, site, side, ...) as a catalogue manifest has them");
     app->add_option("--top,-n", options->top, "rows per probe; 0 shows all")
         ->capture_default_str()
         ->check(aCount());
@@ -224,6 +249,9 @@ Command addIdentifyCommand(CLI::App& parent) {
         ->capture_default_str();
     app->add_flag("--json", options->json, "the same as --format json");
     addWhereOption(*app, options->where);
+    addSameOption(*app, options->same,
+                  "side or site: only candidates whose field equals the probe's (a probe "
+                  "without it is refused)");
     app->add_option("-o,--output", options->output,
                     "write the rows to this file (replaced once complete), not standard output");
     app->add_option("--by", options->by,

@@ -1,14 +1,23 @@
 #include "tool/RankingOutput.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/EncounterFields.h"
 #include "files/QuotedPath.h"
 
 namespace trel::tool {
 
 using nlohmann::ordered_json;
+
+namespace {
+// The keys that the document states once, for all of its rows.
+const std::initializer_list<std::string_view> kOnceInDocument = {files::result_column::kProbe,
+                                                                 files::result_column::kScope};
+}  // namespace
 
 RankingOutput::RankingOutput(std::ostream& out, OutputFormat format, std::optional<double> newAbove,
                              bool withLooksLike)
@@ -20,14 +29,16 @@ RankingOutput::RankingOutput(std::ostream& out, OutputFormat format, std::option
 
 void RankingOutput::begin(const std::string& catalogue, const catalogue::References& references,
                           const std::string& scope) {
+    scope_ = scope;
     if (format_ == OutputFormat::Json) {
         out_ << "{\n  \"catalogue\": " << ordered_json(files::utf8OrQuoted(catalogue)).dump()
-             << ",\n  \"scope\": " << ordered_json(scope).dump()
+             << ",\n  \"scope\": " << ordered_json(files::utf8OrQuoted(scope)).dump()
              << ",\n  \"references\": " << references.encounters.size()
              << ",\n  \"individuals\": " << references.individuals.size()
              << ",\n  \"skipped\": " << references.skipped.size() << ",\n  \"probes\": [";
     } else {
-        if (format_ == OutputFormat::Table && scope != "all encounters") out_ << scope << '\n';
+        if (format_ == OutputFormat::Table && scope != catalogue::kAllEncounters)
+            out_ << scope << '\n';
         rows_.header();
     }
     out_.flush();
@@ -52,6 +63,7 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
         const identify::RankEntry& entry = rows.rows[i];
         const std::size_t r = entry.referenceIndex;
+        const catalogue::EncounterFields& fields = references.encounters[r].fields;
         const files::ResultRow row{probe,
                                    i + 1,
                                    references.individuals[references.individualOf[r]],
@@ -62,10 +74,14 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
                                    i == 0 ? rows.margin : std::nullopt,
                                    i == 0 ? decision : std::nullopt,
                                    entry.pairCodes,
-                                   std::nullopt};
+                                   std::nullopt,
+                                   catalogue::fieldText(fields, catalogue::Field::Date),
+                                   fields.site,
+                                   catalogue::fieldText(fields, catalogue::Field::Side),
+                                   scope_};
         if (document) {
             out_ << (i == 0 ? "\n      " : ",\n      ")
-                 << rows_.object(row, files::result_column::kProbe).dump();
+                 << rows_.object(row, kOnceInDocument).dump();
         } else {
             rows_.row(row);
         }
@@ -79,9 +95,10 @@ void RankingOutput::probe(const std::string& probe, const identify::ProbeRows& r
         row.score = lookAlikes[i].score;
         row.pairs = lookAlikes[i].pairs;
         row.looksLike = probeNames[lookAlikes[i].probe];
+        row.scope = scope_;
         if (document) {
             out_ << (i == 0 ? "\n      " : ",\n      ")
-                 << rows_.object(row, files::result_column::kProbe).dump();
+                 << rows_.object(row, kOnceInDocument).dump();
         } else {
             rows_.row(row);
         }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "catalogue/References.h"
+#include "catalogue/Scope.h"
 #include "files/Results.h"
 #include "files/Rows.h"
 #include "identify/Batch.h"
@@ -36,9 +37,9 @@ public:
 
     // What the json document says of the catalogue and the scope of the candidates
     // (catalogue::Scope::text; the table shows it in a line above the rows when it is not the
-    // whole catalogue); call once, before the first probe.
+    // whole catalogue, the other formats in every row); call once, before the first probe.
     void begin(const std::string& catalogue, const catalogue::References& references,
-               const std::string& scope = "all encounters");
+               const std::string& scope = catalogue::kAllEncounters);
     // Writes one probe's rows, then a row for each of its look-alikes, the other probes of the
     // batch named by `probeNames`. REQUIRES: `references` is the catalogue the rows rank;
     // `probeNames` covers every look-alike.
@@ -57,6 +58,7 @@ private:
     std::optional<double> newAbove_;
     bool withLooksLike_;
     std::size_t probesWritten_ = 0;
+    std::string scope_ = catalogue::kAllEncounters;  // stated on every row, or once in the document
     files::RowWriter<files::ResultRow> rows_;
 };
 

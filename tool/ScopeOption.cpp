@@ -11,10 +11,14 @@ void addWhereOption(CLI::App& app, std::vector<std::string>& where) {
                    "may be repeated, each must hold");
 }
 
+void addSameOption(CLI::App& app, std::vector<std::string>& same, const std::string& help) {
+    app.add_option("--same", same, help + "; side,site or repeated for both")->delimiter(',');
+}
+
 std::optional<catalogue::Scope> parseWhere(const std::string& command,
-                                           const std::vector<std::string>& where,
-                                           std::ostream& err) {
-    files::Result<catalogue::Scope> scope = catalogue::Scope::parse(where);
+                                           const std::vector<std::string>& where, std::ostream& err,
+                                           const std::vector<std::string>& same) {
+    files::Result<catalogue::Scope> scope = catalogue::Scope::parse(where, same);
     if (!scope.value) {
         err << command << ": " << scope.error << '\n';
         return std::nullopt;

@@ -125,7 +125,9 @@ def make_look_alike_site(tool, work, rows):
         for row in rows:
             writer.writerow([row[c] for c in columns[:-1]] + [""])
             if row["probe"] == probes[0] and row["rank"] == "1":
-                writer.writerow([probes[0], "1", "", "", "3.25", "9", ""] + [probes[1]])
+                alike = {"probe": probes[0], "rank": "1", "score": "3.25", "pairs": "9"}
+                alike.update(looks_like=probes[1], scope=row["scope"])
+                writer.writerow([alike.get(c, "") for c in columns])
     site = os.path.join(work, "within-site")
     review(tool, results, site, work)
     return site

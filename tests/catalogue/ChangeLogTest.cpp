@@ -255,11 +255,11 @@ TEST(ChangeLog, AFileOfTheSchemaBeforeUpgradesOnceAndReadsTheSame) {
     before = exported(file, scratch.path() / "before");
     EXPECT_EQ(bytesOf(file), original) << "reading an older file writes nothing";
     EXPECT_EQ(before.at("manifest.csv"),
-              "path,individual,image,date,site,latitude,longitude,side,observer,quality\n"
-              "Ana/enc-1.json,Ana,ind-009.png,2026-05-01,,,,left,,\n"
-              "Ana/enc-2.json,Ana,ind-038.png,2026-06-11,,,,right,,\n"
-              "Bo/enc-1.json,Bo,ind-067.png,2026-07-02,,,,left,,\n"
-              "Bo/ind-101.json,Bo,,,,,,right,,\n");
+              "path,individual,image,date,site,latitude,longitude,side,observer,quality,scope\n"
+              "Ana/enc-1.json,Ana,ind-009.png,2026-05-01,,,,left,,,all encounters\n"
+              "Ana/enc-2.json,Ana,ind-038.png,2026-06-11,,,,right,,,all encounters\n"
+              "Bo/enc-1.json,Bo,ind-067.png,2026-07-02,,,,left,,,all encounters\n"
+              "Bo/ind-101.json,Bo,,,,,,right,,,all encounters\n");
 
     {
         Catalogue upgraded = opened(file);

@@ -168,12 +168,19 @@ TEST(ScopeTest, StatesItselfCanonically) {
         const auto scope = Scope::parse(c.where, c.same);
         ASSERT_TRUE(scope.value) << scope.error;
         EXPECT_EQ(scope.value->text(), c.text);
+        EXPECT_TRUE(Scope::isStatement(c.text));
         // The conditions of the text read back as the same scope.
         if (c.same.empty() && !c.where.empty()) {
             const auto reread = Scope::parse(whereParts(c.text));
             ASSERT_TRUE(reread.value) << reread.error;
             EXPECT_EQ(reread.value->text(), c.text);
         }
+    }
+}
+
+TEST(ScopeTest, TellsAStatementFromOtherWords) {
+    for (const char* words : {"", "all", "survey B", "somewhere", "where", "sameness"}) {
+        EXPECT_FALSE(Scope::isStatement(words)) << words;
     }
 }
 

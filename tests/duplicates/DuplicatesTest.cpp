@@ -21,6 +21,7 @@
 #include "duplicates/Duplicates.h"
 #include "duplicates/Parts.h"
 #include "duplicates/Shards.h"
+#include "identify/Gallery.h"
 #include "identify/Identify.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
@@ -72,6 +73,10 @@ TEST(Shards, RowCostIsElementsTimesTheOtherIndividualsElements) {
     const std::vector<std::uint64_t> expected{5 * (4 + 10), 8 * (4 + 10), 4 * (5 + 8 + 10),
                                               10 * (5 + 8 + 4)};
     EXPECT_EQ(rowCosts(elements, individualOf), expected);
+    // In groups, a row costs the other individuals' elements of its own group alone.
+    const std::vector<std::size_t> groupOf{0, 1, 1, identify::kNoGroup};
+    EXPECT_EQ(rowCosts(elements, individualOf, groupOf),
+              (std::vector<std::uint64_t>{0, 8 * 4, 4 * 8, 0}));
 }
 
 TEST(Shards, EveryRowInOneShardAndTheCostsBalanced) {
@@ -213,6 +218,56 @@ TEST(Duplicates, ShardsTogetherAreTheWholeRunForSeveralCounts) {
     }
 }
 
+// In groups (encounters of one side), only pairs within a group are compared: the pairs are the
+// whole search's within its groups, for every shard count, and the comparisons not made are not
+// counted.
+TEST(Duplicates, GroupsCompareOnlyThePairsWithinOne) {
+    Catalogue c;
+    identify::Identifier identifier(3);
+    DuplicateOptions options;
+    options.below = 150;
+    options.minPairs = 0;
+    const DuplicateSearch whole = findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+    const std::size_t n = c.gallery.prints.size();
+    for (std::size_t e = 0; e < n; ++e) c.gallery.groupOf.push_back(e % 3 == 0 ? 0 : 1);
+    c.gallery.groupOf[1] = identify::kNoGroup;
+    std::vector<DuplicatePair> expected;
+    for (const DuplicatePair& p : whole.pairs) {
+        if (c.gallery.groupOf[p.a] == c.gallery.groupOf[p.b] &&
+            c.gallery.groupOf[p.a] != identify::kNoGroup)
+            expected.push_back(p);
+    }
+    ASSERT_LT(expected.size(), whole.pairs.size());
+    ASSERT_FALSE(expected.empty());
+    // Each row's comparisons: the others of its group that show another individual.
+    std::size_t rowComparisons = 0;
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            rowComparisons += c.gallery.groupOf[a] != identify::kNoGroup &&
+                              c.gallery.groupOf[a] == c.gallery.groupOf[b] &&
+                              c.gallery.individualOf[a] != c.gallery.individualOf[b];
+        }
+    }
+    for (const std::size_t shards : {1u, 4u}) {
+        std::vector<DuplicatePair> merged;
+        std::size_t comparisons = 0;
+        for (std::size_t i = 0; i < shards; ++i) {
+            options.shard = {i, shards};
+            std::size_t total = 0;
+            options.progress = [&](std::size_t, std::size_t t) { total = t; };
+            const DuplicateSearch part =
+                findDuplicates(identifier, MatchSettings{}, c.gallery, options);
+            merged.insert(merged.end(), part.pairs.begin(), part.pairs.end());
+            comparisons += part.comparisons;
+            EXPECT_EQ(total, part.comparisons) << "the progress ends at the comparisons made";
+        }
+        EXPECT_EQ(keys(merged), keys(expected)) << shards << " shards";
+        // The rows' comparisons, and one more for each direction found below the limit.
+        EXPECT_GT(comparisons, rowComparisons);
+        EXPECT_LE(comparisons, rowComparisons + 2 * expected.size());
+    }
+}
+
 TEST(Duplicates, StoppedRunReportsTheRowsDone) {
     const Catalogue c;
     identify::Identifier identifier(2);
@@ -252,6 +307,11 @@ TEST(DuplicateRows, WorseScoreFirstThenTheBetterThenTheNames) {
     std::vector<std::string> order;
     for (const DuplicateRow& r : rows) order.push_back(r.encounterA + r.encounterB);
     EXPECT_EQ(order, (std::vector<std::string>{"ad", "cd", "ab", "bc", "ac", "ef", "xy"}));
+}
+
+DuplicateRow scoped(DuplicateRow row, std::string scope) {
+    row.scope = std::move(scope);
+    return row;
 }
 
 PartStamp stamp(std::size_t index, std::size_t count, std::string catalogue = "00aa",
@@ -299,6 +359,9 @@ TEST(DuplicateRows, MergeRefusesPartsThatAreNotTheShardsOfOneSearch) {
         {"a pair in two parts, reversed",
          {one, {"part-2.csv", stamp(1, 2), {row("b", "a", 3, 9)}}},
          "part-2.csv: the pair b, a is also in part-1.csv"},
+        {"another scope of the same encounters",
+         {one, {"p2.csv", stamp(1, 2), {scoped(row("a", "c", 2, 8), "where side=left")}}},
+         "p2.csv: a part of another search than part-1.csv: the scope \"where side=left\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,9 +408,12 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
     const std::string line = partLine(stamp(1, 2)) + "\n";
     const std::string header =
         line +
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
-    const PartRead part =
-        parsePart(header + "a.json,A,\"b,1.json\",B,0.1,inf,9,0\nc,C,d,D,nan,2,3,12\n", "part.csv");
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+        "scope\n";
+    const PartRead part = parsePart(header +
+                                        "a.json,A,\"b,1.json\",B,0.1,inf,9,0,where side=left\n"
+                                        "c,C,d,D,nan,2,3,12,where side=left\n",
+                                    "part.csv");
     ASSERT_TRUE(part.rows) << part.error;
     EXPECT_EQ(part.stamp.shard.index, 1u);
     EXPECT_EQ(part.stamp.catalogue, "00aa");
@@ -359,6 +425,7 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
     EXPECT_EQ((*part.rows)[0].pairsBA, 0);
     EXPECT_TRUE(std::isnan((*part.rows)[1].scoreAB));
     EXPECT_EQ((*part.rows)[1].pairsBA, 12);
+    EXPECT_EQ((*part.rows)[1].scope, "where side=left");
 
     const struct {
         const char* name;
@@ -370,20 +437,22 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
          "one, its first line \"# trel-compare duplicates part I/N; ...\")"},
         {"other header", line + "a,b\n",
          "part.csv: not a part of a duplicate search: the header must be "
-         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba"},
-        {"without the pairs",
-         line +
-             "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba\na,A,b,B,1,2\n",
+         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+         "scope"},
+        {"without the scope",
+         line + "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,"
+                "pairs_ba\na,A,b,B,1,2,5,5\n",
          "part.csv: not a part of a duplicate search: the header must be "
-         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba"},
-        {"short row", header + "a,A,b,B,1,2,5\n", "part.csv: row 1: must have 8 fields, not 7"},
-        {"word for a score", header + "a,A,b,B,1,low,5,5\n",
+         "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+         "scope"},
+        {"short row", header + "a,A,b,B,1,2,5\n", "part.csv: row 1: must have 9 fields, not 7"},
+        {"word for a score", header + "a,A,b,B,1,low,5,5,s\n",
          "part.csv: row 1: the scores must be numbers, inf or nan"},
-        {"negative pairs", header + "a,A,b,B,1,2,-1,5\n",
+        {"negative pairs", header + "a,A,b,B,1,2,-1,5,s\n",
          "part.csv: row 1: the pairs must be whole numbers from 0"},
-        {"fractional pairs", header + "a,A,b,B,1,2,5,5.5\n",
+        {"fractional pairs", header + "a,A,b,B,1,2,5,5.5,s\n",
          "part.csv: row 1: the pairs must be whole numbers from 0"},
-        {"empty pairs", header + "a,A,b,B,1,2,,5\n",
+        {"empty pairs", header + "a,A,b,B,1,2,,5,s\n",
          "part.csv: row 1: the pairs must be whole numbers from 0"},
     };
     for (const auto& c : refused) {
@@ -396,11 +465,12 @@ TEST(Parts, ReadBackExactScoresAndRefuseWhatIsNoPart) {
 TEST(Parts, MergePartFilesJoinsTheFilesOrNamesTheOneThatCannotBeRead) {
     const test::ScratchFolder folder;
     const std::string header =
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+        "scope\n";
     std::ofstream(folder / "1.csv") << partLine(stamp(0, 2)) << "\n"
-                                    << header << "a,A,b,B,9,3,8,8\n";
+                                    << header << "a,A,b,B,9,3,8,8,all encounters\n";
     std::ofstream(folder / "2.csv") << partLine(stamp(1, 2)) << "\n"
-                                    << header << "c,C,d,D,1,4,8,8\n";
+                                    << header << "c,C,d,D,1,4,8,8,all encounters\n";
     const MergedRows merged = mergePartFiles({folder / "1.csv", folder / "2.csv"});
     ASSERT_TRUE(merged.rows) << merged.error;
     ASSERT_EQ(merged.rows->size(), 2u);

@@ -371,6 +371,64 @@ TEST(Truth, ReadsTheListAndTheMapForm) {
     EXPECT_FALSE((*map.entries)[1].individual);
 }
 
+// With groups (the sides of the animals, say), each probe is evaluated as it would be against
+// the gallery of its own group alone; an encounter of no group is neither a probe nor compared.
+TEST(Evaluation, GroupsEvaluateEachProbeAgainstItsOwnGroupAlone) {
+    Fixture f(12, 8, 5, true);
+    const std::size_t n = f.gallery.prints.size();
+    for (std::size_t e = 0; e < n; ++e) f.gallery.groupOf.push_back(e % 2);
+    f.gallery.groupOf[n - 1] = identify::kNoGroup;
+    identify::Identifier identifier(2);
+    std::size_t total = 0;
+    EvaluateOptions options;
+    options.progress = [&](std::size_t, std::size_t t) { total = t; };
+    const LeaveOneOut grouped =
+        evaluateLeaveOneOut(identifier, MatchSettings{}, f.gallery, options);
+
+    std::vector<LabelledProbe> labelled;
+    for (std::size_t p = 0; p < f.synth.probes.size(); ++p) {
+        labelled.push_back({f.synth.probes[p].view(), f.synth.truth[p], p % 2});
+    }
+    const std::vector<ProbeOutcome> labelledOutcomes =
+        evaluateProbes(identifier, MatchSettings{}, f.gallery, labelled);
+    ASSERT_EQ(labelledOutcomes.size(), labelled.size());
+
+    std::map<std::size_t, ProbeOutcome> expected;  // by gallery position
+    std::size_t expectedTotal = 0;
+    for (const std::size_t group : {0u, 1u}) {
+        identify::Gallery alone;
+        std::vector<std::size_t> positionOf;
+        for (std::size_t e = 0; e < n; ++e) {
+            if (f.gallery.groupOf[e] != group) continue;
+            alone.prints.push_back(f.gallery.prints[e]);
+            alone.individualOf.push_back(f.gallery.individualOf[e]);
+            positionOf.push_back(e);
+        }
+        alone.individualCount = f.gallery.individualCount;
+        const LeaveOneOut loo = evaluateLeaveOneOut(identifier, MatchSettings{}, alone);
+        for (std::size_t i = 0; i < loo.probes.size(); ++i) {
+            expected[positionOf[loo.probes[i]]] = loo.outcomes[i];
+        }
+        expectedTotal += loo.probes.size() * (alone.prints.size() - 1);
+        const std::vector<ProbeOutcome> againstGroup =
+            evaluateProbes(identifier, MatchSettings{}, alone, labelled);
+        for (std::size_t p = group; p < labelled.size(); p += 2) {
+            EXPECT_EQ(labelledOutcomes[p].rank, againstGroup[p].rank) << "probe " << p;
+            EXPECT_EQ(labelledOutcomes[p].trueScore, againstGroup[p].trueScore) << "probe " << p;
+        }
+    }
+    ASSERT_EQ(grouped.probes.size(), expected.size());
+    EXPECT_EQ(total, expectedTotal);
+    for (std::size_t i = 0; i < grouped.probes.size(); ++i) {
+        const std::size_t e = grouped.probes[i];
+        ASSERT_TRUE(expected.contains(e)) << e;
+        EXPECT_EQ(grouped.outcomes[i].rank, expected[e].rank) << e;
+        EXPECT_EQ(grouped.outcomes[i].trueScore, expected[e].trueScore) << e;
+        EXPECT_EQ(grouped.outcomes[i].bestWrongScore, expected[e].bestWrongScore) << e;
+    }
+    EXPECT_FALSE(expected.contains(n - 1));
+}
+
 TEST(Truth, RefusesWhatIsNotATruthFile) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"[", "not valid JSON"},

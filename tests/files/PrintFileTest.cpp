@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/PrintFile.h"
@@ -51,6 +53,37 @@ TEST(PrintFile, ReadsTheImageAsWrittenAndWithoutOneNone) {
         parsePrint(R"({"anchors": [[0, 0], [1, 0], [0, 1]], "elements": []})", "p.json");
     ASSERT_TRUE(without.print) << without.error;
     EXPECT_EQ(without.image, "");
+}
+
+// Keys beside "image" (an encounter's date, site and side) reach the rooms that know them as
+// text, whatever JSON type they were written as; a value that is no text says so.
+TEST(PrintFile, HandsOverTheOtherTopLevelKeysAsText) {
+    const PrintReadResult read = parsePrint(R"({
+        "image": "a.jpg", "side": "left", "latitude": 46.5, "quality": 2, "site": null,
+        "flags": [1], "seen": true, "date": "2025-06-03T10:15:00+02:00",
+        "anchors": [[0, 0], [1, 0], [0, 1]], "elements": []})",
+                                            "p.json");
+    ASSERT_TRUE(read.print) << read.error;
+    using Properties = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    EXPECT_EQ(read.properties, (Properties{{"date", "2025-06-03T10:15:00+02:00"},
+                                           {"flags", std::nullopt},
+                                           {"latitude", "46.5"},
+                                           {"quality", "2"},
+                                           {"seen", std::nullopt},
+                                           {"side", "left"},
+                                           {"site", ""}}));
+
+    // Written as strings beside the image, they read back as they were.
+    const std::vector<PrintProperty> written = {{"side", "right"}, {"site", "Bay \"7\""}};
+    const std::string text = formatPrint(*read.print, "a.jpg", true, written);
+    EXPECT_NE(
+        text.find(
+            "  \"image\": \"a.jpg\",\n  \"side\": \"right\",\n  \"site\": \"Bay \\\"7\\\"\",\n"),
+        std::string::npos)
+        << text;
+    const PrintReadResult back = parsePrint(text, "p.json");
+    ASSERT_TRUE(back.print) << back.error;
+    EXPECT_EQ(back.properties, (Properties{{"side", "right"}, {"site", "Bay \"7\""}}));
 }
 
 TEST(PrintFile, ReadsAPrintWithoutElements) {

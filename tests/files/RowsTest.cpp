@@ -33,7 +33,7 @@ const Column<Sighting> kTag{"tag", Align::Left, [](S s) { return Cell::word(s.ta
 const Column<Sighting> kCount{"count", Align::Right, [](S s) { return Cell::count(s.count); }};
 const Column<Sighting> kScore{"score", Align::Right, [](S s) { return Cell::number(s.score, 2); }};
 const Column<Sighting> kFlagged{"flagged", Align::Left, [](S s) { return Cell::flag(s.flagged); },
-                                true};
+                                Shown::JsonOnly};
 
 const std::vector<Sighting> kRows = {
     {"a", "x", 3, 0.5, false},
@@ -190,28 +190,59 @@ TEST_F(Workbook, ACellTooLongFailsItWholeAndWritesNothing) {
     EXPECT_TRUE(scratchIsEmpty());
 }
 
-// identify's results: the decision only when asked for, the timeout and pair codes in JSON.
+// identify's results: the decision only when asked for, the timeout and pair codes in JSON,
+// the candidate's fields and the scope on every row; the table shows the date as its day, the
+// fields only where a row has one, and no scope column.
 TEST(Results, ColumnsOfTheResults) {
-    ResultRow best{"p.json", 1, "Ana", "Ana/e.json", 0.25, false, 12, 480.5, "match", {1002, 3004}};
+    ResultRow best{"p.json",
+                   1,
+                   "Ana",
+                   "Ana/e.json",
+                   0.25,
+                   false,
+                   12,
+                   480.5,
+                   "match",
+                   {1002, 3004},
+                   {},
+                   "2024-05-01T23:10-03:00",
+                   "North, reef",
+                   "left",
+                   "where side=left"};
     ResultRow late{"p.json", 2, "Bo", "Bo/e.json", std::nan(""), true, 0, {}, "match", {}};
-    std::ostringstream csv, json;
-    RowWriter<ResultRow> csvWriter(csv, RowFormat::Csv, resultColumns(true));
-    RowWriter<ResultRow> jsonWriter(json, RowFormat::Jsonl, resultColumns(false));
-    csvWriter.header();
-    for (const ResultRow* row : {&best, &late}) {
-        csvWriter.row(*row);
-        jsonWriter.row(*row);
-    }
-    EXPECT_EQ(csv.str(),
-              "probe,rank,individual,encounter,score,pairs,margin,decision\n"
-              "p.json,1,Ana,Ana/e.json,0.25,12,480.5,match\n"
-              "p.json,2,Bo,Bo/e.json,timed out,0,,match\n");
-    EXPECT_EQ(json.str(),
+    late.scope = best.scope;
+    const auto written = [&](RowFormat format, bool decision, std::vector<const ResultRow*> rows) {
+        std::ostringstream out;
+        RowWriter<ResultRow> writer(out, format, resultColumns(decision));
+        writer.header();
+        for (const ResultRow* row : rows) writer.row(*row);
+        writer.finish();
+        return out.str();
+    };
+    EXPECT_EQ(written(RowFormat::Csv, true, {&best, &late}),
+              "probe,rank,individual,encounter,score,pairs,margin,decision,date,site,side,scope\n"
+              "p.json,1,Ana,Ana/e.json,0.25,12,480.5,match,2024-05-01T23:10-03:00,\"North, "
+              "reef\",left,where side=left\n"
+              "p.json,2,Bo,Bo/e.json,timed out,0,,match,,,,where side=left\n");
+    EXPECT_EQ(written(RowFormat::Jsonl, false, {&best, &late}),
               "{\"probe\":\"p.json\",\"rank\":1,\"individual\":\"Ana\",\"encounter\":"
-              "\"Ana/e.json\",\"score\":0.25,\"pairs\":12,\"margin\":480.5,\"pairCodes\":[1002,"
-              "3004]}\n"
+              "\"Ana/e.json\",\"score\":0.25,\"pairs\":12,\"margin\":480.5,\"date\":"
+              "\"2024-05-01T23:10-03:00\",\"site\":\"North, reef\",\"side\":\"left\",\"scope\":"
+              "\"where side=left\",\"pairCodes\":[1002,3004]}\n"
               "{\"probe\":\"p.json\",\"rank\":2,\"individual\":\"Bo\",\"encounter\":\"Bo/e.json\","
-              "\"score\":null,\"timedOut\":true,\"pairs\":0,\"margin\":null,\"pairCodes\":[]}\n");
+              "\"score\":null,\"timedOut\":true,\"pairs\":0,\"margin\":null,\"date\":null,"
+              "\"site\":null,\"side\":null,\"scope\":\"where side=left\",\"pairCodes\":[]}\n");
+    EXPECT_EQ(
+        written(RowFormat::Table, false, {&best, &late}),
+        "probe   rank  individual  encounter       score  pairs  margin  date        site  "
+        "       side\n"
+        "p.json     1  Ana         Ana/e.json     0.2500     12   480.5  2024-05-01  North, "
+        "reef  left\n"
+        "p.json     2  Bo          Bo/e.json   timed out      0                               "
+        "        \n");
+    EXPECT_EQ(written(RowFormat::Table, false, {&late}),
+              "probe   rank  individual  encounter      score  pairs  margin\n"
+              "p.json     2  Bo          Bo/e.json  timed out      0        \n");
 }
 
 }  // namespace

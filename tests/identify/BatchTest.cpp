@@ -4,6 +4,7 @@
 // and a stop between probes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stop_token>
 #include <vector>
@@ -239,6 +240,61 @@ TEST(Batch, AStopRequestedAfterTheFirstProbeEndsTheBatchThere) {
                                                          });
     EXPECT_EQ(done.ranked, 1u);
     EXPECT_EQ(seen, (std::vector<std::size_t>{0}));
+}
+
+// A probe scoped to some of the catalogue (one side of the animals, say) is compared with those
+// alone: its rows and margin are those of the whole ranking without the others, and the
+// progress counts only the comparisons made.
+TEST(Batch, CandidatesAloneAreComparedRankedAndCounted) {
+    const BatchFixture f;
+    const MatchSettings settings = test::withMode(1);
+    RowOptions rows;
+    rows.top = 0;
+    BatchIdentifier batch(f.catalogue, f.individualOf, 2);
+    // Probe 0 against the odd positions, probe 1 against one encounter, probe 2 against all.
+    std::vector<std::vector<std::size_t>> candidates(3);
+    for (std::size_t r = 1; r < f.catalogue.size(); r += 2) candidates[0].push_back(r);
+    candidates[1] = {4};
+    for (std::size_t r = 0; r < f.catalogue.size(); ++r) candidates[2].push_back(r);
+
+    std::vector<ProbeRows> seen;
+    std::size_t lastDone = 0, lastTotal = 0;
+    IdentifyOptions run;
+    run.progress = [&](std::size_t done, std::size_t total) {
+        lastDone = done;
+        lastTotal = total;
+    };
+    const BatchIdentifier::BatchRun done = batch.rankAll(
+        settings, f.probes, rows, run, [&](std::size_t, const ProbeRows& r) { seen.push_back(r); },
+        candidates);
+    const std::size_t made = candidates[0].size() + 1 + f.catalogue.size();
+    EXPECT_EQ(done.ranked, 3u);
+    EXPECT_EQ(done.comparisons, made);
+    EXPECT_EQ(lastDone, made);
+    EXPECT_EQ(lastTotal, made);
+
+    ASSERT_EQ(seen.size(), 3u);
+    for (std::size_t p = 0; p < f.probes.size(); ++p) {
+        SCOPED_TRACE(p);
+        const Identification whole = identify(settings, f.probes[p], f.catalogue);
+        std::vector<RankEntry> kept;
+        for (const RankEntry& e : whole.ranking) {
+            if (std::find(candidates[p].begin(), candidates[p].end(), e.referenceIndex) !=
+                candidates[p].end())
+                kept.push_back(e);
+        }
+        const ProbeRows expected = rowsOf(kept, f.individualOf, rows);
+        EXPECT_EQ(indices(seen[p]), indices(expected));
+        for (std::size_t i = 0; i < expected.rows.size(); ++i) {
+            EXPECT_TRUE(test::sameBits(seen[p].rows[i].score, expected.rows[i].score));
+        }
+        EXPECT_EQ(seen[p].margin.has_value(), expected.margin.has_value());
+        if (expected.margin && seen[p].margin) {
+            EXPECT_TRUE(test::sameBits(*seen[p].margin, *expected.margin));
+        }
+    }
+    EXPECT_FALSE(seen[1].margin) << "one candidate: no other individual to stand against";
+    EXPECT_NE(indices(seen[0]), indices(seen[2])) << "the scope left some encounters out";
 }
 
 }  // namespace

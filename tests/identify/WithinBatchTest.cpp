@@ -85,6 +85,25 @@ TEST(WithinBatch, FindsTheAnimalsSeenTwiceAtTheWorseOfBothDirections) {
     }
 }
 
+// Probes of two groups (a left and a right flank) are never compared with each other: a repeat
+// across them is not found, and the comparisons not made are not counted as made.
+TEST(WithinBatch, ProbesOfTwoGroupsAreNotCompared) {
+    const RepeatBatch f;
+    RepeatOptions options;
+    options.threshold = 20;
+    // Position 6 repeats 1 in another group; 7 repeats 4 in its own.
+    const std::vector<std::size_t> groupOf = {0, 0, 1, 1, 1, 1, 1, 1};
+    options.groupOf = groupOf;
+    Identifier identifier(2);
+    const RepeatSearch found = findRepeats(identifier, MatchSettings{}, f.probes, options);
+    ASSERT_FALSE(found.stopped);
+    ASSERT_EQ(found.repeats.size(), 1u);
+    EXPECT_EQ(found.repeats[0].a, 4u);
+    EXPECT_EQ(found.repeats[0].b, 7u);
+    // One pair of group 0, fifteen of group 1, each compared once, the repeat twice.
+    EXPECT_EQ(found.comparisons, 1u + 15u + 1u);
+}
+
 TEST(WithinBatch, TheThresholdItselfIsAMatchAndBothDirectionsMustBeAtOrBelowIt) {
     const RepeatBatch f;
     const std::vector<PrintView> two = {f.probes[1], f.probes[6]};

@@ -45,6 +45,7 @@ for index, probe in enumerate(sorted(truth)):
 catalogue = os.path.join(scratch, "cat.sqlite")
 run("catalogue", "import", source, "-o", catalogue)
 header = ["probe", "rank", "individual", "encounter", "score", "pairs", "margin"]
+header += ["date", "site", "side", "scope"]
 for fmt, delimiter in (("csv", ","), ("tsv", "\t")):
     for target, encounter in (
         (catalogue, lambda n: f"{n}/enc, 0.json"),
@@ -59,6 +60,7 @@ for fmt, delimiter in (("csv", ","), ("tsv", "\t")):
             assert row[2] in names, row
             assert row[3] == encounter(row[2]), row
             float(row[4]), int(row[5])
+            assert row[7:] == ["", "", "", "all encounters"], row
         for index, (probe, individual) in enumerate(probes):
             block = rows[1 + index * len(names) : 1 + (index + 1) * len(names)]
             assert [r[0] for r in block] == [probe] * len(names), block

@@ -55,7 +55,7 @@ assert out.endswith("\n"), out[-80:]
 rows = list(csv.reader(io.StringIO(out, newline="")))
 assert rows[0][:2] == ["probe", "rank"], rows[0]
 body = rows[1:]
-assert all(len(row) == 7 for row in body), body
+assert all(len(row) == len(rows[0]) == 11 for row in body), body
 assert len(body) % top == 0 and 0 < len(body) < 40 * top, len(body)
 for start in range(0, len(body), top):
     block = body[start : start + top]

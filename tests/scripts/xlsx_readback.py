@@ -81,6 +81,26 @@ shutil.copy(
 )
 # Who made a change is a name too.
 run("catalogue", "import", "source", "-o", "cat.sqlite", "--by", "@reviewer")
+# An encounter with fields: a date-time with its offset and a site a spreadsheet would read as a
+# formula stay text in identify's rows.
+run(
+    "catalogue",
+    "add",
+    "cat.sqlite",
+    os.path.join("synth", "probes", "probe-01.json"),
+    "--individual",
+    "0412",
+    "--as",
+    "0412/enc-1.json",
+    "--date",
+    "2024-05-01T10:00+02:00",
+    "--site",
+    "=A1",
+    "--side",
+    "left",
+    "--by",
+    "@reviewer",
+)
 # The copy entered as an individual of its own is a duplicate (a tab is no individual's name).
 os.makedirs("copy")
 shutil.copy(os.path.join("probes", "=2+3.json"), "copy")
@@ -88,10 +108,12 @@ run("catalogue", "import", "copy", "-o", "dup.sqlite")
 run("catalogue", "import", "source", "-o", "dup.sqlite")
 
 RESULTS = ["probe", "rank", "individual", "encounter", "score", "pairs", "margin", "decision"]
+RESULTS += ["date", "site", "side", "scope"]
 WHOLE = {"rank", "pairs", "pairs_ab", "pairs_ba", "encounters", "change"}
 REAL = {"score", "margin", "score_ab", "score_ba"}
 outputs = {
     "identify": ["identify", "probes", "cat.sqlite", "--top", "0", "--new-above", "5"],
+    "scoped": ["identify", "probes", "cat.sqlite", "--where", "side=left"],
     "duplicates": ["duplicates", "dup.sqlite", "--below", "1000"],
     "list": ["catalogue", "list", "cat.sqlite"],
     "history": ["catalogue", "history", "cat.sqlite"],
@@ -169,11 +191,20 @@ for what, args in outputs.items():
             r[6] for r in got[1:]
         }, got
         assert "probes/tab\there.json" in {r[0] for r in got[1:]}, got
+        assert ["2024-05-01T10:00+02:00", "=A1", "left"] in [r[8:11] for r in got[1:]], got
+        assert {r[11] for r in got[1:]} == {"all encounters"}, got
+    if what == "scoped":
+        assert {tuple(r[7:11]) for r in got[1:]} == {
+            ("2024-05-01T10:00+02:00", "=A1", "left", "where side=left")
+        }, got
     if what == "history":
         assert {r[2] for r in got[1:]} == {"@reviewer"}, got
 
 if libreoffice:
-    print(f"1 passed, 0 failed: {checked} cells of 4 workbooks read back through LibreOffice")
+    print(
+        f"1 passed, 0 failed: {checked} cells of {len(outputs)} workbooks read back through "
+        "LibreOffice"
+    )
     sys.exit(0)
 
 # A workbook goes to a file only; a failed run leaves the file it was to replace as it was.
@@ -192,4 +223,4 @@ assert err == "folder.xlsx: cannot write it: Is a directory\n", err
 run("catalogue", "list", "cat.sqlite", "--format", "csv", "-o", "/dev/null")
 left = [n for n in os.listdir(".") if n.startswith(".")]
 assert left == [], left
-print(f"1 passed, 0 failed: {checked} cells of 4 workbooks read back through openpyxl")
+print(f"1 passed, 0 failed: {checked} cells of {len(outputs)} workbooks read back through openpyxl")

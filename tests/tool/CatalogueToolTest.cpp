@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,32 @@ protected:
             runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
         EXPECT_EQ(run.status, 0) << run.err;
         return catalogueFile;
+    }
+
+    // The catalogue imported with a side for each encounter: the first probe's own individual
+    // seen from the right only, every other from the left; "" leaves `unsided`'s out.
+    std::string importWithSides(const std::string& name, const std::string& unsided = "") {
+        std::string manifest = files::csvRecord({"path", "individual", "side"});
+        for (const Encounter& e : encountersOf(importInto(file(name + "-plain.sqlite")))) {
+            const char* side = e.individual == truth_[0] ? "right" : "left";
+            manifest += files::csvRecord({e.path, e.individual, e.path == unsided ? "" : side});
+        }
+        std::ofstream(file(name + ".csv")) << manifest;
+        const std::string catalogueFile = file(name + ".sqlite");
+        const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile,
+                                     "--manifest", file(name + ".csv")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return catalogueFile;
+    }
+
+    // A copy of probe `p` whose print file carries these fields.
+    std::string probeWith(std::size_t p, const std::vector<files::PrintProperty>& fields,
+                          const std::string& name) {
+        const fs::path to = root_ / "scoped" / name;
+        fs::create_directories(to.parent_path());
+        EXPECT_EQ(writePrintFile(to.string(), readPrint(probes_[p]), "", true, fields),
+                  std::nullopt);
+        return to.string();
     }
 
     ToolRun identify(const std::string& catalogue, std::vector<std::string> options) {
@@ -343,6 +370,8 @@ TEST_F(CatalogueTool, AFieldThatDoesNotParseRefusesTheImportNamingFileColumnAndV
         {"decimalLatitude", "91", "column decimalLatitude: \"91\""},
         {"side", "right, mostly", "column side: \"right, mostly\" is not a side"},
         {"quality", "4", "column quality: \"4\""},
+        // An export's scope column is passed over; a person's words in it are not lost unseen.
+        {"scope", "survey B", "column scope holds \"survey B\", not the scope an export states"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
@@ -452,6 +481,13 @@ TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
                      [](const Encounter& e) { return e.path == "extra/eve as ana.json"; });
     ASSERT_NE(extra, plainEncounters.end());
     EXPECT_EQ(extra->individual, "extra");  // the folder names it here
+    // The print files carry the typed fields, so that the folder alone keeps them too.
+    const std::vector<Encounter> original = encountersOf(catalogueFile);
+    ASSERT_EQ(original.size(), plainEncounters.size());
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        EXPECT_EQ(plainEncounters[i].fields, original[i].fields) << original[i].path;
+    }
+    EXPECT_EQ(extra->fields.site, "Reef, \"north\"");
     const ToolRun again = runWith({"catalogue", "import", file("out"), "-o", file("again.sqlite"),
                                    "--manifest", file("out") + "/manifest.csv"});
     ASSERT_EQ(again.status, 0) << again.err;
@@ -517,19 +553,8 @@ TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) 
 }
 
 TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
-    // The probe's own individual is seen from the right only; every other from the left.
     const std::vector<Encounter> all = encountersOf(importInto(file("all.sqlite")));
-    std::string manifest = files::csvRecord({"path", "individual", "side"});
-    for (const Encounter& e : all) {
-        manifest +=
-            files::csvRecord({e.path, e.individual, e.individual == truth_[0] ? "right" : "left"});
-    }
-    std::ofstream(file("sides.csv")) << manifest;
-    const std::string catalogueFile = file("sides.sqlite");
-    ASSERT_EQ(runWith({"catalogue", "import", source().string(), "-o", catalogueFile, "--manifest",
-                       file("sides.csv")})
-                  .status,
-              0);
+    const std::string catalogueFile = importWithSides("sides");
     auto individualsRanked = [&](std::vector<std::string> options) {
         std::vector<std::string> args = {"identify", probes_[0], catalogueFile, "--top",    "0",
                                          "--format", "csv",      "--by",        "encounter"};
@@ -579,11 +604,299 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
     EXPECT_NE(evaluated.out.find("scope             where side=left\n"), std::string::npos);
     const auto summary = nlohmann::json::parse(readBytes(root_ / "eval" / "summary.json"));
     EXPECT_EQ(summary.at("scope"), "where side=left");
+    for (const char* name : {"ranks.csv", "cmc.csv"}) {
+        const std::vector<CsvRow> rows = csvRows(readBytes(root_ / "eval" / name));
+        ASSERT_GE(rows.size(), 2u) << name;
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].back(), "where side=left");
+    }
 
     const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err,
               catalogueFile + ": no encounter is where side=dorsal; nothing to compare against\n");
+}
+
+// Every file states the scope on every row (a spreadsheet's sheet or a script's filter keeps no
+// line above), the same way with a scope or without; and our own readers still read them:
+// review and apply identify's rows, review the duplicates', import the export's manifest.
+TEST_F(CatalogueTool, EveryFileStatesItsScopeOnEveryRowAndOurReadersStillReadIt) {
+    const std::string catalogueFile = importWithSides("sides");
+    const std::vector<std::string> left = {"--where", "side=left"};
+    for (const auto& [scope, where] : {std::pair{"all encounters", std::vector<std::string>{}},
+                                       std::pair{"where side=left", left}}) {
+        SCOPED_TRACE(scope);
+        auto run = [&, &where = where](std::vector<std::string> args) {
+            args.insert(args.end(), where.begin(), where.end());
+            const ToolRun ran = runWith(args);
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            return ran;
+        };
+        // identify: the candidate's side beside its scope.
+        const std::string results = file("results.csv");
+        run({"identify", probes_[0], catalogueFile, "--format", "csv", "--top", "0", "--new-above",
+             "5", "-o", results});
+        const std::vector<CsvRow> rows = csvRows(readBytes(results));
+        ASSERT_GE(rows.size(), 2u);
+        const CsvRow& header = rows[0];
+        EXPECT_EQ(std::vector<std::string>(header.end() - 4, header.end()),
+                  (std::vector<std::string>{"date", "site", "side", "scope"}));
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].back(), scope);
+            EXPECT_EQ(rows[i][header.size() - 2], rows[i][2] == truth_[0] ? "right" : "left");
+        }
+        for (const std::string& line :
+             lines(run({"identify", probes_[0], catalogueFile, "--format", "jsonl"}).out)) {
+            EXPECT_EQ(nlohmann::json::parse(line).at("scope"), scope) << line;
+        }
+        // The document states it once, not in each of its rows.
+        const auto document =
+            nlohmann::json::parse(run({"identify", probes_[0], catalogueFile, "--json"}).out);
+        EXPECT_EQ(document.at("scope"), scope);
+        for (const auto& candidate : document.at("probes").at(0).at("ranking")) {
+            EXPECT_TRUE(candidate.contains("side") && !candidate.contains("scope")) << candidate;
+        }
+        const ToolRun reviewed =
+            runWith({"review", results, "-o", file("site"), "--catalogue", catalogueFile});
+        EXPECT_EQ(reviewed.status, 0) << reviewed.err;
+        fs::remove_all(root_ / "site");
+        const ToolRun applied =
+            runWith({"catalogue", "apply", catalogueFile, results, "--dry-run"});
+        EXPECT_EQ(applied.status, 0) << applied.err;
+
+        // duplicates: every row of a file, the table's line above its rows.
+        const std::string pairs = file("pairs.csv");
+        run({"duplicates", catalogueFile, "--below", "1e300", "--format", "csv", "-o", pairs});
+        const std::vector<CsvRow> found = csvRows(readBytes(pairs));
+        ASSERT_GE(found.size(), 2u);
+        EXPECT_EQ(found[0].back(), "scope");
+        for (std::size_t i = 1; i < found.size(); ++i) EXPECT_EQ(found[i].back(), scope);
+        for (const std::string& line : lines(
+                 run({"duplicates", catalogueFile, "--below", "1e300", "--format", "jsonl"}).out)) {
+            EXPECT_EQ(nlohmann::json::parse(line).at("scope"), scope) << line;
+        }
+        const std::string firstLine =
+            lines(run({"duplicates", catalogueFile, "--below", "1e300"}).out).at(0);
+        EXPECT_EQ(firstLine.starts_with("encounter_a"), where.empty()) << firstLine;
+        const ToolRun pairsReviewed =
+            runWith({"review", pairs, "-o", file("site"), "--catalogue", catalogueFile});
+        EXPECT_EQ(pairsReviewed.status, 0) << pairsReviewed.err;
+        fs::remove_all(root_ / "site");
+
+        // export: the manifest states it, and imports again as it was, the scope passed over.
+        const fs::path exported = root_ / "exported";
+        run({"catalogue", "export", catalogueFile, "-o", exported.string()});
+        const std::vector<CsvRow> manifest = csvRows(readBytes(exported / "manifest.csv"));
+        ASSERT_GE(manifest.size(), 2u);
+        EXPECT_EQ(manifest[0].back(), "scope");
+        for (std::size_t i = 1; i < manifest.size(); ++i) EXPECT_EQ(manifest[i].back(), scope);
+        const std::string again = file("again.sqlite");
+        EXPECT_EQ(runWith({"catalogue", "import", exported.string(), "-o", again, "--manifest",
+                           (exported / "manifest.csv").string()})
+                      .status,
+                  0);
+        std::vector<Encounter> kept = encountersOf(catalogueFile);
+        if (!where.empty()) {
+            std::erase_if(kept, [&](const Encounter& e) { return e.individual == truth_[0]; });
+        }
+        std::vector<Encounter> back = encountersOf(again);
+        // The photographs' paths start at another folder now.
+        for (Encounter& e : back) e.image.reset();
+        for (Encounter& e : kept) e.image.reset();
+        expectSameEncounters(back, kept);
+        fs::remove_all(exported);
+        fs::remove(again);
+    }
+    // A metadata key cannot take the name of the scope's column, which import passes over.
+    const ToolRun meta = runWith({"catalogue", "add", catalogueFile, probes_[1], "--individual",
+                                  truth_[1], "--meta", "scope=all", "--as", "x/1.json"});
+    EXPECT_EQ(meta.status, 2);
+    EXPECT_NE(meta.err.find("\"scope\" is the column of an export's scope, not a metadata key"),
+              std::string::npos)
+        << meta.err;
+}
+
+// `--same side` compares a probe only with the encounters of its own side, which its print file
+// names: a true match seen from the other side is not ranked, and is ranked without it.
+TEST_F(CatalogueTool, SameSideRanksOnlyTheCandidatesOfTheProbesSide) {
+    const std::string catalogueFile = importWithSides("sides");
+    const std::string left = probeWith(0, {{"side", "left"}}, "left.json");
+    const std::string right = probeWith(0, {{"side", "Right"}}, "right.json");
+    auto ranked = [&](const std::string& probe, std::vector<std::string> options) {
+        std::vector<std::string> args = {"identify", probe,       catalogueFile, "--top", "0",
+                                         "--by",     "encounter", "--format",    "csv"};
+        args.insert(args.end(), options.begin(), options.end());
+        const ToolRun run = runWith(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> names;
+        for (const CsvRow& row : csvRows(run.out)) names.push_back(row.at(2));
+        if (!names.empty()) names.erase(names.begin());  // the header
+        return std::pair(names, run.err);
+    };
+    const std::size_t all = encountersOf(catalogueFile).size();
+    const std::size_t own = encounterCount_[truth_[0]];
+    const auto [whole, wholeErr] = ranked(left, {});
+    ASSERT_EQ(whole.size(), all);
+    EXPECT_EQ(whole[0], truth_[0]);
+    const auto [leftSide, leftErr] = ranked(left, {"--same", "side"});
+    EXPECT_EQ(leftSide.size(), all - own);
+    EXPECT_EQ(std::count(leftSide.begin(), leftSide.end(), truth_[0]), 0);
+    EXPECT_NE(leftErr.find(" against " + std::to_string(all) + " references "), std::string::npos)
+        << leftErr;
+    EXPECT_NE(leftErr.find("; same side\n"), std::string::npos) << leftErr;
+    const auto [rightSide, rightErr] = ranked(right, {"--same", "side"});
+    EXPECT_EQ(rightSide, std::vector<std::string>(own, truth_[0]));
+
+    // The scope says so in the table's line and the JSON document's key.
+    const ToolRun table = runWith({"identify", left, catalogueFile, "--same", "side"});
+    EXPECT_EQ(lines(table.out).at(0), "same side");
+    const ToolRun json = runWith(
+        {"identify", left, catalogueFile, "--same", "side", "--where", "side=left", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("scope"), "where side=left; same side");
+
+    // A probe without a side is refused with its line; the others are ranked, and the run says
+    // it is incomplete.
+    const ToolRun partly = runWith(
+        {"identify", probes_[0], right, catalogueFile, "--same", "side", "--format", "csv"});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_EQ(lines(partly.err).at(0),
+              probes_[0] + ": the probe has no side, which --same side compares; not ranked");
+    EXPECT_NE(partly.err.find("; skipped 1 unusable probes"), std::string::npos) << partly.err;
+    EXPECT_EQ(csvRows(partly.out).size(), 2u) << "the header, and the right side's individual";
+    const std::string dorsal = probeWith(0, {{"side", "dorsal"}}, "dorsal.json");
+    const ToolRun none = runWith({"identify", dorsal, catalogueFile, "--same", "side"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, dorsal +
+                            ": no reference has the probe's side \"dorsal\", which --same "
+                            "compares; not ranked\n");
+    const ToolRun wrong = runWith({"identify", left, catalogueFile, "--same", "colour"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, "identify: --same \"colour\": takes side or site\n");
+}
+
+// A probe manifest gives a folder of probes their fields from a spreadsheet.
+TEST_F(CatalogueTool, AProbeManifestGivesTheProbesTheirSides) {
+    const std::string catalogueFile = importWithSides("sides");
+    std::string manifest = files::csvRecord({"path", "side", "notes"});
+    manifest += files::csvRecord({fs::path(probes_[0]).filename().string(), "right", "seen twice"});
+    manifest += files::csvRecord({fs::path(probes_[1]).filename().string(), "left", ""});
+    const std::string manifestFile = (fs::path(probes_[0]).parent_path() / "probes.csv").string();
+    std::ofstream(manifestFile) << manifest;
+    const ToolRun run =
+        runWith({"identify", "--probe-manifest", manifestFile, catalogueFile, "--same", "side",
+                 "--top", "0", "--by", "encounter", "--format", "csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::set<std::string>> individualsOf;
+    for (const CsvRow& row : csvRows(run.out)) individualsOf[row.at(0)].insert(row.at(2));
+    EXPECT_EQ(individualsOf[probes_[0]], std::set<std::string>{truth_[0]});
+    EXPECT_EQ(individualsOf[probes_[1]].size(), names_.size() - 1);
+    EXPECT_FALSE(individualsOf[probes_[1]].contains(truth_[0]));
+}
+
+// The duplicate search pairs only encounters of one side, and the evaluation compares each
+// encounter only with those of its side; an encounter without a side is left out and counted.
+TEST_F(CatalogueTool, SameSideScopesTheDuplicateSearchAndTheEvaluation) {
+    const std::string catalogueFile = importWithSides("sides");
+    auto duplicates = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"duplicates",  catalogueFile, "--below",  "1e300",
+                                         "--min-pairs", "0",           "--format", "csv"};
+        args.insert(args.end(), options.begin(), options.end());
+        return runWith(args);
+    };
+    const ToolRun whole = duplicates({});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(whole.out.find(truth_[0]), std::string::npos) << "paired across the sides";
+    const ToolRun same = duplicates({"--same", "side"});
+    ASSERT_EQ(same.status, 0) << same.err;
+    // The right side holds one individual: the pairs are those of the left side alone, each
+    // row stating its own scope.
+    const ToolRun leftOnly = duplicates({"--where", "side=left"});
+    std::vector<CsvRow> sameRows = csvRows(same.out), leftRows = csvRows(leftOnly.out);
+    ASSERT_EQ(sameRows.size(), leftRows.size());
+    for (std::size_t i = 1; i < sameRows.size(); ++i) {
+        EXPECT_EQ(sameRows[i].back(), "same side");
+        EXPECT_EQ(leftRows[i].back(), "where side=left");
+        sameRows[i].pop_back();
+        leftRows[i].pop_back();
+    }
+    EXPECT_EQ(sameRows, leftRows);
+    EXPECT_NE(same.err.find("; same side\n"), std::string::npos) << same.err;
+
+    const std::string unsidedPath = encountersOf(catalogueFile).front().path;
+    const std::string partly = importWithSides("partly", unsidedPath);
+    const ToolRun left = runWith({"duplicates", partly, "--below", "1e300", "--min-pairs", "0",
+                                  "--format", "csv", "--same", "side"});
+    EXPECT_EQ(left.status, 1);
+    EXPECT_EQ(left.out.find(unsidedPath), std::string::npos) << left.out;
+    EXPECT_NE(left.err.find("; 1 encounters without the field --same compares left out"),
+              std::string::npos)
+        << left.err;
+
+    // Leave-one-out: the left encounters rank as under --where side=left, and the right
+    // individual's among themselves.
+    auto evaluate = [&](const std::string& cat, const std::string& out,
+                        std::vector<std::string> options) {
+        std::vector<std::string> args = {"evaluate", cat, "--leave-one-out", "-o", file(out)};
+        args.insert(args.end(), options.begin(), options.end());
+        return runWith(args);
+    };
+    const ToolRun sameEval = evaluate(catalogueFile, "same", {"--same", "side"});
+    ASSERT_EQ(sameEval.status, 0) << sameEval.err;
+    EXPECT_NE(sameEval.out.find("scope             same side\n"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(readBytes(root_ / "same" / "summary.json")).at("scope"),
+              "same side");
+    ASSERT_EQ(evaluate(catalogueFile, "left", {"--where", "side=left"}).status, 0);
+    std::map<std::string, CsvRow> sameRanks, leftRanks;
+    for (const CsvRow& row : csvRows(readBytes(root_ / "same" / "ranks.csv"))) {
+        sameRanks[row.at(0)] = row;
+    }
+    for (const CsvRow& row : csvRows(readBytes(root_ / "left" / "ranks.csv"))) {
+        leftRanks[row.at(0)] = row;
+    }
+    const std::size_t own = encounterCount_[truth_[0]];
+    ASSERT_GE(own, 2u) << "the right individual has encounters to find";
+    EXPECT_EQ(sameRanks.size(), leftRanks.size() + own);
+    for (const auto& [probe, row] : leftRanks) {
+        if (probe == "probe") continue;  // the header
+        ASSERT_TRUE(sameRanks.contains(probe)) << probe;
+        EXPECT_EQ(sameRanks[probe].back(), "same side");
+        EXPECT_EQ(row.back(), "where side=left");
+        EXPECT_EQ(CsvRow(sameRanks[probe].begin(), sameRanks[probe].end() - 1),
+                  CsvRow(row.begin(), row.end() - 1));
+    }
+    const ToolRun partlyEval = evaluate(partly, "partly", {"--same", "side"});
+    EXPECT_EQ(partlyEval.status, 1);
+    EXPECT_NE(partlyEval.err.find("1 encounters without a side left out (--same)\n"),
+              std::string::npos)
+        << partlyEval.err;
+}
+
+// A folder of print files that carry their fields is a catalogue `--where` can scope.
+TEST_F(CatalogueTool, WhereScopesAFolderWhosePrintFilesCarryTheirFields) {
+    for (const Encounter& e : encountersOf(importInto(file("cat.sqlite")))) {
+        const fs::path to = root_ / "sided" / e.path;
+        fs::create_directories(to.parent_path());
+        const std::string side = e.individual == truth_[0] ? "right" : "left";
+        ASSERT_EQ(writePrintFile(to.string(), e.print, "", true, {{{"side", side}}}), std::nullopt);
+    }
+    const ToolRun run = runWith({"identify", probes_[0], (root_ / "sided").string(), "--top", "0",
+                                 "--format", "csv", "--where", "side=left"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> individuals;
+    for (const CsvRow& row : csvRows(run.out)) individuals.insert(row.at(2));
+    EXPECT_FALSE(individuals.contains(truth_[0]));
+    EXPECT_TRUE(individuals.contains(names_[names_[0] == truth_[0] ? 1 : 0]));
+    EXPECT_NE(run.err.find("; where side=left\n"), std::string::npos) << run.err;
+
+    // A print file whose field does not parse is skipped with its line, as unusable.
+    std::ofstream(root_ / "sided" / "odd.json")
+        << R"({"side": "up", "anchors": [[0, 0], [1, 0], [0, 1]], "elements": []})";
+    const ToolRun odd = runWith({"identify", probes_[0], (root_ / "sided").string()});
+    EXPECT_EQ(odd.status, 1);
+    EXPECT_NE(
+        odd.err.find((root_ / "sided" / "odd.json").string() + ": key side: \"up\" is not a side"),
+        std::string::npos)
+        << odd.err;
 }
 
 // By individual unless asked otherwise: a catalogue of several encounters per individual ranked
@@ -639,14 +952,21 @@ TEST_F(CatalogueTool, NewAboveDecidesBetweenAMatchAndANewIndividual) {
         identify(catalogueFile, {"--format", "tsv", "--top", "2", "--new-above", "5"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
-    EXPECT_EQ(out[0], "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision");
+    EXPECT_EQ(
+        out[0],
+        "probe\trank\tindividual\tencounter\tscore\tpairs\tmargin\tdecision\tdate\tsite\tside\t"
+        "scope");
     ASSERT_EQ(out.size(), 1 + 2 * probes_.size());
     // The decision stands on each probe's first row, as the margin does.
     for (std::size_t i = 1; i < out.size(); ++i) {
         const bool unrelated = i > 2 * (probes_.size() - 1);
         const bool first = i % 2 == 1;
-        const std::string decision = out[i].substr(out[i].rfind('\t') + 1);
-        EXPECT_EQ(decision, !first ? "" : unrelated ? "new" : "match") << out[i];
+        std::vector<std::string> fields;  // no name here holds a tab, so none is quoted
+        std::stringstream row(out[i]);
+        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+        if (out[i].ends_with('\t')) fields.emplace_back();
+        ASSERT_EQ(fields.size(), 12u) << out[i];
+        EXPECT_EQ(fields[7], !first ? "" : unrelated ? "new" : "match") << out[i];
     }
 }
 

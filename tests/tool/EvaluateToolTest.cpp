@@ -58,14 +58,15 @@ TEST(Evaluate, WritesTheSummaryRanksCurveAndPicturesOfTheShippedSample) {
 
     const std::vector<std::string> ranks = lines(readFile(out.path() / "eval/ranks.csv"));
     ASSERT_EQ(ranks.size(), 4u);
-    EXPECT_EQ(ranks[0], "probe,individual,rank,score,best_wrong_individual,best_wrong_score");
+    EXPECT_EQ(ranks[0], "probe,individual,rank,score,best_wrong_individual,best_wrong_score,scope");
     EXPECT_TRUE(std::regex_match(
-        ranks[1], std::regex(".*probe-00\\.json,ind-113,1,[0-9.e-]+,ind-[0-9]+,[0-9.e+]+")))
+        ranks[1],
+        std::regex(".*probe-00\\.json,ind-113,1,[0-9.e-]+,ind-[0-9]+,[0-9.e+]+,all encounters")))
         << ranks[1];
     const std::vector<std::string> cmc = lines(readFile(out.path() / "eval/cmc.csv"));
     ASSERT_EQ(cmc.size(), 201u);
-    EXPECT_EQ(cmc[0], "k,rate");
-    EXPECT_EQ(cmc[1], "1,1");
+    EXPECT_EQ(cmc[0], "k,rate,scope");
+    EXPECT_EQ(cmc[1], "1,1,all encounters");
     for (const char* picture : {"cmc.svg", "scores.svg"}) {
         const test::SvgDocument svg(readFile(out.path() / "eval" / picture));
         EXPECT_TRUE(svg.wellFormed()) << picture;
@@ -204,7 +205,8 @@ TEST(Evaluate, NewAnimalsCountApartAndGiveBestWrongScores) {
     EXPECT_EQ(summary.at("false_acceptance"), 0.0);  // the new animal's best is far off
     const std::vector<std::string> ranks = lines(readFile(scratch.path() / "o/ranks.csv"));
     ASSERT_EQ(ranks.size(), 4u);
-    EXPECT_TRUE(std::regex_match(ranks[1], std::regex(".*probe-00\\.json,,,,ind-[0-9]+,[0-9.e+]+")))
+    EXPECT_TRUE(std::regex_match(
+        ranks[1], std::regex(".*probe-00\\.json,,,,ind-[0-9]+,[0-9.e+]+,all encounters")))
         << ranks[1];
 }
 
@@ -243,13 +245,14 @@ TEST(Duplicates, FindsThePlantedDuplicatesUnderTheExactHeaderWithoutSelfPairs) {
     ASSERT_GE(rows.size(), 4u) << run.out;
     EXPECT_EQ(rows[0],
               "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,"
-              "pairs_ba");
+              "pairs_ba,scope");
     std::string planted;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> f;
         std::stringstream row(rows[i]);
         for (std::string field; std::getline(row, field, ',');) f.push_back(field);
-        ASSERT_EQ(f.size(), 8u) << rows[i];
+        ASSERT_EQ(f.size(), 9u) << rows[i];
+        EXPECT_EQ(f[8], "all encounters") << rows[i];
         EXPECT_NE(f[1], f[3]) << "a pair of one individual: " << rows[i];
         EXPECT_NE(f[0], f[2]) << "an encounter with itself: " << rows[i];
         EXPECT_GE(std::stoi(f[6]), 5) << "the default --min-pairs: " << rows[i];
@@ -318,15 +321,17 @@ TEST(Duplicates, MergedShardsGiveExactlyTheWholeSearch) {
 TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
     ScratchFolder scratch;
     const std::string header =
-        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba\n";
+        "encounter_a,individual_a,encounter_b,individual_b,score_ab,score_ba,pairs_ab,pairs_ba,"
+        "scope\n";
     const std::string stamp =
         "# trel-compare duplicates part 1/1; catalogue 0123456789abcdef; "
         "below=2 min-pairs=5 mode=2\n";
-    std::ofstream(scratch / "good.csv") << stamp << header << "a.json,A,b.json,B,1.5,inf,7,3\n";
-    std::ofstream(scratch / "whole.csv") << header << "a.json,A,b.json,B,1.5,inf,7,3\n";
+    const std::string row = "a.json,A,b.json,B,1.5,inf,7,3,where side=left\n";
+    std::ofstream(scratch / "good.csv") << stamp << header << row;
+    std::ofstream(scratch / "whole.csv") << header << row;
     std::ofstream(scratch / "header.csv") << stamp << "probe,rank\n";
     std::ofstream(scratch / "fields.csv") << stamp << header << "a.json,A,b.json,B,1.5,2,7\n";
-    std::ofstream(scratch / "score.csv") << stamp << header << "a.json,A,b.json,B,low,2,7,7\n";
+    std::ofstream(scratch / "score.csv") << stamp << header << "a.json,A,b.json,B,low,2,7,7,x\n";
     struct Case {
         std::vector<std::string> parts;
         std::string error;
@@ -339,8 +344,8 @@ TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
         {{scratch / "header.csv"},
          scratch / "header.csv" + ": not a part of a duplicate search: the header must be "
                                   "encounter_a,individual_a,encounter_b,individual_b,score_ab,"
-                                  "score_ba,pairs_ab,pairs_ba\n"},
-        {{scratch / "fields.csv"}, scratch / "fields.csv" + ": row 1: must have 8 fields, not 7\n"},
+                                  "score_ba,pairs_ab,pairs_ba,scope\n"},
+        {{scratch / "fields.csv"}, scratch / "fields.csv" + ": row 1: must have 9 fields, not 7\n"},
         {{scratch / "score.csv"},
          scratch / "score.csv" + ": row 1: the scores must be numbers, inf or nan\n"},
         {{scratch / "good.csv", scratch / "good.csv"},
@@ -356,7 +361,11 @@ TEST(Duplicates, MergeRefusesWhatIsNotAPartAndAPartTwice) {
     }
     const ToolRun good = runWith({"duplicates", "merge", scratch / "good.csv", "--format", "csv"});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out, header + "a.json,A,b.json,B,1.5,inf,7,3\n");
+    EXPECT_EQ(good.out, header + row);
+    EXPECT_EQ(good.err, "merged 1 parts: 1 pairs; where side=left\n");
+    // The table states the scope above its rows, as the search's own table does.
+    const ToolRun table = runWith({"duplicates", "merge", scratch / "good.csv"});
+    EXPECT_EQ(lines(table.out).front(), "where side=left");
 }
 
 TEST(Duplicates, RefusesABadShardAndAMissingLimit) {

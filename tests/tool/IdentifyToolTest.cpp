@@ -2,6 +2,7 @@
 // unusable catalogue files are reported and skipped, and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +44,14 @@ std::vector<files::CsvRow> csvRows(const std::string& out) {
 
 const files::CsvRow kHeader = {"probe", "rank",  "individual", "encounter",
                                "score", "pairs", "margin"};
+// The candidate's fields and the scope, after every other column.
+const files::CsvRow kLastColumns = {"date", "site", "side", "scope"};
+
+// `columns`, then kLastColumns.
+files::CsvRow withLastColumns(files::CsvRow columns) {
+    columns.insert(columns.end(), kLastColumns.begin(), kLastColumns.end());
+    return columns;
+}
 
 TEST(Identify, ShippedProbesRankTheirIndividualsFirst) {
     const std::vector<Truth> truth = shippedTruth();
@@ -54,7 +63,7 @@ TEST(Identify, ShippedProbesRankTheirIndividualsFirst) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<files::CsvRow> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 1 + 10 * truth.size()) << run.out;  // the header, ten per probe
-    EXPECT_EQ(rows[0], kHeader);
+    EXPECT_EQ(rows[0], withLastColumns(kHeader));
     for (std::size_t p = 0; p < truth.size(); ++p) {
         const files::CsvRow& best = rows[1 + 10 * p];
         EXPECT_EQ(best[0], truth[p].probe);
@@ -206,10 +215,13 @@ TEST(Identify, WithinBatchListsTheOtherProbeOfTheSameAnimal) {
     files::CsvRow header = kHeader;
     header.push_back("looks_like");
     ASSERT_EQ(rows.size(), 1 + 4 * 2 + 2) << run.out;
-    EXPECT_EQ(rows[0], header);
-    // probe-00: its two candidates, then ind-113's print; the last probe likewise.
-    EXPECT_EQ(rows[3], (files::CsvRow{truth[0].probe, "1", "", "", worse, rows[3][5], "", again}));
-    EXPECT_EQ(rows[10], (files::CsvRow{again, "1", "", "", worse, rows[3][5], "", truth[0].probe}));
+    EXPECT_EQ(rows[0], withLastColumns(header));
+    // probe-00: its two candidates, then ind-113's print; the last probe likewise. A look-alike
+    // has no candidate, so no candidate's fields.
+    EXPECT_EQ(rows[3], (files::CsvRow{truth[0].probe, "1", "", "", worse, rows[3][5], "", again, "",
+                                      "", "", "all encounters"}));
+    EXPECT_EQ(rows[10], (files::CsvRow{again, "1", "", "", worse, rows[3][5], "", truth[0].probe,
+                                       "", "", "", "all encounters"}));
     std::size_t alike = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) alike += rows[i][7].empty() ? 0u : 1u;
     EXPECT_EQ(alike, 2u);
@@ -234,9 +246,14 @@ TEST(Identify, WithinBatchListsTheOtherProbeOfTheSameAnimal) {
                                          "--new-above", threshold});
         const ToolRun byNewAbove = runWith(newAbove);
         ASSERT_EQ(byNewAbove.status, 0) << byNewAbove.err;
+        const std::vector<files::CsvRow> written = csvRows(byNewAbove.out);
+        ASSERT_FALSE(written.empty());
+        const std::size_t column = static_cast<std::size_t>(
+            std::find(written[0].begin(), written[0].end(), "looks_like") - written[0].begin());
+        ASSERT_LT(column, written[0].size());
         std::size_t found = 0;
-        for (const files::CsvRow& row : csvRows(byNewAbove.out)) {
-            found += row.back().empty() || row.back() == "looks_like" ? 0u : 1u;
+        for (std::size_t i = 1; i < written.size(); ++i) {
+            found += written[i][column].empty() ? 0u : 1u;
         }
         EXPECT_EQ(found, expected) << threshold;
     }
