@@ -37,7 +37,8 @@ std::int32_t elementsPerLook(std::int32_t probeCount) {
 }
 
 // A probe element as the index's searches see it: its compatibility with reference elements,
-// one at a time or a range at once, under a mode of kind kMode (as compatible takes it). Made
+// one at a time, and what its windows refuse outright, under a mode of kind kMode (as
+// compatible takes it). Made
 // once per pairing and pointed at each element in turn; the settings copied into it, a fixed
 // place in the pairing's frame.
 template <std::int32_t kMode>
@@ -53,9 +54,6 @@ public:
     }
     [[gnu::always_inline]] bool single(const ReferenceIndex::Entry& e) const {
         return compatible<false, kMode>(*probe_, e, settings_);
-    }
-    [[gnu::always_inline]] bool mayMatch(const ElementRange& range) const {
-        return mayBeCompatible(*probe_, range, settings_);
     }
     [[gnu::always_inline]] RefusalWindows refusals() const { return probe_->refusals(); }
     // A search of many elements follows: the windows spare its divisions.

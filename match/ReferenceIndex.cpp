@@ -9,8 +9,10 @@ namespace trel {
 
 namespace {
 
-// Centres per cell on average: few enough to scan a cell quickly, enough to leave few cells
-// empty. The grid so holds about half as many cells as the reference has elements.
+// Centres per cell on average: a search sweeps a row of cells as one run in lanes, so what
+// costs is a row's start and the lanes wasted on centres out of reach; of 1 to 8 a cell, 4
+// cost the fewest instructions on the compare benchmarks. The grid so holds about a quarter as
+// many cells as the reference has elements.
 constexpr double kCentresPerCell = 4.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 

@@ -647,7 +647,10 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
     const Entry* const entries = entries_;
     const double px = p.x, py = p.y;
     const Entry& h = entries[hint];
-    // Every centre not among h's neighbours lies at least `complete` from h.
+    // Every centre not among h's neighbours lies at least `complete` from h. Farther than half
+    // that from h, the neighbours seldom settle a search (they leave too little room beyond
+    // them) and the grid's sweep costs less than trying: on non-matching prints most searches
+    // land so. Which of the two decides never changes the answer.
     if (!(d * 4.0 < lists.useful(hint))) return false;
     compatible.beforeSearch();
     const NeighbourLists::Span neighbours = lists.neighbours(hint);

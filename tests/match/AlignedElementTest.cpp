@@ -131,24 +131,34 @@ const std::vector<LaneWidth> kWidths = [] {
     return widths;
 }();
 
+// Values in [lo, hi) and now and then one where comparisons go astray, and elements of them:
+// some degenerate, some without an axis ratio or an angle.
+struct OddElements {
+    test::Random& random;
+
+    double operator()(double lo, double hi) const {
+        static constexpr std::array<double, 9> kOdd{0.0,    -0.0,  kNaN,   kInf,    -1.0,
+                                                    1e-310, 1e300, 5e-324, 0x1p-400};
+        return random.chance(0.1) ? kOdd[random.below(kOdd.size())] : random.uniform(lo, hi);
+    }
+    Element element() const {
+        Element e;
+        e.center = {1.0, 2.0};
+        if (random.chance(0.1)) e.axisEnds[0] = e.center;  // degenerate
+        e.area = (*this)(0.0, 40.0);
+        e.axisRatio = random.chance(0.2) ? -1.0 : (*this)(0.0, 1.0);
+        e.angle = random.chance(0.3) ? -1.0 : (*this)(0.0, 180.0);
+        e.value = (*this)(0.0, 1.0);
+        return e;
+    }
+};
+
 // The range test by four comparisons, where the frame keys it, against the test the element
 // takes otherwise (the mode's tests one by one): the same answer for every range.
 TEST(AlignedElement, KeyedRangeTestAnswersAsTheFullOne) {
     test::Random random(17);
-    const std::array<double, 9> odd{0.0, -0.0, kNaN, kInf, -1.0, 1e-310, 1e300, 5e-324, 0x1p-400};
-    auto draw = [&](double lo, double hi) {
-        return random.chance(0.1) ? odd[random.below(odd.size())] : random.uniform(lo, hi);
-    };
-    auto element = [&] {
-        Element e;
-        e.center = {1.0, 2.0};
-        if (random.chance(0.1)) e.axisEnds[0] = e.center;  // degenerate
-        e.area = draw(0.0, 40.0);
-        e.axisRatio = random.chance(0.2) ? -1.0 : draw(0.0, 1.0);
-        e.angle = random.chance(0.3) ? -1.0 : draw(0.0, 180.0);
-        e.value = draw(0.0, 1.0);
-        return e;
-    };
+    OddElements draw{random};
+    auto element = [&] { return draw.element(); };
     std::int64_t keyed = 0, ruledOut = 0;
     for (int n = 0; n < 50000; ++n) {
         MatchSettings s;
@@ -176,20 +186,8 @@ TEST(AlignedElement, KeyedRangeTestAnswersAsTheFullOne) {
 // elements beyond the windows.
 TEST(AlignedElement, RefusesOnlyWhatTheTestFails) {
     test::Random random(19);
-    const std::array<double, 9> odd{0.0, -0.0, kNaN, kInf, -1.0, 1e-310, 1e300, 5e-324, 0x1p-400};
-    auto draw = [&](double lo, double hi) {
-        return random.chance(0.1) ? odd[random.below(odd.size())] : random.uniform(lo, hi);
-    };
-    auto element = [&] {
-        Element e;
-        e.center = {1.0, 2.0};
-        if (random.chance(0.1)) e.axisEnds[0] = e.center;  // degenerate
-        e.area = draw(0.0, 40.0);
-        e.axisRatio = random.chance(0.2) ? -1.0 : draw(0.0, 1.0);
-        e.angle = random.chance(0.3) ? -1.0 : draw(0.0, 180.0);
-        e.value = draw(0.0, 1.0);
-        return e;
-    };
+    OddElements draw{random};
+    auto element = [&] { return draw.element(); };
     std::int64_t refused = 0;
     for (int n = 0; n < 100000; ++n) {
         MatchSettings s;
