@@ -485,9 +485,9 @@ public:
     Searches(const ReferenceIndex& index, double limit, double ratioTestFactor,
              const NeighbourLists* lists);
 
-    // How find makes a scanned index's scan: not at all (the caller knows the index does not
-    // scan), inline two or four lanes at a time (in a caller compiled for those lanes), or out
-    // of line in the widest lanes the processor has.
+    // How find makes a scanned index's scan: not at all (REQUIRES: the index does not scan; a
+    // scanned index has no grid to search), inline two or four lanes at a time (in a caller
+    // compiled for those lanes), or out of line in the widest lanes the processor has.
     enum class Scan { never, inTwoLanes, inFourLanes, widest };
     template <Scan kScan = Scan::widest, class Compatible>
     std::int32_t find(const Point& p, Compatible& compatible, double* nearestDistance,
