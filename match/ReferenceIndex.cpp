@@ -107,13 +107,12 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
     columnMaxX.assign(static_cast<std::size_t>(columns_), -kInfinity);
     rowMinY.assign(static_cast<std::size_t>(rows_), kInfinity);
     rowMaxY.assign(static_cast<std::size_t>(rows_), -kInfinity);
-    // Each cell's next place, from its start on.
-    std::vector<std::int32_t>& next = filing_;
-    next.assign(starts.begin(), starts.end() - 1);
+    // Each cell's start serves as its next place while the entries are filed, and ends as the
+    // next cell's start: shifted back by one cell after.
     for (std::size_t k = 0; k < indexed.size(); ++k) {
         const Element& e = reference.elts[static_cast<std::size_t>(indexed[k])];
         const Point& c = e.center;
-        entries_[static_cast<std::size_t>(next[cellOf[k]]++)] = {
+        entries_[static_cast<std::size_t>(starts[cellOf[k]]++)] = {
             c.x, c.y, e.area, e.axisRatio, e.angle, e.value, indexed[k], e.isDegenerate()};
         const std::size_t x = cellOf[k] % static_cast<std::size_t>(columns_);
         const std::size_t y = cellOf[k] / static_cast<std::size_t>(columns_);
@@ -122,6 +121,8 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
         rowMinY[y] = std::min(rowMinY[y], c.y);
         rowMaxY[y] = std::max(rowMaxY[y], c.y);
     }
+    for (std::size_t c = cellCount; c > 0; --c) starts[c] = starts[c - 1];
+    starts[0] = 0;
 
     xs_.clear();
     ys_.clear();

@@ -188,11 +188,10 @@ private:
     std::vector<double> xs_, ys_;
     // With a grid: the entries' centres and attributes coordinate by coordinate, for sweep.
     GridLanes lanes_;
-    // The building's scratch, kept for the next rebuild: the positions indexed, the cell of
-    // each, and each cell's next place while they are filed.
+    // The building's scratch, kept for the next rebuild: the positions indexed, and the cell of
+    // each.
     std::vector<std::int32_t> indexed_;
     std::vector<std::size_t> cellOf_;
-    std::vector<std::int32_t> filing_;
 };
 
 // The state of one search: the scan's best, bestIndex and second, restricted to the offers that
@@ -505,6 +504,12 @@ private:
     template <class Compatible>
     std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
                         std::int32_t hint, double d, bool hintTested) const;
+    // search out of line: for the loops of scanned indexes, which come here only with no search
+    // to make, and whose registers a search's call would crowd.
+    template <class Compatible>
+    [[gnu::noinline]] std::int32_t searchOutOfLine(const Point& p, Compatible& compatible,
+                                                   double* nearestDistance, std::int32_t hint,
+                                                   double d, bool hintTested) const;
     template <class Test, class Compatible>
     std::int32_t searchBy(const Point& p, Compatible& compatible, double* nearestDistance,
                           std::int32_t hint, double d, bool hintTested) const;
@@ -589,7 +594,18 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
             return index_.scanBy<kWidth>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
         }
     }
-    return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+    if constexpr (kScan == Scan::never) {
+        return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+    } else {
+        return searchOutOfLine(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+    }
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::searchOutOfLine(const Point& p, Compatible& compatible,
+                                                       double* nearestDistance, std::int32_t hint,
+                                                       double d, bool hintTested) const {
+    return search(p, compatible, nearestDistance, hint, d, hintTested);
 }
 
 template <class Compatible>
