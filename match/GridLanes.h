@@ -72,7 +72,8 @@ class RunTest;
 // For the entries begin + k, k < n: d[k] receives the squared distance from p (for k up to n
 // rounded up to the lanes); bit k of the result is set iff d[k] < bound and the windows do not
 // refuse the entry. Every width gives the same bits.
-// REQUIRES: n <= GridLanes::kMaxRun; begin + n <= the entries; d holds n + kPadding doubles.
+// REQUIRES: 1 <= n <= GridLanes::kMaxRun; begin + n <= the entries; d holds n + kPadding
+// doubles.
 //   std::uint64_t offered(std::size_t begin, std::size_t n, double* d) const;
 // And lower(bound): the bound from then on, no higher than before.
 //   void lower(double bound);
