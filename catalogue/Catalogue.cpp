@@ -19,6 +19,7 @@
 #include "catalogue/PrintChecksum.h"
 #include "catalogue/Schema.h"
 #include "catalogue/Sqlite.h"
+#include "files/Counted.h"
 #include "files/QuotedPath.h"
 #include "model/PairCode.h"
 #include "platform/LoginName.h"
@@ -494,10 +495,6 @@ ChangeItem item(std::string individual, std::string encounter, std::string detai
     return made;
 }
 
-std::string plural(std::size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
 // The individual `name` names, by its name or an alternate name, around spaces ignored.
 std::optional<std::int64_t> individualId(Database& db, int version, const std::string& name) {
     const std::string trimmed = trimmedName(name);
@@ -709,8 +706,8 @@ Result<std::vector<std::int64_t>> Catalogue::add(std::span<const Encounter> enco
                 written.items.push_back(item(known->second.second, given.path,
                                              isNew ? "added as a new individual" : "added"));
             }
-            written.summary = "added " + plural(ids.size(), "encounter") + ", " +
-                              plural(newIndividuals, "new individual");
+            written.summary = "added " + files::counted(ids.size(), "encounter") + ", " +
+                              files::counted(newIndividuals, "new individual");
             return written;
         });
         if (!refusal.empty()) return {std::nullopt, refusal};
@@ -772,8 +769,8 @@ Result<std::size_t> Catalogue::removeIndividual(const std::string& name, const C
                 .run();
             Statement(*db_, "DELETE FROM individual WHERE id = ?1").bind(1, *id).run();
             written.items.push_back(item(stored, "", "removed individual"));
-            written.summary =
-                "removed individual " + inQuotes(stored) + " with " + plural(removed, "encounter");
+            written.summary = "removed individual " + inQuotes(stored) + " with " +
+                              files::counted(removed, "encounter");
             return written;
         });
         if (!refusal.empty()) return {std::nullopt, refusal};
@@ -871,12 +868,12 @@ Result<std::size_t> Catalogue::merge(std::span<const MergePair> pairs, const Cha
                 written.items.push_back(item(nameA, "", "alternate name " + inQuotes(nameB)));
                 if (pairs.size() == 1) {
                     written.summary = "merged " + inQuotes(nameB) + " into " + inQuotes(nameA) +
-                                      " (" + plural(count, "encounter") + ")";
+                                      " (" + files::counted(count, "encounter") + ")";
                 }
             }
             if (pairs.size() != 1) {
-                written.summary = "merged " + plural(pairs.size(), "individual") + " (" +
-                                  plural(moved, "encounter") + ")";
+                written.summary = "merged " + files::counted(pairs.size(), "individual") + " (" +
+                                  files::counted(moved, "encounter") + ")";
             }
             return written;
         });

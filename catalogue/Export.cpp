@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "catalogue/AddPrint.h"
 #include "catalogue/Sources.h"
 #include "files/Csv.h"
 #include "files/FileText.h"
@@ -40,14 +41,60 @@ std::string manifestText(const std::vector<Encounter>& encounters, const std::st
     return text;
 }
 
+// Where the export puts the photograph `image` of encounter `e`, relative to the folder: the
+// same relative path as the catalogue keeps it, or for one kept elsewhere (absolute, or leading
+// out of the root) the encounter's own path with the photograph's extension.
+fs::path exportedPhotograph(const Encounter& e, const fs::path& image) {
+    bool inside = image.is_relative() && !image.empty();
+    for (const fs::path& part : image) inside = inside && part != "." && part != ".." && part != "";
+    if (inside) return image;
+    return fs::path(e.path).replace_extension(image.extension());
+}
+
+// Copies the photograph of each encounter into `folder` and names the copy in the encounter.
+// A photograph not found keeps its name and is counted. Returns the error line of a copy that
+// failed, if any.
+std::optional<std::string> copyPhotographs(std::vector<Encounter>& encounters,
+                                           const std::string& root, const fs::path& folder,
+                                           ExportCount& count) {
+    std::set<fs::path> taken;  // every file the export writes, so that none is written twice
+    for (const Encounter& e : encounters) taken.insert(fs::path(e.path).lexically_normal());
+    taken.insert(kManifestName);
+    for (Encounter& e : encounters) {
+        if (!e.image) continue;
+        const fs::path image(*e.image);
+        const fs::path source = image.is_absolute() ? image : fs::path(root) / image;
+        std::error_code ec;
+        if (!fs::is_regular_file(source, ec)) {
+            ++count.missing;
+            continue;
+        }
+        const fs::path target = exportedPhotograph(e, image);
+        // A name another file of the export has: the photograph stays where it is, named as
+        // it was.
+        if (!taken.insert(target).second) continue;
+        fs::create_directories((folder / target).parent_path(), ec);
+        if (!ec) fs::copy_file(source, folder / target, ec);
+        if (ec) {
+            return files::quotedPath(source.string()) + ": cannot copy the photograph to " +
+                   files::quotedPath((folder / target).string()) + ": " + ec.message();
+        }
+        e.image = target.generic_string();
+        ++count.photographs;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std::string& folder,
+Result<ExportCount> exportCatalogue(const std::string& cataloguePath, const std::string& folder,
                                     const Scope& scope) {
     Result<Catalogue> catalogue = Catalogue::open(cataloguePath, OpenMode::ReadOnly);
     if (!catalogue.value) return {std::nullopt, catalogue.error};
     Result<std::vector<Encounter>> encounters = catalogue.value->encounters();
     if (!encounters.value) return {std::nullopt, encounters.error};
+    const Result<std::string> root = importRootOf(*catalogue.value);
+    if (!root.value) return {std::nullopt, root.error};
     std::erase_if(*encounters.value, [&](const Encounter& e) { return !scope.matches(e.fields); });
 
     // Every path is checked before anything is written: a file edited by other means must
@@ -92,6 +139,11 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
         }
     } undo{folder, existed};
 
+    ExportCount count;
+    if (std::optional<std::string> error =
+            copyPhotographs(*encounters.value, *root.value, folder, count)) {
+        return {std::nullopt, *error};
+    }
     for (const Encounter& e : *encounters.value) {
         const fs::path file = fs::path(folder) / e.path;
         fs::create_directories(file.parent_path(), ec);
@@ -119,7 +171,8 @@ Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std:
                 files::quotedPath(manifest) + ": cannot write the manifest: " + *error};
     }
     undo.done = true;
-    return {encounters.value->size(), {}};
+    count.encounters = encounters.value->size();
+    return {count, {}};
 }
 
 }  // namespace trel::catalogue

@@ -16,10 +16,20 @@ namespace trel::catalogue {
 // The manifest's name in an exported folder.
 inline constexpr const char* kManifestName = "manifest.csv";
 
+struct ExportCount {
+    std::size_t encounters = 0;   // print files written
+    std::size_t photographs = 0;  // photographs copied beside them
+    std::size_t missing = 0;      // photographs named but not found, named as they were
+};
+
 // Writes every encounter of the catalogue at `cataloguePath` under `folder`, which must be
 // missing or empty: an export never overwrites a file. Only the encounters in `scope` are
-// written. Returns the number of print files.
-Result<std::size_t> exportCatalogue(const std::string& cataloguePath, const std::string& folder,
+// written. Each encounter's photograph is copied in, so that the folder is the whole catalogue
+// wherever it goes: one kept relative to the import root at the same relative path, one kept
+// elsewhere beside its print file under the encounter's name ("ana/enc-2.json" with
+// "/photos/IMG_7.JPG" gets "ana/enc-2.JPG"). A photograph that is not found is named as it
+// was and counted.
+Result<ExportCount> exportCatalogue(const std::string& cataloguePath, const std::string& folder,
                                     const Scope& scope = {});
 
 }  // namespace trel::catalogue

@@ -1,10 +1,14 @@
 #include "catalogue/Import.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -82,6 +86,22 @@ private:
     bool published_ = false;
 };
 
+// The line of an encounter whose print is that of `other`.
+std::string samePrintLine(const Encounter& e, const std::string& other) {
+    return files::quotedPath(e.path) + ": the same print as encounter " + files::quotedPath(other) +
+           ", imported all the same";
+}
+
+// The encounters of `read` whose print an earlier one of them has, each named in `report`.
+void findRepeatedPrints(const std::vector<Encounter>& read, ImportReport& report) {
+    std::map<std::pair<std::array<double, kAnchorDoubles>, std::vector<double>>, std::string> first;
+    for (const Encounter& e : read) {
+        const auto [at, added] =
+            first.try_emplace(std::pair(e.print.anchors, e.print.records), e.path);
+        if (!added) report.samePrints.push_back(samePrintLine(e, at->second));
+    }
+}
+
 std::string errorLine(const std::string& path, const std::string& what) {
     return files::quotedPath(path) + ": " + what;
 }
@@ -143,11 +163,18 @@ Result<ImportReport> importCatalogue(const std::string& source, const std::strin
                 }
             }
         }
+        for (const Encounter& e : read.encounters) {
+            Result<std::optional<std::string>> held = catalogue.value->encounterWithPrint(e.print);
+            if (!held.value) return {std::nullopt, held.error};
+            if (*held.value) report.samePrints.push_back(samePrintLine(e, **held.value));
+        }
+        findRepeatedPrints(read.encounters, report);
         Result<std::vector<std::int64_t>> added =
             catalogue.value->add(read.encounters, note, SamePrint::Allow);
         if (!added.value) return {std::nullopt, added.error};
         return {std::move(report), {}};
     }
+    findRepeatedPrints(read.encounters, report);
 
     NewCatalogueFile file(cataloguePath);
     {

@@ -36,6 +36,10 @@ struct ImportReport {
     std::size_t added = 0;
     std::vector<std::string> skipped;  // one line per print file left out (skipBad)
     std::vector<std::string> notes;    // what the listing passed over
+    // One line per encounter imported whose print is, bit for bit, one the catalogue holds
+    // already or one imported before it: the same photograph filed twice counts one animal
+    // twice.
+    std::vector<std::string> samePrints;
     // Fields filled from the photographs' EXIF where the listing left them empty: the date
     // counts one, a position two (latitude and longitude).
     std::size_t fieldsFromPhotos = 0;
@@ -45,7 +49,8 @@ struct ImportReport {
 // Imports `source` into the catalogue at `cataloguePath`, which is created if missing, as one
 // change of its log. The catalogue records `source` as the folder its relative paths start
 // from, unless it has one. A print already in the catalogue is imported all the same (a folder
-// may well hold one file twice; the duplicate search finds it). The error names the first
+// may well hold one file twice; the duplicate search finds it), and named in
+// ImportReport::samePrints. The error names the first
 // unusable file and its fault, or what the catalogue refused. An encounter with a photograph
 // and no date or no position takes them from the photograph's EXIF where it records them
 // (catalogue/PhotoFields.h).

@@ -15,3 +15,9 @@ target_compile_options(trel_warnings INTERFACE
 if(TREL_WERROR)
   target_compile_options(trel_warnings INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 (the bench preset) reports overlapping copies in std::string's operator+ that
+# cannot happen (-Wrestrict, a known false positive of GCC 12); kept for every other compiler.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(trel_warnings INTERFACE -Wno-restrict)
+endif()

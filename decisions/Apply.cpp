@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -11,8 +12,11 @@
 
 #include "catalogue/AddPrint.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/EncounterFields.h"
 #include "catalogue/Names.h"
+#include "catalogue/Probes.h"
 #include "decisions/DuplicatePairs.h"
+#include "files/Counted.h"
 #include "files/FileText.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
@@ -30,8 +34,9 @@ using files::quotedPath;
 struct Placed {
     Decision decision;
     Print print;
-    std::optional<std::string> image;  // as the catalogue will keep it
-    std::string individual;            // the catalogue's name, or the new one
+    std::optional<std::string> image;   // as the catalogue will keep it
+    catalogue::EncounterFields fields;  // when and where the probe was seen, by whom, how well
+    std::string individual;             // the catalogue's name, or the new one
     std::string encounter;
     std::string note;
 };
@@ -52,6 +57,14 @@ std::optional<std::string> probeFile(const std::string& probe, const fs::path& d
     return std::nullopt;
 }
 
+// The path as the file system has it, so that a probe named relatively in the decisions finds
+// its row of the probe manifest, which names it from the manifest's folder.
+fs::path identity(const fs::path& path) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? fs::absolute(path, ec).lexically_normal() : resolved;
+}
+
 // The print's bits, as a key: two probes of one print are one file given twice.
 std::string printKey(const Print& print) {
     std::string key(sizeof(double) * (print.anchors.size() + print.records.size()), '\0');
@@ -63,8 +76,19 @@ std::string printKey(const Print& print) {
     return key;
 }
 
-std::string plural(std::size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+// The encounter path for a probe file of `fileName` under `individual`: INDIVIDUAL/FILE, or,
+// since cameras number their files afresh from survey to survey, the first of FILE-2, FILE-3,
+// ... (before the extension) that `taken` leaves free.
+std::string freeEncounterPath(const std::string& individual, const fs::path& fileName,
+                              const std::function<bool(const std::string&)>& taken) {
+    const std::string first = individual + "/" + fileName.string();
+    if (!taken(first)) return first;
+    const std::string stem = individual + "/" + fileName.stem().string() + "-";
+    const std::string extension = fileName.extension().string();
+    for (std::size_t n = 2;; ++n) {
+        std::string path = stem + std::to_string(n) + extension;
+        if (!taken(path)) return path;
+    }
 }
 
 }  // namespace
@@ -72,15 +96,15 @@ std::string plural(std::size_t count, const char* word) {
 // "3 matches, 2 new individuals (1 of them seen more than once, 3 encounters in all), 1 pending"
 std::string countsText(const ApplyReport& report) {
     if (report.duplicates) {
-        return plural(report.merged, "merge") + ", " + std::to_string(report.keptApart) +
+        return files::counted(report.merged, "merge") + ", " + std::to_string(report.keptApart) +
                " kept apart, " + std::to_string(report.pending) + " pending";
     }
     std::string text =
         std::to_string(report.matched) + (report.matched == 1 ? " match" : " matches");
-    text += ", " + plural(report.created, "new individual");
+    text += ", " + files::counted(report.created, "new individual");
     if (report.joined != 0) {
         text += " (" + std::to_string(report.joined) + " of them seen more than once, " +
-                plural(report.newEncounters, "encounter") + " in all)";
+                files::counted(report.newEncounters, "encounter") + " in all)";
     }
     return text + ", " + std::to_string(report.pending) + " pending";
 }
@@ -130,6 +154,18 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         return result.value ? std::move(*result.value) : Value{};
     };
 
+    std::map<fs::path, catalogue::EncounterFields> manifestFields;  // by identity()
+    if (options.probeManifest) {
+        files::Result<std::vector<catalogue::ProbeSource>> rows =
+            catalogue::listProbeManifest(*options.probeManifest);
+        if (!rows.value) {
+            report.faults.push_back(rows.error);
+            return report;
+        }
+        for (catalogue::ProbeSource& row : *rows.value)
+            manifestFields.emplace(identity(row.file), std::move(row.fields));
+    }
+
     std::vector<Placed> placed;
     std::map<std::string, std::size_t> prints;  // printKey -> index into placed
     for (const Decision& d : read.decisions) {
@@ -153,6 +189,24 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         files::PrintReadResult print = files::readPrintFile(printPath);
         if (!print.print) {
             report.faults.push_back(where + print.error);
+            continue;
+        }
+        // The survey's date, site and side go into the catalogue with the print, for the
+        // capture histories.
+        files::Result<catalogue::EncounterFields> fields =
+            catalogue::fieldsFromProperties(print.properties);
+        if (!fields.value) {
+            report.faults.push_back(where + quotedPath(printPath) + ": " + fields.error);
+            continue;
+        }
+        if (const auto row = manifestFields.find(identity(printPath));
+            row != manifestFields.end()) {
+            p.fields = row->second;
+        }
+        if (std::string conflict =
+                catalogue::fillFields(p.fields, *fields.value, "the manifest", "the print file");
+            !conflict.empty()) {
+            report.faults.push_back(where + quotedPath(printPath) + ": " + conflict);
             continue;
         }
         p.print = std::move(*print.print);
@@ -262,17 +316,11 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
     std::map<std::string, std::size_t> encountersOf;  // individual -> encounters in the batch
     std::set<std::string> paths;
     for (Placed& p : placed) {
-        const std::string where = file + ": row " + std::to_string(p.decision.row) + ": ";
-        p.encounter = p.individual + "/" + fs::path(p.decision.probe).filename().string();
-        if (lookup(catalogue.hasEncounter(p.encounter))) {
-            report.faults.push_back(where + "probe " + quotedPath(p.decision.probe) +
-                                    " would be encounter " + quotedPath(p.encounter) +
-                                    ", which is already in the catalogue");
-        } else if (!paths.insert(p.encounter).second) {
-            report.faults.push_back(where + "probe " + quotedPath(p.decision.probe) +
-                                    " would be encounter " + quotedPath(p.encounter) +
-                                    " a second time: two probe files of one name");
-        }
+        p.encounter = freeEncounterPath(
+            p.individual, fs::path(p.decision.probe).filename(), [&](const std::string& path) {
+                return paths.contains(path) || lookup(catalogue.hasEncounter(path));
+            });
+        paths.insert(p.encounter);
         ++encountersOf[p.individual];
     }
     if (!report.faults.empty()) {
@@ -299,6 +347,7 @@ ApplyReport applyDecisions(const std::string& cataloguePath, const std::string& 
         e.path = p.encounter;
         e.image = p.image;
         e.print = p.print;
+        e.fields = p.fields;
         encounters.push_back(std::move(e));
         catalogue::ChangeItem item;
         item.individual = p.individual;

@@ -16,7 +16,8 @@
 //
 // A probe's print file named relatively is looked for from the current folder, then beside
 // the decisions file; its photograph is kept as import keeps one, relative to the catalogue's
-// import root. The encounter path is INDIVIDUAL/<the probe file's name>.
+// import root. The encounter path is INDIVIDUAL/<the probe file's name>, or where that is taken
+// (cameras number their files afresh each survey) the first free NAME-2.json, NAME-3.json, ...
 #pragma once
 
 #include <cstddef>
@@ -37,8 +38,11 @@ struct ApplyOptions {
     std::string newNamePattern = kDefaultNewNamePattern;
     std::optional<double> joinBelow;  // nothing: new probes are not compared
     bool dryRun = false;              // check and report, write nothing
-    std::string at;                   // for tests: the log's time, UTC; "" for now
-    int year = 0;                     // for tests: {year} of the pattern; 0 for this year
+    // The probes' fields from a probe manifest, as identify reads one (catalogue/Probes.h):
+    // each probe's row and its print file may each give a field, and must agree where both do.
+    std::optional<std::string> probeManifest;
+    std::string at;  // for tests: the log's time, UTC; "" for now
+    int year = 0;    // for tests: {year} of the pattern; 0 for this year
     MatchSettings settings;
 };
 

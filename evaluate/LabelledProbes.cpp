@@ -35,7 +35,7 @@ std::vector<LabelledProbe> LabelledFiles::probes() const {
 }
 
 LabelledRead readLabelledProbes(const std::string& probesFolder, const std::string& truthPath,
-                                const catalogue::References& references) {
+                                const catalogue::References& references, const std::string& scope) {
     LabelledRead read;
     const auto fail = [&read](std::string line) {
         read.error = std::move(line);
@@ -80,9 +80,11 @@ LabelledRead readLabelledProbes(const std::string& probesFolder, const std::stri
                 alternate != references.alternateNames.end() ? alternate->second : *written,
                 references.individuals);
             if (!individual) {
-                return fail(quotedPath(truthPath) + ": probe " + quotedPath(entry->second->probe) +
-                            ": individual " + quotedPath(*written) +
-                            " is not in the catalogue (null marks a new animal)");
+                return fail(
+                    quotedPath(truthPath) + ": probe " + quotedPath(entry->second->probe) +
+                    ": individual " + quotedPath(*written) +
+                    (scope.empty() ? " is not in the catalogue" : " has no encounter " + scope) +
+                    " (null marks a new animal)");
             }
         }
         files::PrintReadResult print = files::readPrintFile(file);

@@ -39,9 +39,12 @@ struct LabelledRead {
 // truth file at `truthPath`, whose probe paths start at its own folder. Refuses a folder that
 // cannot be listed or holds no print file, a probe the truth does not name, an individual the
 // catalogue does not hold, a file that is no print, a field of a print file that does not
-// parse (catalogue::fieldsFromProperties) and a probe too large for its pair codes.
+// parse (catalogue::fieldsFromProperties) and a probe too large for its pair codes. `scope`,
+// the text of the scope `references` were cut to ("" for none), is named when an individual
+// is missing, since it may well be in the catalogue outside the scope.
 LabelledRead readLabelledProbes(const std::string& probesFolder, const std::string& truthPath,
-                                const catalogue::References& references);
+                                const catalogue::References& references,
+                                const std::string& scope = "");
 
 // Returns "" or, for the first probe that lacks a field `scope`'s `--same` compares, its line:
 // "FILE: the probe has no side, which --same side compares".

@@ -107,7 +107,13 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
     const int fd =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return std::strerror(errno);
-    std::optional<std::string> error = writeAll(fd, text);
+    std::optional<std::string> error;
+    // The file that is replaced keeps its permissions (a results file shared with a group, a
+    // summary made read-only for others), not those a new file would get.
+    if (exists && S_ISREG(status.st_mode) && ::fchmod(fd, status.st_mode & 0777) != 0) {
+        error = std::strerror(errno);
+    }
+    if (!error) error = writeAll(fd, text);
     if (::close(fd) != 0 && !error) error = std::strerror(errno);
     if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = std::strerror(errno);
     if (error) ::unlink(temporary.c_str());

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "files/Counted.h"
+
 namespace trel::histories {
 namespace {
 
 using catalogue::Field;
-
-std::string plural(std::size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -144,12 +142,12 @@ Result<std::vector<Occasion>> binsOverSightings(Every every, std::optional<Calen
 
 std::string summaryText(const Histories& histories) {
     std::string text =
-        plural(histories.individuals.size(), "individual", "individuals") + " on " +
-        plural(histories.occasions.size(), "occasion", "occasions") + " from " +
-        plural(histories.counted, "encounter", "encounters") +
+        files::counted(histories.individuals.size(), "individual") + " on " +
+        files::counted(histories.occasions.size(), "occasion") + " from " +
+        files::counted(histories.counted, "encounter") +
         "; left out: " + std::to_string(histories.withoutDate) + " without a date, " +
         std::to_string(histories.outsideOccasions) + " outside the occasions, " +
-        plural(histories.individualsLeftOut, "individual", "individuals") + " seen on no occasion";
+        files::counted(histories.individualsLeftOut, "individual") + " seen on no occasion";
     if (histories.outOfScope != 0) {
         text += ", " + std::to_string(histories.outOfScope) + " outside the scope";
     }

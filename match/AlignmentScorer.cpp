@@ -67,6 +67,25 @@ private:
     const WindowSettings windows_;
 };
 
+// Appends the pair of probe element i (aligned as p) with entry r at squared distance d: to
+// out[*n] and the pairing's columns, *n counted up, r claimed by `pairing` in claimedIn. Returns
+// true iff another pair of the same pairing claimed r before.
+[[gnu::always_inline]] inline bool appendPair(std::int32_t i, const AlignedElement& p,
+                                              const ReferenceIndex::Entry& r, double d,
+                                              const PairAttributes::Columns& paired, MatchPair* out,
+                                              std::int32_t* n, std::uint64_t* claimedIn,
+                                              std::uint64_t pairing) {
+    const std::size_t k = static_cast<std::size_t>(*n);
+    paired.set(k, p, r, d);
+    out[k].probeIndex = i;  // and its distance when weighed
+    out[k].refIndex = r.index;
+    ++*n;
+    std::uint64_t& claim = claimedIn[static_cast<std::size_t>(r.index)];
+    const bool shared = claim == pairing;
+    claim = pairing;
+    return shared;
+}
+
 }  // namespace
 
 AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrint& probe,
@@ -81,6 +100,8 @@ AlignmentScorer::AlignmentScorer(const MatchSettings& settings, const FingerPrin
       aligned_(probe.elts.size()),
       pairs_(probe.elts.size()),
       hints_(probe.elts.size(), -1),
+      scanMasks_(probe.elts.size()),
+      scanWithin_(probe.elts.size()),
       shared_(probe.elts.size()),
       claimedIn_(reference.elts.size(), 0),
       paired_(probe.elts.size()),
@@ -99,6 +120,8 @@ AlignmentScorer::AlignmentScorer(const AlignmentScorer& from, Shared)
       aligned_(from.aligned_.size()),
       pairs_(from.pairs_.size()),
       hints_(from.hints_.size(), -1),
+      scanMasks_(from.hints_.size()),
+      scanWithin_(from.hints_.size()),
       shared_(from.hints_.size()),
       claimedIn_(from.claimedIn_.size(), 0),
       paired_(from.hints_.size()),
@@ -118,6 +141,8 @@ void AlignmentScorer::rebind() {
     aligned_.resize(probeCount);
     pairs_.resize(probeCount);
     hints_.assign(probeCount, -1);
+    scanMasks_.resize(probeCount);
+    scanWithin_.resize(probeCount);
     shared_.resize(probeCount);
     claimedIn_.assign(reference_.elts.size(), 0);
     paired_.resize(probeCount);
@@ -197,6 +222,9 @@ template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
 inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t to, double limit,
                                                 MatchPair* out, std::int32_t n) {
     const ReferenceIndex::Searches searches(*index_, limit, settings_.ratioTestFactor, lists_);
+    if constexpr (kScan == Scan::inTwoLanes || kScan == Scan::inFourLanes) {
+        if (searches.scansAlone()) return pairEachScanned<kMode, kScan>(searches, from, to, out, n);
+    }
     // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
     // all the compiler knows, change the vectors, which would be read again for every element.
     AlignedElement* const aligned = aligned_.data();
@@ -214,16 +242,58 @@ inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t 
         const std::int32_t found = searches.find<kScan>(p.center, test, &best, hints[at]);
         if (found < 0) continue;
         hints[at] = found;
-        const ReferenceIndex::Entry& r = searches.entry(found);
-        const std::size_t k = static_cast<std::size_t>(n);
-        paired.set(k, p, r, best);
-        out[k].probeIndex = i;  // and its distance when weighed
-        out[k].refIndex = r.index;
-        ++n;
+        duplicates |=
+            appendPair(i, p, searches.entry(found), best, paired, out, &n, claimedIn, pairing);
+    }
+    if (duplicates) duplicates_ = true;
+    return n;
+}
 
-        std::uint64_t& claim = claimedIn[static_cast<std::size_t>(r.index)];
-        duplicates |= claim == pairing;
-        claim = pairing;
+template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
+inline std::int32_t AlignmentScorer::pairEachScanned(const ReferenceIndex::Searches& searches,
+                                                     std::int32_t from, std::int32_t to,
+                                                     MatchPair* out, std::int32_t n) {
+    // Every element's distances first, then the decisions of those with a centre within reach
+    // only, in probe order: as find's scans would make them one by one, without a branch per
+    // element on whether it has one (most have none where the prints do not match).
+    constexpr LaneWidth kWidth = kScan == Scan::inFourLanes ? LaneWidth::four : LaneWidth::two;
+    const ReferenceIndex& index = *index_;
+    const std::size_t width = index.scanCount();
+    const std::size_t stretch = static_cast<std::size_t>(to - from);
+    if (scanDistances_.size() < stretch * width) scanDistances_.resize(stretch * width);
+    double* const distances = scanDistances_.data();
+    std::uint64_t* const masks = scanMasks_.data();
+    std::int32_t* const within = scanWithin_.data();
+    const double limit = searches.limit();
+    const AlignedElement* const elements = aligned_.data() + from;
+    index.scanDistancesOfEach<kWidth>(
+        stretch, [elements](std::size_t k) -> const Point& { return elements[k].center; }, limit,
+        distances, masks);
+    std::size_t candidates = 0;
+    for (std::size_t k = 0; k < stretch; ++k) {
+        within[candidates] = static_cast<std::int32_t>(k);
+        candidates += masks[k] != 0 ? 1 : 0;
+    }
+    std::int32_t* const hints = hints_.data();
+    std::uint64_t* const claimedIn = claimedIn_.data();
+    const std::uint64_t pairing = pairing_;
+    const PairAttributes::Columns paired = paired_.columns();
+    Compatible<kMode> test(settings_, windows_);
+    const double factor = searches.ratioTestFactor();
+    bool duplicates = false;
+    for (std::size_t c = 0; c < candidates; ++c) {
+        const std::size_t k = static_cast<std::size_t>(within[c]);
+        const std::int32_t i = from + within[c];
+        const std::size_t at = static_cast<std::size_t>(i);
+        AlignedElement& p = aligned_[at];
+        test.of(p);
+        double best;  // set wherever an element pairs
+        const std::int32_t found =
+            index.scanDecision(masks[k], distances + k * width, limit, factor, test, &best);
+        if (found < 0) continue;
+        hints[at] = found;
+        duplicates |=
+            appendPair(i, p, index.entry(found), best, paired, out, &n, claimedIn, pairing);
     }
     if (duplicates) duplicates_ = true;
     return n;

@@ -105,6 +105,12 @@ private:
     template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
     [[gnu::always_inline]] std::int32_t pairEachBy(std::int32_t from, std::int32_t to, double limit,
                                                    MatchPair* out, std::int32_t n);
+    // pairEachBy where its searches scan a small reference alone (Searches::scansAlone), in
+    // the lanes kScan names; compiled into each of the loops below.
+    template <std::int32_t kMode, ReferenceIndex::Searches::Scan kScan>
+    [[gnu::always_inline]] std::int32_t pairEachScanned(const ReferenceIndex::Searches& searches,
+                                                        std::int32_t from, std::int32_t to,
+                                                        MatchPair* out, std::int32_t n);
 #if TREL_AVX_LANES
     template <std::int32_t kMode>
     [[gnu::target("avx"), gnu::noinline]] std::int32_t pairEachByFour(std::int32_t from,
@@ -139,6 +145,12 @@ private:
     std::vector<AlignedElement> aligned_;
     std::vector<MatchPair> pairs_;
     std::vector<std::int32_t> hints_;
+    // A scanning pairing's scratch: each element's mask of centres within reach, the elements
+    // with one, and their distances, an element's after another's (sized for the largest
+    // stretch times the reference's scanned centres, and kept).
+    std::vector<std::uint64_t> scanMasks_;
+    std::vector<std::int32_t> scanWithin_;
+    std::vector<double> scanDistances_;
     std::vector<MatchPair> shared_;
     std::vector<std::uint64_t> claimedIn_;
     // The pairs of the pairing in progress: what their weights read, their distances and

@@ -80,6 +80,30 @@ public:
     // True iff the searches scan every element rather than walk the grid.
     bool scans() const { return scans_; }
 
+    // A scan in two steps, for a caller that makes the first for many points before it
+    // decides any: scanDistances(p, limit, d) puts the squared distances from p to the scanned
+    // centres, scanCount() of them (the entries' positions, then padding), in d[0 ..
+    // scanCount() - 1] and returns the mask of those below min(limit, kUnpaired), `kWidth` at a
+    // time (inlined into a caller compiled for its lanes); scanDecision then makes the
+    // decision of pairFor from them.
+    // REQUIRES: scans(); for scanDecision, limit > 0 and the distances and mask as
+    // scanDistances left them for the same limit.
+    std::size_t scanCount() const { return xs_.size(); }
+    template <LaneWidth kWidth>
+    [[gnu::always_inline]] std::uint64_t scanDistances(const Point& p, double limit,
+                                                       double* d) const;
+    // scanDistances for the points centreOf(0 .. count - 1): their distances a row of
+    // scanCount() after another in d, their masks in masks[0 .. count - 1].
+    template <LaneWidth kWidth, class CentreOf>
+    [[gnu::always_inline]] void scanDistancesOfEach(std::size_t count, const CentreOf& centreOf,
+                                                    double limit, double* d,
+                                                    std::uint64_t* masks) const;
+    template <class Compatible>
+    [[gnu::always_inline]] std::int32_t scanDecision(std::uint64_t within, const double* d,
+                                                     double limit, double ratioTestFactor,
+                                                     Compatible& compatible,
+                                                     double* nearestDistance) const;
+
     std::int32_t size() const { return static_cast<std::int32_t>(entries_.size()); }
     const Entry& entry(std::int32_t position) const {
         return entries_[static_cast<std::size_t>(position)];
@@ -435,23 +459,51 @@ std::int32_t ReferenceIndex::scanByFour(const Point& p, double limit, double rat
 template <LaneWidth kWidth, class Compatible>
 inline std::int32_t ReferenceIndex::scanBy(const Point& p, double limit, double ratioTestFactor,
                                            Compatible& compatible, double* nearestDistance) const {
-    // Every distance at once; only those within reach, where a best must lie, are offered, the
-    // nearest first, whose cut then spares most of the others their compatibility tests. The
-    // offers are the grid's, so the decision is too; only their order differs, which never
-    // changes it. A centre p that is not finite is at an infinite or NaN distance from every
-    // entry, below no reach.
     double d[kMaxScanned];
+    const std::uint64_t within = scanDistances<kWidth>(p, limit, d);
+    return scanDecision(within, d, limit, ratioTestFactor, compatible, nearestDistance);
+}
+
+template <LaneWidth kWidth>
+inline std::uint64_t ReferenceIndex::scanDistances(const Point& p, double limit, double* d) const {
+    // Every distance at once. A centre p that is not finite is at an infinite or NaN distance
+    // from every entry, below no reach.
     const double reach = std::min(limit, kUnpaired);
-    std::uint64_t within;
 #if TREL_AVX_LANES
     if constexpr (kWidth == LaneWidth::four) {
-        within = detail::squaredDistancesFours(xs_.data(), ys_.data(), xs_.size(), p, reach, d);
-    } else
-#endif
-    {
-        within = squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, d, kWidth);
+        return detail::squaredDistancesFours(xs_.data(), ys_.data(), xs_.size(), p, reach, d);
     }
+#endif
+    return squaredDistancesBelow(xs_.data(), ys_.data(), xs_.size(), p, reach, d, kWidth);
+}
+
+template <LaneWidth kWidth, class CentreOf>
+inline void ReferenceIndex::scanDistancesOfEach(std::size_t count, const CentreOf& centreOf,
+                                                double limit, double* d,
+                                                std::uint64_t* masks) const {
+#if TREL_AVX_LANES
+    if constexpr (kWidth == LaneWidth::four) {
+        detail::squaredDistancesOfEachFours(xs_.data(), ys_.data(), xs_.size(), count, centreOf,
+                                            std::min(limit, kUnpaired), d, masks);
+        return;
+    }
+#endif
+    const std::size_t n = xs_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        masks[k] = scanDistances<kWidth>(centreOf(k), limit, d + k * n);
+    }
+}
+
+template <class Compatible>
+inline std::int32_t ReferenceIndex::scanDecision(std::uint64_t within, const double* d,
+                                                 double limit, double ratioTestFactor,
+                                                 Compatible& compatible,
+                                                 double* nearestDistance) const {
+    // Only the distances within reach, where a best must lie, are offered, the nearest first,
+    // whose cut then spares most of the others their compatibility tests. The offers are the
+    // grid's, so the decision is too; only their order differs, which never changes it.
     if (within == 0) return -1;
+    const double reach = std::min(limit, kUnpaired);
     std::int32_t nearest = std::countr_zero(within);
     for (std::uint64_t rest = within & (within - 1); rest != 0; rest &= rest - 1) {
         const std::int32_t k = std::countr_zero(rest);
@@ -494,6 +546,11 @@ public:
     const Entry& entry(std::int32_t position) const {
         return entries_[static_cast<std::size_t>(position)];
     }
+    // True iff find scans the index (it is searchable, and scans) and hints play no part (no
+    // lists): then find(p, ...) is index.scanDecision on index.scanDistances(p, limit(), ...).
+    bool scansAlone() const { return scans_ && lists_ == nullptr; }
+    double limit() const { return limit_; }
+    double ratioTestFactor() const { return ratioTestFactor_; }
 
 private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested

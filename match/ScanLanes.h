@@ -20,10 +20,8 @@ namespace detail {
 // The same kernel on four lanes and on two, written out twice: GCC compiles a function for AVX
 // only if it says so itself.
 #if TREL_AVX_LANES
-[[gnu::target("avx")]] inline std::uint64_t squaredDistancesFours(const double* xs,
-                                                                  const double* ys, std::size_t n,
-                                                                  const Point& p, double reach,
-                                                                  double* d) {
+[[gnu::target("avx"), gnu::always_inline]] inline std::uint64_t squaredDistancesFoursInline(
+    const double* xs, const double* ys, std::size_t n, const Point& p, double reach, double* d) {
     const __m256d px = _mm256_set1_pd(p.x), py = _mm256_set1_pd(p.y);
     const __m256d below = _mm256_set1_pd(reach);
     std::uint64_t mask = 0;
@@ -37,6 +35,26 @@ namespace detail {
         mask |= bits << k;
     }
     return mask;
+}
+
+[[gnu::target("avx")]] inline std::uint64_t squaredDistancesFours(const double* xs,
+                                                                  const double* ys, std::size_t n,
+                                                                  const Point& p, double reach,
+                                                                  double* d) {
+    return squaredDistancesFoursInline(xs, ys, n, p, reach, d);
+}
+
+// The kernel for points centreOf(0 .. count - 1), their distances a row of n after another in
+// d and their masks in masks[0 .. count - 1], in one call.
+template <class CentreOf>
+[[gnu::target("avx")]] inline void squaredDistancesOfEachFours(const double* xs, const double* ys,
+                                                               std::size_t n, std::size_t count,
+                                                               const CentreOf& centreOf,
+                                                               double reach, double* d,
+                                                               std::uint64_t* masks) {
+    for (std::size_t k = 0; k < count; ++k) {
+        masks[k] = squaredDistancesFoursInline(xs, ys, n, centreOf(k), reach, d + k * n);
+    }
 }
 #endif
 

@@ -26,7 +26,8 @@ programs=(compare_bench identify_bench catalogue_bench trel-compare)
 
 here=build/bench/bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target "${programs[@]}"
+# Four jobs at most: the machine is shared.
+cmake --build --preset bench -j4 --target "${programs[@]}"
 
 there_root="build/bench-against/$(git rev-parse --short "$base")"
 there="$there_root/build/bench"
@@ -39,13 +40,14 @@ if [ ! -x "$there/compare_bench" ]; then
     -DTREL_BUILD_BENCH=ON -DTREL_BUILD_TESTS=OFF -DTREL_BUILD_TOOL=ON -DTREL_BUILD_JNI=OFF \
     >/dev/null
   for p in "${programs[@]}"; do
-    cmake --build "$there_root/build" --target "$p" >/dev/null 2>&1 || echo "($base has no $p)"
+    cmake --build "$there_root/build" -j4 --target "$p" >/dev/null 2>&1 || echo "($base has no $p)"
   done
 fi
 
 # A cached build of BASE from before the workload was measured lacks the tool.
 if [ ! -x "$there_root/build/tool/trel-compare" ]; then
-  cmake --build "$there_root/build" --target trel-compare >/dev/null 2>&1 || echo "($base has no trel-compare)"
+  cmake --build "$there_root/build" -j4 --target trel-compare >/dev/null 2>&1 ||
+    echo "($base has no trel-compare)"
 fi
 
 out=$(mktemp -d)
@@ -53,10 +55,17 @@ trap 'rm -rf "$out"' EXIT
 here_tool=build/bench/tool/trel-compare
 there_tool="$there_root/build/tool/trel-compare"
 "$here_tool" synth -o "$out/identify" --individuals 20000 --probes 5 >/dev/null
-"$here_tool" catalogue import "$out/identify/references" -o "$out/identify/cat.sqlite" >/dev/null
 "$here_tool" synth -o "$out/duplicates" --individuals 3000 --probes 0 --seed 2 >/dev/null
-"$here_tool" catalogue import "$out/duplicates/references" -o "$out/duplicates/cat.sqlite" \
-  >/dev/null
+# Each tree imports the same prints into a catalogue file of its own: an older tree reads
+# none of a later layout.
+for side in here there; do
+  tool=${side}_tool
+  if [ -x "${!tool}" ]; then
+    for w in identify duplicates; do
+      "${!tool}" catalogue import "$out/$w/references" -o "$out/$w/cat.$side.sqlite" >/dev/null
+    done
+  fi
+done
 # The user time of a command, to a file.
 user_seconds() {
   local file=$1
@@ -84,9 +93,10 @@ for r in $(seq "$rounds"); do
       core=$([ "$side" = here ] && echo 12 || echo 2)
       {
         user_seconds "$out/workload-identify.$side.$r.txt" taskset -c "$core" "${!tool}" \
-          identify "$out/identify/probes" "$out/identify/cat.sqlite" --threads 1 --format csv
+          identify "$out/identify/probes" "$out/identify/cat.$side.sqlite" --threads 1 \
+          --format csv
         user_seconds "$out/workload-duplicates.$side.$r.txt" taskset -c "$core" "${!tool}" \
-          duplicates "$out/duplicates/cat.sqlite" --below 50 --shard 1/20 --threads 1 \
+          duplicates "$out/duplicates/cat.$side.sqlite" --below 50 --shard 1/20 --threads 1 \
           --format csv
       } &
     done

@@ -182,13 +182,26 @@ void addRecords(Random& random, SyntheticCatalogue& catalogue) {
         std::sort(days.begin(), days.end());  // the first encounter is the earliest
         std::vector<SightingRecord>& records = catalogue.encounterRecords.emplace_back();
         for (const std::size_t day : days)
-            records.push_back({dayText(catalogueStart, day), random.below(sites), left[i]});
+            records.push_back({dayText(catalogueStart, day), random.below(sites), left[i], "", 0});
     }
     for (const std::size_t who : catalogue.truth) {
         const std::size_t day = random.below(seasonDays);
         catalogue.probeRecords.push_back(
-            {dayText(seasonStart, day), random.below(sites), left[who]});
+            {dayText(seasonStart, day), random.below(sites), left[who], "", 0});
     }
+}
+
+// Half the records a local time between 05:00 and 18:59 with the sites' offset, most an
+// observer, most a quality; from `random` alone.
+void addCircumstances(Random& random, SightingRecord& record) {
+    if (random.chance(0.5)) {
+        char time[32];
+        std::snprintf(time, sizeof time, "T%02zu:%02zu+10:00", 5 + random.below(14),
+                      random.below(60));
+        record.date += time;
+    }
+    if (!random.chance(0.1)) record.observer = kSyntheticObservers[random.below(3)];
+    if (!random.chance(0.15)) record.quality = 1 + static_cast<int>(random.below(3));
 }
 
 }  // namespace
@@ -252,6 +265,11 @@ SyntheticCatalogue synthesize(const SynthOptions& options) {
     for (Print& print : catalogue.probes) roundToHundredths(print);
     Random records(options.seed ^ 0x5ea5011ULL);
     addRecords(records, catalogue);
+    Random circumstances(options.seed ^ 0x0b5e7e7ULL);
+    for (std::vector<SightingRecord>& more : catalogue.encounterRecords) {
+        for (SightingRecord& record : more) addCircumstances(circumstances, record);
+    }
+    for (SightingRecord& record : catalogue.probeRecords) addCircumstances(circumstances, record);
     return catalogue;
 }
 

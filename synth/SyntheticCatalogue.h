@@ -66,12 +66,19 @@ inline constexpr SyntheticSite kSyntheticSites[] = {
     {"East Cove", -33.8025, 151.2961},
 };
 
-// When, where and on which side an encounter or a probe was seen. Every sighting of an animal
-// shows the side its print is of.
+// Who photographed the synthetic animals.
+inline constexpr const char* kSyntheticObservers[] = {"A. Okafor", "B. Lindqvist", "C. Tanaka"};
+
+// When, where and on which side an encounter or a probe was seen, by whom and how well. Every
+// sighting of an animal shows the side its print is of.
 struct SightingRecord {
-    std::string date;      // YYYY-MM-DD: the catalogue's from 2019 to 2025, the probes' in 2026
+    // YYYY-MM-DD: the catalogue's from 2019 to 2025, the probes' in 2026; about half carry the
+    // local time and its offset (YYYY-MM-DDThh:mm+10:00), early ones on the day before in UTC.
+    std::string date;
     std::size_t site = 0;  // in kSyntheticSites
     bool left = true;
+    std::string observer;  // one of kSyntheticObservers, or "" where none was written down
+    int quality = 0;       // 1 to 3, or 0 where the photograph was not graded
 };
 
 struct SyntheticCatalogue {
@@ -92,8 +99,9 @@ struct SyntheticCatalogue {
 
 // Coordinates and values are rounded to hundredths, so that files written from the prints
 // read back exactly as generated.
-// The dates, sites and sides come from a random sequence of their own, so that they never move
-// the prints: the default options give the same prints as before there were any.
+// The dates, sites and sides come from a random sequence of their own, and the times,
+// observers and qualities from another, so that they never move the prints or each other: the
+// default options give the same prints as before there were any.
 // REQUIRES: 0 < individuals; 0 <= probes; 0 < minElements <= maxElements <= 80;
 // 0 < minAxis <= maxAxis; the probabilities in [0, 1]; 0 < minEncounters <= maxEncounters;
 // 0 <= 2 * repeatedNew <= newProbes(options).

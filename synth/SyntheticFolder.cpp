@@ -83,7 +83,8 @@ std::uint64_t photoSeed(std::uint64_t seed, std::size_t index, bool probe) {
 }
 
 // The manifest columns of a sighting, after the path (and the individual).
-const std::vector<std::string> kRecordColumns = {"date", "site", "latitude", "longitude", "side"};
+const std::vector<std::string> kRecordColumns = {"date", "site",     "latitude", "longitude",
+                                                 "side", "observer", "quality"};
 
 // The manifest record of `first` and then the sighting's columns.
 std::string manifestRecord(std::vector<std::string> first, const SightingRecord& record) {
@@ -92,7 +93,8 @@ std::string manifestRecord(std::vector<std::string> first, const SightingRecord&
     std::snprintf(latitude, sizeof latitude, "%.4f", site.latitude);
     std::snprintf(longitude, sizeof longitude, "%.4f", site.longitude);
     first.insert(first.end(),
-                 {record.date, site.name, latitude, longitude, record.left ? "left" : "right"});
+                 {record.date, site.name, latitude, longitude, record.left ? "left" : "right",
+                  record.observer, record.quality > 0 ? std::to_string(record.quality) : ""});
     return files::csvRecord(first);
 }
 

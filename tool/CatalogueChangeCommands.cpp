@@ -69,6 +69,7 @@ struct ChangeOptions {
     std::string decisions;
     double joinBelow = 0;
     CLI::Option* joinBelowOption = nullptr;
+    std::string probeManifest;
 };
 
 // Opens the catalogue for writing, or says why not.
@@ -169,6 +170,7 @@ int runApply(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
     decisions::ApplyOptions options = o.apply;
     options.by = o.by;
     if (o.joinBelowOption->count() != 0) options.joinBelow = o.joinBelow;
+    if (!o.probeManifest.empty()) options.probeManifest = o.probeManifest;
     const decisions::ApplyReport report =
         decisions::applyDecisions(o.catalogue, o.decisions, options);
     for (const std::string& line : report.faults) err << line << '\n';
@@ -275,6 +277,9 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
         "--join-below", o->joinBelow,
         "new probes that score below this against one another, both ways, become one new "
         "individual");
+    apply->add_option("--probe-manifest", o->probeManifest,
+                      "CSV of the probes' fields, as identify takes it: path (from its folder) "
+                      "and date, site, side, ...; the print files' own fields must agree");
     apply->add_flag("--dry-run", o->apply.dryRun, "say what would change, change nothing");
     commands.push_back(
         {apply, [o](std::ostream& out, std::ostream& err) { return runApply(*o, out, err); }});

@@ -12,6 +12,7 @@
 #include "catalogue/Export.h"
 #include "catalogue/Import.h"
 #include "catalogue/IndividualSummary.h"
+#include "files/Counted.h"
 #include "files/PrintFile.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
@@ -158,12 +159,19 @@ int runImport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
     }
     for (const std::string& line : report.value->notes) err << line << '\n';
     for (const std::string& line : report.value->skipped) err << line << '\n';
-    out << "imported " << report.value->added << " encounters into " << quotedPath(o.catalogue);
+    for (const std::string& line : report.value->samePrints) err << line << '\n';
+    out << "imported " << files::counted(report.value->added, "encounter") << " into "
+        << quotedPath(o.catalogue);
+    // One photograph filed twice counts its animal twice: said here, so that it is not missed.
+    if (!report.value->samePrints.empty()) {
+        out << "; " << report.value->samePrints.size() << " of them a print held twice";
+    }
     if (!report.value->skipped.empty()) {
-        out << "; skipped " << report.value->skipped.size() << " unusable print files";
+        out << "; skipped " << files::counted(report.value->skipped.size(), "unusable print file");
     }
     if (report.value->fieldsFromPhotos != 0) {
-        out << "; " << report.value->fieldsFromPhotos << " fields from the photographs' EXIF";
+        out << "; " << files::counted(report.value->fieldsFromPhotos, "field")
+            << " from the photographs' EXIF";
     }
     out << '\n';
     return report.value->skipped.empty() ? kExitSuccess : kExitIncomplete;
@@ -302,14 +310,26 @@ int runRemove(const CatalogueCommandOptions& o, std::ostream& out, std::ostream&
 int runExport(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& err) {
     const std::optional<catalogue::Scope> scope = parseWhere("catalogue export", o.where, err);
     if (!scope) return kExitBadInput;
-    const Result<std::size_t> written = catalogue::exportCatalogue(o.catalogue, o.folder, *scope);
+    const Result<catalogue::ExportCount> written =
+        catalogue::exportCatalogue(o.catalogue, o.folder, *scope);
     if (!written.value) {
         err << written.error << '\n';
         return kExitBadInput;
     }
-    out << "exported " << *written.value << " encounters to " << quotedPath(o.folder);
+    out << "exported " << files::counted(written.value->encounters, "encounter");
+    if (written.value->photographs > 0) {
+        out << " with " << written.value->photographs << " photographs";
+    }
+    out << " to " << quotedPath(o.folder);
     if (!scope->empty()) out << " (" << scope->text() << ")";
     out << '\n';
+    // Named in the manifest as they were, so that nothing is lost, but not in the folder.
+    if (written.value->missing > 0) {
+        const bool one = written.value->missing == 1;
+        err << quotedPath(o.folder) << ": " << written.value->missing
+            << (one ? " photograph" : " photographs") << " not found; the export names "
+            << (one ? "it" : "them") << " as the catalogue does\n";
+    }
     return kExitSuccess;
 }
 

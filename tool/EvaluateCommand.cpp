@@ -74,8 +74,8 @@ int runEvaluate(const EvaluateCommandOptions& options, std::ostream& out, std::o
                                     scope->text()};
     std::optional<evaluate::LabelledFiles> labelled;
     if (withProbes) {
-        evaluate::LabelledRead read =
-            evaluate::readLabelledProbes(options.probes, options.truth, references);
+        evaluate::LabelledRead read = evaluate::readLabelledProbes(
+            options.probes, options.truth, references, scope->empty() ? "" : scope->text());
         for (const std::string& line : read.warnings) err << line << '\n';
         if (!read.files) {
             err << read.error << '\n';

@@ -8,6 +8,7 @@
 #include "catalogue/Scope.h"
 #include "files/QuotedPath.h"
 #include "histories/CatalogueHistories.h"
+#include "tool/ScopeOption.h"
 
 namespace trel::tool {
 
@@ -42,12 +43,9 @@ int runHistories(const HistoriesCommandOptions& o, std::ostream& out, std::ostre
     request.catalogue = o.catalogue;
     request.output = o.output;
     request.format = *histories::historyFormatNamed(o.format);
-    Result<catalogue::Scope> scope = catalogue::Scope::parse(o.where);
-    if (!scope.value) {
-        err << "histories: " << scope.error << '\n';
-        return kExitBadInput;
-    }
-    request.options.scope = std::move(*scope.value);
+    std::optional<catalogue::Scope> scope = parseWhere("histories", o.where, err);
+    if (!scope) return kExitBadInput;
+    request.options.scope = std::move(*scope);
     if (!o.groups.empty()) {
         Result<catalogue::Field> field = histories::parseGroupField(o.groups);
         if (!field.value) {
@@ -81,7 +79,7 @@ int runHistories(const HistoriesCommandOptions& o, std::ostream& out, std::ostre
         return kExitBadInput;
     }
     out << histories::summaryText(written.value->histories) << '\n';
-    out << written.value->histories.scope << '\n';
+    out << "scope: " << written.value->histories.scope << '\n';
     if (written.value->zone) out << "detectors in " << written.value->zone->name() << '\n';
     out << "wrote";
     for (std::size_t i = 0; i < written.value->files.size(); ++i) {
@@ -112,9 +110,7 @@ Command addHistoriesCommand(CLI::App& parent) {
         app->add_option("--to", o->to, "last day of the bins (default: the last date in scope)");
     from->needs(every);
     to->needs(every);
-    app->add_option("--where", o->where,
-                    "only encounters meeting it, such as side=left, site=A,B, date>=2024-04-01, "
-                    "quality>=2; may be repeated");
+    addWhereOption(*app, o->where);
     app->add_option("--groups", o->groups,
                     "group individuals by this field at first capture: site, side, observer or "
                     "quality");

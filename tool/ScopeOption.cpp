@@ -6,9 +6,10 @@ namespace trel::tool {
 
 void addWhereOption(CLI::App& app, std::vector<std::string>& where) {
     app.add_option("--where", where,
-                   "only encounters meeting it: side=left, site=A,B, date>=2024-04-01, "
-                   "quality>=2, observer=NAME (side=left, also takes those without a side); "
-                   "may be repeated, each must hold");
+                   "only encounters meeting it, such as: side=left | site=A,B (either) | "
+                   "date>=2024-04-01 | date<2025-01-01 | quality>=2 | observer=NAME; a "
+                   "trailing comma also takes those with the field empty (side=left,); may "
+                   "be repeated, each must hold");
 }
 
 void addSameOption(CLI::App& app, std::vector<std::string>& same, const std::string& help) {

@@ -309,7 +309,7 @@ def main():
             imported = run(
                 [tool, "catalogue", "import", out, "-o", os.path.join(work, "cat.sqlite")]
             )
-            check.equal(imported.split(" into ")[0], "imported 1 encounters", "catalogue import")
+            check.equal(imported.split(" into ")[0], "imported 1 encounter", "catalogue import")
 
             check.equal(severe_console_messages(driver), [], "errors in the browser's console")
 

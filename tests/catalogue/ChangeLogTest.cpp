@@ -31,7 +31,7 @@ const fs::path kFixtures = TREL_FIXTURES_DIR;
 
 // Every file of an export, by its path in the folder, with its bytes.
 std::map<std::string, std::string> exported(const std::string& catalogue, const fs::path& folder) {
-    const Result<std::size_t> written = exportCatalogue(catalogue, folder.string());
+    const Result<ExportCount> written = exportCatalogue(catalogue, folder.string());
     EXPECT_TRUE(written.value) << written.error;
     return test::filesUnder(folder);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/EncounterFields.h"
 #include "decisions/Apply.h"
 #include "files/PrintFile.h"
 #include "synth/SyntheticCatalogue.h"
@@ -85,10 +86,12 @@ protected:
     std::string catalogue() const { return scratch_ / "cat.sqlite"; }
     std::string decisions() const { return scratch_ / "decisions.csv"; }
 
-    void writeProbe(const std::string& stem, const Print& print, const std::string& image = "x") {
+    void writeProbe(const std::string& stem, const Print& print, const std::string& image = "x",
+                    const std::vector<files::PrintProperty>& fields = {}) {
         fs::create_directories(scratch_.path() / "batch");
         const std::string photo = image.empty() ? "" : stem + ".png";
-        ASSERT_EQ(files::writePrintFile(scratch_ / ("batch/" + stem + ".json"), print, photo),
+        ASSERT_EQ(files::writePrintFile(scratch_ / ("batch/" + stem + ".json"), print, photo, true,
+                                        fields),
                   std::nullopt);
     }
 
@@ -200,6 +203,98 @@ TEST_F(ApplyFixture, NamesAlternateNamesAndNoJoiningWithoutAThreshold) {
     EXPECT_EQ(all.at("Bella/new-a.json").individual, "Bella");
     EXPECT_EQ(all.at("S01/new-b.json").individual, "S01");
     EXPECT_EQ(all.at("S02/new-c.json").individual, "S02");
+}
+
+// Cameras number their files afresh each survey: a second IMG_0001 of one animal, in the same
+// batch or a later one, is filed under the next free name, not refused.
+TEST_F(ApplyFixture, ACameraFileNameSeenAgainTakesTheNextFreeName) {
+    const std::string nell = nameOf(synthetic_.truth[known_[0]]);
+    for (std::size_t s = 0; s < 3; ++s) {
+        const fs::path survey = scratch_.path() / "batch" / ("survey-" + std::to_string(s));
+        fs::create_directories(survey);
+        ASSERT_EQ(files::writePrintFile((survey / "IMG_0001.json").string(),
+                                        synthetic_.probes[known_[s]], "", true),
+                  std::nullopt);
+    }
+    writeDecisions("batch/survey-0/IMG_0001.json,match," + nell +
+                   ",,,,\nbatch/survey-1/IMG_0001.json,match," + nell + ",,,,\n");
+    ASSERT_TRUE(applyDecisions(catalogue(), decisions(), options()).faults.empty());
+    writeDecisions("batch/survey-2/IMG_0001.json,match," + nell + ",,,,\n");
+    const ApplyReport later = applyDecisions(catalogue(), decisions(), options());
+    ASSERT_TRUE(later.faults.empty()) << later.faults.front();
+
+    const std::map<std::string, Encounter> all = encounters();
+    const std::vector<std::string> names = {"IMG_0001.json", "IMG_0001-2.json", "IMG_0001-3.json"};
+    for (std::size_t s = 0; s < names.size(); ++s) {
+        const Encounter& e = all.at(nell + "/" + names[s]);
+        EXPECT_EQ(e.individual, nell);
+        EXPECT_EQ(files::formatPrint(e.print), files::formatPrint(synthetic_.probes[known_[s]]))
+            << names[s];
+    }
+}
+
+// When and where a probe was seen, as its print file says, goes into the catalogue with it, so
+// that the season's captures count in its histories; a field that does not parse is a fault.
+TEST_F(ApplyFixture, AProbesFieldsComeIntoTheCatalogueWithIt) {
+    const std::vector<files::PrintProperty> fields = {{"date", "2026-06-04T06:15+10:00"},
+                                                      {"site", "Seal Bay"},
+                                                      {"latitude", "-33.8921"},
+                                                      {"longitude", "151.2775"},
+                                                      {"side", "left"},
+                                                      {"observer", "kim"},
+                                                      {"quality", "2"}};
+    const std::string known = "known-" + std::to_string(known_[0]);
+    writeProbe(known, synthetic_.probes[known_[0]], "x", fields);
+    writeProbe("new-c", synthetic_.individuals[once_], "x", {{"eventDate", "2026-07-01"}});
+    writeDecisions("batch/" + known + ".json,match," + nameOf(synthetic_.truth[known_[0]]) +
+                   ",,kim,1,0.25\nbatch/new-c.json,new,,Cleo,kim,,\n");
+    const ApplyReport report = applyDecisions(catalogue(), decisions(), options());
+    ASSERT_TRUE(report.faults.empty()) << report.faults.front();
+    const std::map<std::string, Encounter> all = encounters();
+    const Encounter& matched = all.at(nameOf(synthetic_.truth[known_[0]]) + "/" + known + ".json");
+    std::vector<files::PrintProperty> stored;
+    for (const catalogue::Field field : catalogue::kAllFields) {
+        stored.emplace_back(catalogue::fieldName(field),
+                            catalogue::fieldText(matched.fields, field));
+    }
+    EXPECT_EQ(stored, fields);
+    EXPECT_EQ(catalogue::fieldText(all.at("Cleo/new-c.json").fields, catalogue::Field::Date),
+              "2026-07-01");
+    EXPECT_EQ(catalogue::fieldText(all.at("Cleo/new-c.json").fields, catalogue::Field::Side), "");
+
+    // A probe manifest gives the fields its print file leaves empty, and must agree with it.
+    std::ofstream(scratch_ / "batch/fields.csv") << "path,locationID,side,quality\n"
+                                                 << "new-b.json,Gull Rock,right,3\n"
+                                                 << "new-a.json,,right,\n";
+    writeProbe("new-b", synthetic_.individuals[twice_], "x", {{"side", "right"}});
+    writeDecisions("batch/new-b.json,new,,Bo,kim,,\n");
+    ApplyOptions withManifest = options();
+    withManifest.probeManifest = scratch_ / "batch/fields.csv";
+    const ApplyReport listed = applyDecisions(catalogue(), decisions(), withManifest);
+    ASSERT_TRUE(listed.faults.empty()) << listed.faults.front();
+    const catalogue::EncounterFields bo = encounters().at("Bo/new-b.json").fields;
+    EXPECT_EQ(catalogue::fieldText(bo, catalogue::Field::Site), "Gull Rock");
+    EXPECT_EQ(catalogue::fieldText(bo, catalogue::Field::Side), "right");
+    EXPECT_EQ(catalogue::fieldText(bo, catalogue::Field::Quality), "3");
+    writeProbe("new-a", synthetic_.probes[0], "x", {{"side", "left"}});
+    writeDecisions("batch/new-a.json,new,,,kim,,\n");
+    const ApplyReport disagreeing = applyDecisions(catalogue(), decisions(), withManifest);
+    EXPECT_EQ(disagreeing.faults,
+              std::vector<std::string>{decisions() + ": row 1: " + (scratch_ / "batch/new-a.json") +
+                                       ": side is \"right\" in the manifest and \"left\" in the "
+                                       "print file"});
+
+    writeProbe("new-a", synthetic_.probes[0], "x", {{"side", "up"}});
+    writeDecisions("batch/new-a.json,new,,,kim,,\n");
+    const std::string before = bytesOf(catalogue());
+    const ApplyReport refused = applyDecisions(catalogue(), decisions(), options());
+    ASSERT_EQ(refused.faults.size(), 1u);
+    EXPECT_EQ(refused.faults[0].rfind(decisions() + ": row 1: " + (scratch_ / "batch/new-a.json") +
+                                          ": key side: \"up\" is not a side",
+                                      0),
+              0u)
+        << refused.faults[0];
+    EXPECT_EQ(bytesOf(catalogue()), before);
 }
 
 TEST_F(ApplyFixture, ABadFileIsRefusedWholeWithEveryFaultAndADryRunChangesNothing) {

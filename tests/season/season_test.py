@@ -280,7 +280,8 @@ def main():
             "%s under its true individual %s" % (probe, individual[probe]),
         )
         if row:
-            photograph = os.path.join(work, "after", os.path.dirname(row["path"]), row["image"])
+            # The export carries the photograph, named from the folder as the manifest names it.
+            photograph = os.path.join(work, "after", row["image"])
             check.true(
                 row["image"]
                 and os.path.isfile(photograph)

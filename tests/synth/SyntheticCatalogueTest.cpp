@@ -2,10 +2,13 @@
 // that really are their individuals moved (the identification tests check that they match).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "synth/SyntheticCatalogue.h"
@@ -98,9 +101,10 @@ TEST(SyntheticCatalogue, ASeasonHasEncountersNewAnimalsAndOneSideForEachAnimal) 
             const SightingRecord& record = c.encounterRecords[i][k];
             EXPECT_EQ(record.left, c.encounterRecords[i][0].left) << "individual " << i;
             EXPECT_LT(record.site, std::size(kSyntheticSites));
-            EXPECT_TRUE(record.date >= "2019-01-01" && record.date <= "2025-12-31") << record.date;
+            const std::string day = record.date.substr(0, 10);
+            EXPECT_TRUE(day >= "2019-01-01" && day <= "2025-12-31") << record.date;
             if (k > 0) {
-                EXPECT_LE(c.encounterRecords[i][k - 1].date, record.date);
+                EXPECT_LE(c.encounterRecords[i][k - 1].date.substr(0, 10), day);
                 // A sighting is the individual seen again, not a copy of its print.
                 EXPECT_NE(c.sightings[i][k - 1].anchors, c.individuals[i].anchors);
             }
@@ -116,7 +120,8 @@ TEST(SyntheticCatalogue, ASeasonHasEncountersNewAnimalsAndOneSideForEachAnimal) 
         if (c.isNew(p)) ++seen[c.truth[p]];
         ASSERT_LT(c.truth[p], c.individuals.size() + c.newAnimals);
         const SightingRecord& record = c.probeRecords[p];
-        EXPECT_TRUE(record.date >= "2026-05-01" && record.date <= "2026-09-30") << record.date;
+        const std::string day = record.date.substr(0, 10);
+        EXPECT_TRUE(day >= "2026-05-01" && day <= "2026-09-30") << record.date;
         if (!c.isNew(p)) {
             EXPECT_EQ(record.left, c.encounterRecords[c.truth[p]][0].left);
         }
@@ -127,6 +132,49 @@ TEST(SyntheticCatalogue, ASeasonHasEncountersNewAnimalsAndOneSideForEachAnimal) 
     for (std::size_t p = 0; p < c.probes.size(); ++p)
         if (c.truth[p] == 40) first.push_back(p);
     EXPECT_NE(c.probes[first[0]].anchors, c.probes[first[1]].anchors);
+}
+
+// A season's records are as a field team writes them: some dates with the local time and its
+// offset (early ones fall on the day before in UTC), most with an observer and a quality.
+TEST(SyntheticCatalogue, ASeasonsRecordsHaveTimesObserversAndQualities) {
+    const SyntheticCatalogue c = synthesize(seasonOptions());
+    std::vector<SightingRecord> all = c.probeRecords;
+    for (const std::vector<SightingRecord>& more : c.encounterRecords)
+        all.insert(all.end(), more.begin(), more.end());
+    // YYYY-MM-DD, or YYYY-MM-DDThh:mm+10:00 with hh from 05 to 18.
+    const auto dateForm = [](const std::string& date) {
+        const auto digits = [&](std::size_t at, std::size_t n) {
+            return date.size() >= at + n &&
+                   std::all_of(date.begin() + static_cast<std::ptrdiff_t>(at),
+                               date.begin() + static_cast<std::ptrdiff_t>(at + n),
+                               [](char ch) { return ch >= '0' && ch <= '9'; });
+        };
+        const bool day =
+            digits(0, 4) && date[4] == '-' && digits(5, 2) && date[7] == '-' && digits(8, 2);
+        if (date.size() == 10) return day;
+        return day && date.size() == 22 && date[10] == 'T' && date.substr(11, 2) >= "05" &&
+               date.substr(11, 2) <= "18" && date[13] == ':' && digits(14, 2) &&
+               date.substr(14, 2) < "60" && date.substr(16) == "+10:00";
+    };
+    std::size_t timed = 0, beforeUtcMidnight = 0, unobserved = 0;
+    std::set<int> qualities;
+    for (const SightingRecord& record : all) {
+        EXPECT_TRUE(dateForm(record.date)) << record.date;
+        timed += record.date.size() > 10;
+        beforeUtcMidnight += record.date.size() > 10 && record.date.substr(11, 2) < "10";
+        unobserved += record.observer.empty();
+        EXPECT_TRUE(record.observer.empty() ||
+                    std::find(std::begin(kSyntheticObservers), std::end(kSyntheticObservers),
+                              record.observer) != std::end(kSyntheticObservers))
+            << record.observer;
+        qualities.insert(record.quality);
+    }
+    EXPECT_GT(timed, all.size() / 4);
+    EXPECT_LT(timed, all.size() * 3 / 4);
+    EXPECT_GT(beforeUtcMidnight, 0u);
+    EXPECT_GT(unobserved, 0u);
+    EXPECT_LT(unobserved, all.size() / 4);
+    EXPECT_EQ(qualities, (std::set<int>{0, 1, 2, 3}));
 }
 
 // The dates, sites and sides come from a sequence of their own, and a season's layout is the

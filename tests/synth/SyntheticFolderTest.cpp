@@ -84,14 +84,16 @@ TEST(SyntheticFolder, ASeasonIsLaidOutForImportWithItsManifests) {
     EXPECT_TRUE(fs::is_regular_file(folder.path() / "references/ind-002/enc-1.json"));
     const std::string manifest = fileText(folder.path() / "references.csv");
     const std::string firstRows =
-        "path,individual,date,site,latitude,longitude,side\n"
+        "path,individual,date,site,latitude,longitude,side,observer,quality\n"
         "ind-000/enc-0.json,ind-000," +
         season.encounterRecords[0][0].date + "," +
         kSyntheticSites[season.encounterRecords[0][0].site].name + ",";
     EXPECT_EQ(manifest.rfind(firstRows, 0), 0u) << manifest;
     EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 1 + 6);
     const std::string probes = fileText(folder.path() / "probes.csv");
-    EXPECT_EQ(probes.rfind("path,date,site,latitude,longitude,side\nprobe-00.json,", 0), 0u)
+    EXPECT_EQ(
+        probes.rfind("path,date,site,latitude,longitude,side,observer,quality\nprobe-00.json,", 0),
+        0u)
         << probes;
     const std::string truth = fileText(folder.path() / "truth.json");
     std::size_t nulls = 0;

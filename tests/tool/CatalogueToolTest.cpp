@@ -24,9 +24,11 @@
 #include "catalogue/Catalogue.h"
 #include "files/Csv.h"
 #include "files/PrintFile.h"
+#include "files/QuotedPath.h"
 #include "match/ComparePrints.h"
 #include "synth/SyntheticCatalogue.h"
 #include "tests/support/Bits.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -197,10 +199,13 @@ TEST_F(CatalogueTool, ImportsTheFolderLayoutsAndLists) {
     const std::string catalogueFile = file("cat.sqlite");
     const ToolRun run = runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "imported 16 encounters into " + catalogueFile + "\n");
+    EXPECT_EQ(run.out,
+              "imported 16 encounters into " + catalogueFile + "; 1 of them a print held twice\n");
     EXPECT_EQ(run.err, (source() / "eve" / "older").string() +
                            ": passed over: an individual's encounters sit directly in its "
-                           "folder\n");
+                           "folder\n"
+                           "loner.json: the same print as encounter cara/enc-0.json, imported all "
+                           "the same\n");
 
     const ToolRun list = runWith({"catalogue", "list", catalogueFile, "--json"});
     ASSERT_EQ(list.status, 0) << list.err;
@@ -419,9 +424,11 @@ TEST_F(CatalogueTool, ARefusedImportLeavesTheFileByteIdentical) {
     // --skip-bad reports it, counts it and imports the rest.
     run = runWith({"catalogue", "import", more.string(), "-o", catalogueFile, "--skip-bad"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, fault + "\n");
-    EXPECT_EQ(run.out,
-              "imported 1 encounters into " + catalogueFile + "; skipped 1 unusable print files\n");
+    EXPECT_EQ(run.err, fault +
+                           "\nnew-animal/enc-0.json: the same print as encounter cara/enc-0.json, "
+                           "imported all the same\n");
+    EXPECT_EQ(run.out, "imported 1 encounter into " + catalogueFile +
+                           "; 1 of them a print held twice; skipped 1 unusable print file\n");
     EXPECT_EQ(encountersOf(catalogueFile).size(), 16u);
 }
 
@@ -500,6 +507,32 @@ TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
               file("out") + ": must be a new or empty folder; an export overwrites nothing\n");
 }
 
+// One photograph filed twice counts its animal twice: imported all the same, since a folder
+// may hold one file twice, but each is named, within the import and against the catalogue.
+TEST_F(CatalogueTool, AnImportNamesEachPrintItHoldsTwice) {
+    fs::copy_file(source() / "cara" / "enc-0.json", source() / "cara" / "copy.json");
+    const std::string catalogueFile = file("cat.sqlite");
+    const ToolRun first = runWith({"catalogue", "import", source().string(), "-o", catalogueFile});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out,
+              "imported 16 encounters into " + catalogueFile + "; 1 of them a print held twice\n");
+    EXPECT_EQ(first.err,
+              "cara/enc-0.json: the same print as encounter cara/copy.json, imported "
+              "all the same\n");
+
+    fs::create_directories(root_ / "survey" / "eve");
+    fs::copy_file(source() / "eve" / "enc-0.json", root_ / "survey" / "eve" / "again.json");
+    writeFreshPrint(source() / "eve" / "enc-0.json", root_ / "survey" / "eve" / "new.json");
+    const ToolRun second = runWith({"catalogue", "import", file("survey"), "-o", catalogueFile});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out,
+              "imported 2 encounters into " + catalogueFile + "; 1 of them a print held twice\n");
+    EXPECT_EQ(second.err,
+              "eve/again.json: the same print as encounter eve/enc-0.json, imported "
+              "all the same\n");
+    EXPECT_EQ(encountersOf(catalogueFile).size(), 18u);
+}
+
 TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
     Print withPhoto = *readPrintFile((source() / "cara" / "enc-0.json").string()).print;
     ASSERT_EQ(
@@ -517,6 +550,69 @@ TEST_F(CatalogueTool, KeepsThePhotographAPrintFileNames) {
     const std::string exported = readBytes(root_ / "out" / "cara" / "enc-0.json");
     EXPECT_EQ(parsePrint(exported, "exported").image, "photos/c 0.jpg");
     EXPECT_EQ(exported, readBytes(source() / "cara" / "enc-0.json"));
+}
+
+// An export is the whole catalogue, photographs included, wherever it is taken: each one
+// copied in, inside the folder whatever path the catalogue keeps, a missing one named as it was.
+TEST_F(CatalogueTool, ExportCopiesEveryPhotographIntoTheFolder) {
+    const auto photo = [&](const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    photo(source() / "cara" / "photos" / "c 0.jpg", "cara's photograph");
+    photo(root_ / "elsewhere" / "IMG 7.JPG", "a photograph beside the source");
+    const fs::path absolute = photo(root_ / "camera" / "DSC_1.png", "a photograph elsewhere");
+    std::ofstream(root_ / "manifest.csv")
+        << "path,individual,image\n"
+        << "cara/enc-0.json,cara,cara/photos/c 0.jpg\n"
+        << "eve/enc-0.json,eve,../elsewhere/IMG 7.JPG\n"
+        << "Dee;x/enc-0.json,Dee,\"" << absolute.string() << "\"\n"
+        << "Ana 07/enc-0.json,Ana,gone.png\n";
+    const std::string catalogueFile = file("cat.sqlite");
+    ASSERT_EQ(runWith({"catalogue", "import", source().string(), "-o", catalogueFile, "--manifest",
+                       file("manifest.csv")})
+                  .status,
+              0);
+
+    const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "exported 4 encounters with 3 photographs to " + file("out") + "\n");
+    EXPECT_EQ(
+        exported.err,
+        file("out") + ": 1 photograph not found; the export names it as the catalogue does\n");
+    EXPECT_EQ(test::filesUnder(root_ / "out"),
+              (std::map<std::string, std::string>{
+                  {"cara/photos/c 0.jpg", "cara's photograph"},
+                  {"eve/enc-0.JPG", "a photograph beside the source"},
+                  {"Dee;x/enc-0.png", "a photograph elsewhere"},
+                  {"cara/enc-0.json", readBytes(root_ / "out" / "cara" / "enc-0.json")},
+                  {"eve/enc-0.json", readBytes(root_ / "out" / "eve" / "enc-0.json")},
+                  {"Dee;x/enc-0.json", readBytes(root_ / "out" / "Dee;x" / "enc-0.json")},
+                  {"Ana 07/enc-0.json", readBytes(root_ / "out" / "Ana 07" / "enc-0.json")},
+                  {"manifest.csv", readBytes(root_ / "out" / "manifest.csv")}}));
+    EXPECT_EQ(parsePrint(readBytes(root_ / "out" / "eve" / "enc-0.json"), "eve").image,
+              "enc-0.JPG");
+    std::map<std::string, std::string> images;
+    const std::vector<CsvRow> manifest = csvRows(readBytes(root_ / "out" / "manifest.csv"));
+    ASSERT_FALSE(manifest.empty());
+    ASSERT_EQ(std::vector<std::string>(manifest[0].begin(), manifest[0].begin() + 3),
+              (std::vector<std::string>{"path", "individual", "image"}));
+    for (std::size_t i = 1; i < manifest.size(); ++i) images[manifest[i][0]] = manifest[i][2];
+    EXPECT_EQ(images,
+              (std::map<std::string, std::string>{{"cara/enc-0.json", "cara/photos/c 0.jpg"},
+                                                  {"eve/enc-0.json", "eve/enc-0.JPG"},
+                                                  {"Dee;x/enc-0.json", "Dee;x/enc-0.png"},
+                                                  {"Ana 07/enc-0.json", "gone.png"}}));
+
+    // Imported from the export and exported again: the same files.
+    ASSERT_EQ(runWith({"catalogue", "import", file("out"), "-o", file("again.sqlite"), "--manifest",
+                       file("out") + "/manifest.csv"})
+                  .status,
+              0);
+    ASSERT_EQ(runWith({"catalogue", "export", file("again.sqlite"), "-o", file("again")}).status,
+              0);
+    EXPECT_EQ(test::filesUnder(root_ / "again"), test::filesUnder(root_ / "out"));
 }
 
 TEST_F(CatalogueTool, IdentifyFromTheCatalogueEqualsTheFolderAndADirectCompare) {
@@ -609,6 +705,19 @@ TEST_F(CatalogueTool, AScopeLeavesATrueMatchOutsideItUnrankedAndSaysSo) {
         ASSERT_GE(rows.size(), 2u) << name;
         for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].back(), "where side=left");
     }
+    // A truth naming an animal that is in the catalogue but outside the scope says so.
+    nlohmann::json truth = nlohmann::json::object();
+    for (std::size_t p = 0; p < probes_.size(); ++p)
+        truth[fs::relative(probes_[p], root_).string()] = truth_[p];
+    std::ofstream(root_ / "truth.json") << truth.dump();
+    const ToolRun labelled =
+        runWith({"evaluate", catalogueFile, "--probes", file("probes"), "--truth",
+                 file("truth.json"), "--where", "side=left", "-o", file("eval-probes")});
+    EXPECT_EQ(labelled.status, 2);
+    EXPECT_NE(labelled.err.find(": individual " + files::quotedPath(truth_[0]) +
+                                " has no encounter where side=left (null marks a new animal)\n"),
+              std::string::npos)
+        << labelled.err;
 
     const ToolRun none = runWith({"identify", probes_[0], catalogueFile, "--where", "side=dorsal"});
     EXPECT_EQ(none.status, 2);

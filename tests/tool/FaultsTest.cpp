@@ -287,6 +287,20 @@ TEST(WriteFault, AFullDiskKeepsTheEarlierFileWholeAndLeavesNoPart) {
     EXPECT_EQ(disk.listing(), "cmc.svg ");
 }
 
+TEST(WriteFault, AFileWrittenAgainKeepsItsPermissions) {
+    const ScratchFolder scratch;
+    for (const fs::perms mode :
+         {fs::perms(0640), fs::perms(0664), fs::perms(0600), fs::perms(0444)}) {
+        const std::string file = (scratch.path() / "summary.json").string();
+        fs::remove(file);
+        ASSERT_FALSE(files::writeWholeFile(file, "the earlier run"));
+        fs::permissions(file, mode);
+        EXPECT_FALSE(files::writeWholeFile(file, "this run"));
+        EXPECT_EQ(bytesOf(file), "this run");
+        EXPECT_EQ(fs::status(file).permissions(), mode) << std::oct << static_cast<int>(mode);
+    }
+}
+
 TEST(ReviewFault, ALinkedMarkerIsNoReviewSiteAndNothingIsWrittenThroughIt) {
     const ScratchFolder scratch;
     writeBytes(scratch.path() / "victim.txt", "keep me");

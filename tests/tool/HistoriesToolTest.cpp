@@ -129,7 +129,7 @@ TEST_F(HistoriesTool, AScopeIsAppliedAndStatedInTheFileAndOnTheTerminal) {
     EXPECT_EQ(text.rfind("/* catalogue " + catalogue() + "; occasions 2024-04=2024-04-01..", 0), 0u)
         << text;
     EXPECT_NE(text.find("; where side=left */\n"), std::string::npos) << text;
-    EXPECT_NE(run.out.find("\nwhere side=left\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nscope: where side=left\n"), std::string::npos) << run.out;
     // O'Neil #2 was seen on the right in September: only its left July encounter is counted.
     EXPECT_NE(text.find("/* O'Neil #2 */ 0001000 1;"), std::string::npos) << text;
 }
