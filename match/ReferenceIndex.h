@@ -554,10 +554,10 @@ public:
 
 private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
-    // as find leaves them. Out of line, so that its state does not crowd the registers of the
-    // caller's loop, where most searches settle at their hints: in the widest lanes the
-    // processor has, each width's search one function, compiled for its lanes, with
-    // everything it calls inlined.
+    // as find leaves them. In the widest lanes the processor has: each width's search
+    // (searchBy) one function out of line, compiled for its lanes with everything it calls
+    // inlined, so that its state does not crowd the registers of the caller's loop, where most
+    // searches settle at their hints.
     template <class Compatible>
     std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
                         std::int32_t hint, double d, bool hintTested) const;
