@@ -62,6 +62,17 @@ void readProbe(const ProbeSource& source, BatchProbes& batch) {
         batch.lines.push_back(std::move(line));
         ++batch.unusable;
     };
+    // A folder stands here for itself only when it held no print file to list (probeFiles).
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        const FolderEntries inFolder = listEntries(file);
+        if (!inFolder.error && !inFolder.folders.empty()) {
+            return refuse(files::quotedPath(file) +
+                          ": holds no print file (*.json) itself, only folders; name them (" +
+                          files::quotedPath((std::filesystem::path(file) / "*").string()) +
+                          ") to take the probes in them");
+        }
+    }
     files::PrintReadResult read = files::readPrintFile(file);
     if (!read.print) return refuse(std::move(read.error));
     if (auto tooLarge = files::probeTooLarge(file, read.print->count())) {

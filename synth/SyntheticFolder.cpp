@@ -211,7 +211,7 @@ std::optional<std::string> writeCatalogue(const synth::SyntheticCatalogue& catal
             entry["animal"] = numbered("new-", animal, catalogue.newAnimals, 2);
         }
         truth += "  " + entry.dump() + (i + 1 < catalogue.probes.size() ? ",\n" : "\n");
-        if (catalogue.season) probeManifest += manifestRecord({file}, catalogue.probeRecords[i]);
+        if (catalogue.season) probeManifest += manifestRecord({name}, catalogue.probeRecords[i]);
         if (written.another()) return "stopped";
     }
     truth += "]\n";

@@ -132,6 +132,17 @@ TEST(ReadProbes, FilesAndFoldersWithTheirLinesInOrder) {
     const BatchProbes none = readProbes({folder / "empty"});
     EXPECT_TRUE(none.probes.empty());
     EXPECT_EQ(none.unusable, 1u);
+
+    // A folder of survey folders is not searched below: the line says how to name them.
+    std::filesystem::create_directories(folder.path() / "surveys/april");
+    ASSERT_FALSE(files::writePrintFile(folder / "surveys/april/p.json", good));
+    const BatchProbes surveys = readProbes({folder / "surveys"});
+    EXPECT_TRUE(surveys.probes.empty());
+    ASSERT_EQ(surveys.lines.size(), 1u);
+    EXPECT_EQ(surveys.lines[0], folder / "surveys" +
+                                    ": holds no print file (*.json) itself, only folders; name "
+                                    "them (" +
+                                    folder / "surveys/*" + ") to take the probes in them");
 }
 
 }  // namespace

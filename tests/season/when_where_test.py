@@ -148,7 +148,9 @@ def main():
         work,
     )
     catalogued = read_csv(os.path.join(work, "season", "references.csv"))
-    probes = {r["path"]: r for r in read_csv(os.path.join(work, "season", "probes.csv"))}
+    probes = {
+        os.path.basename(r["path"]): r for r in read_csv(os.path.join(work, "season", "probes.csv"))
+    }
     with open(os.path.join(work, "season", "truth.json")) as f:
         for t in json.load(f):
             probes[os.path.basename(t["probe"])]["individual"] = t["individual"] or t["animal"]
@@ -425,7 +427,9 @@ def main():
             + ["--where", "side=left", "--format", form, "-o", output],
             work,
         )
-        check.equal(written.stdout.splitlines()[:2], [truth.summary(), "scope: where side=left"], form)
+        check.equal(
+            written.stdout.splitlines()[:2], [truth.summary(), "scope: where side=left"], form
+        )
     names = sorted(truth.counts)
     check.equal(
         data_lines(os.path.join(work, "h.inp")),

@@ -92,7 +92,8 @@ TEST(SyntheticFolder, ASeasonIsLaidOutForImportWithItsManifests) {
     EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 1 + 6);
     const std::string probes = fileText(folder.path() / "probes.csv");
     EXPECT_EQ(
-        probes.rfind("path,date,site,latitude,longitude,side,observer,quality\nprobe-00.json,", 0),
+        probes.rfind(
+            "path,date,site,latitude,longitude,side,observer,quality\nprobes/probe-00.json,", 0),
         0u)
         << probes;
     const std::string truth = fileText(folder.path() / "truth.json");
