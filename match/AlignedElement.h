@@ -149,6 +149,21 @@ struct AlignedElement {
         keyRanges(w);
     }
 
+    // What the windows refuse outright, for the lanes that test many reference elements at
+    // once: where they decide a range test alone (keyRanges), an area below the area window's
+    // failBelow or above its failAbove fails the test, and so does an axis ratio the test reads
+    // outside [axisRatioFrom, axisRatioTo]. Nothing otherwise.
+    RefusalWindows refusals() const {
+        RefusalWindows w;
+        if (framed && rangeKeyed) {
+            w.areaFrom = areaWindow.failBelow;
+            w.areaTo = areaWindow.failAbove;
+            w.axisRatioFrom = axisRatioFrom;
+            w.axisRatioTo = axisRatioTo;
+        }
+        return w;
+    }
+
     // The angle, derived on the first read.
     double angleNow() {
         if (!angleKnown) {

@@ -37,7 +37,8 @@ std::int32_t elementsPerLook(std::int32_t probeCount) {
 }
 
 // A probe element as the index's searches see it: its compatibility with reference elements,
-// one at a time or a range at once, under a mode of kind kMode (as compatible takes it). Made
+// one at a time, and what its windows refuse outright, under a mode of kind kMode (as
+// compatible takes it). Made
 // once per pairing and pointed at each element in turn; the settings copied into it, a fixed
 // place in the pairing's frame.
 template <std::int32_t kMode>
@@ -54,9 +55,7 @@ public:
     [[gnu::always_inline]] bool single(const ReferenceIndex::Entry& e) const {
         return compatible<false, kMode>(*probe_, e, settings_);
     }
-    [[gnu::always_inline]] bool mayMatch(const ElementRange& range) const {
-        return mayBeCompatible(*probe_, range, settings_);
-    }
+    [[gnu::always_inline]] RefusalWindows refusals() const { return probe_->refusals(); }
     // A search of many elements follows: the windows spare its divisions.
     [[gnu::always_inline]] void beforeSearch() const {
         if (!probe_->framed) probe_->frame(settings_, windows_);
@@ -228,6 +227,7 @@ inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t 
     }
     // The loop's scratch through plain pointers: the arc tangent the tests may call could, for
     // all the compiler knows, change the vectors, which would be read again for every element.
+    AlignedElement* const aligned = aligned_.data();
     std::int32_t* const hints = hints_.data();
     std::uint64_t* const claimedIn = claimedIn_.data();
     const std::uint64_t pairing = pairing_;
@@ -236,7 +236,7 @@ inline std::int32_t AlignmentScorer::pairEachBy(std::int32_t from, std::int32_t 
     bool duplicates = false;
     for (std::int32_t i = from; i < to; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        AlignedElement& p = aligned_[at];
+        AlignedElement& p = aligned[at];
         test.of(p);
         double best;  // set wherever an element pairs
         const std::int32_t found = searches.find<kScan>(p.center, test, &best, hints[at]);

@@ -9,9 +9,11 @@ namespace trel {
 
 namespace {
 
-// Centres per cell on average: few enough to scan a cell quickly, enough to leave few cells
-// empty. The grid so holds about half as many cells as the reference has elements.
-constexpr double kCentresPerCell = 2.0;
+// Centres per cell on average: a search sweeps a row of cells as one run in lanes, so what
+// costs is a row's start and the lanes wasted on centres out of reach; of 1 to 8 a cell, 4
+// cost the fewest instructions on the compare benchmarks. The grid so holds about a quarter as
+// many cells as the reference has elements.
+constexpr double kCentresPerCell = 4.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Splits `cells` cells over an extent of width x height, in proportion.
@@ -42,7 +44,6 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
     columns_ = rows_ = 0;
     originX_ = originY_ = columnsPerUnit_ = rowsPerUnit_ = 0;
     extent_ = detail::Box{};
-    all_ = ElementRange{};
     scans_ = false;
     std::vector<std::int32_t>& indexed = indexed_;
     indexed.clear();
@@ -54,8 +55,7 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
         extent_.add(c);
     }
     if (indexed.empty()) {
-        cells_.clear();
-        ranges_.clear();
+        cellStarts_.clear();
         entries_.clear();
         maxXUpTo_.clear();
         minXFrom_.clear();
@@ -63,6 +63,7 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
         minYFrom_.clear();
         xs_.clear();
         ys_.clear();
+        lanes_.clear();
         return;
     }
 
@@ -84,23 +85,17 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
     // File the centres by cell: a counting sort, within a cell by reference index.
     const std::size_t cellCount =
         static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    const Cell empty{detail::Box{}, 0, 0, detail::Beyond{}};
-    cells_.assign(cellCount, empty);
-    ranges_.assign(cellCount, ElementRange{});
+    std::vector<std::int32_t>& starts = cellStarts_;
+    starts.assign(cellCount + 1, 0);
     std::vector<std::size_t>& cellOf = cellOf_;
     cellOf.resize(indexed.size());
     for (std::size_t k = 0; k < indexed.size(); ++k) {
         const Point& c = reference.elts[static_cast<std::size_t>(indexed[k])].center;
         cellOf[k] = static_cast<std::size_t>(rowOf(c.y)) * static_cast<std::size_t>(columns_) +
                     static_cast<std::size_t>(columnOf(c.x));
-        ++cells_[cellOf[k]].end;
+        ++starts[cellOf[k] + 1];
     }
-    std::int32_t filed = 0;
-    for (Cell& cell : cells_) {
-        cell.begin = filed;
-        filed += cell.end;
-        cell.end = cell.begin;
-    }
+    for (std::size_t c = 0; c < cellCount; ++c) starts[c + 1] += starts[c];
 
     entries_.resize(indexed.size());
     // Each band's own extent first, then the running extents over the bands in place.
@@ -112,17 +107,13 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
     columnMaxX.assign(static_cast<std::size_t>(columns_), -kInfinity);
     rowMinY.assign(static_cast<std::size_t>(rows_), kInfinity);
     rowMaxY.assign(static_cast<std::size_t>(rows_), -kInfinity);
+    // Each cell's start serves as its next place while the entries are filed, and ends as the
+    // next cell's start: shifted back by one cell after.
     for (std::size_t k = 0; k < indexed.size(); ++k) {
         const Element& e = reference.elts[static_cast<std::size_t>(indexed[k])];
         const Point& c = e.center;
-        Cell& cell = cells_[cellOf[k]];
-        if (!scans_) {  // the scan reads no ranges
-            ranges_[cellOf[k]].add(e);
-            all_.add(e);
-        }
-        entries_[static_cast<std::size_t>(cell.end++)] = {
+        entries_[static_cast<std::size_t>(starts[cellOf[k]]++)] = {
             c.x, c.y, e.area, e.axisRatio, e.angle, e.value, indexed[k], e.isDegenerate()};
-        cell.box.add(c);
         const std::size_t x = cellOf[k] % static_cast<std::size_t>(columns_);
         const std::size_t y = cellOf[k] / static_cast<std::size_t>(columns_);
         columnMinX[x] = std::min(columnMinX[x], c.x);
@@ -130,10 +121,19 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
         rowMinY[y] = std::min(rowMinY[y], c.y);
         rowMaxY[y] = std::max(rowMaxY[y], c.y);
     }
+    for (std::size_t c = cellCount; c > 0; --c) starts[c] = starts[c - 1];
+    starts[0] = 0;
 
     xs_.clear();
     ys_.clear();
-    if (scans_) {
+    lanes_.clear();
+    if (!scans_) {
+        lanes_.resize(entries_.size());
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            const Entry& e = entries_[k];
+            lanes_.set(k, {e.x, e.y}, e.areaOf, e.axisRatioOf);
+        }
+    } else {
         // One cell, filed by reference index: the scan's positions are the entries'.
         const std::size_t padded = (entries_.size() + 3) / 4 * 4;
         xs_.assign(padded, std::numeric_limits<double>::quiet_NaN());
@@ -150,16 +150,6 @@ void ReferenceIndex::rebuild(const FingerPrint& reference, std::int32_t scanUpTo
     runningMinFromEnd(minXFrom_);
     runningMax(maxYUpTo_);
     runningMinFromEnd(minYFrom_);
-    for (std::int32_t y = 0; y < rows_; ++y) {
-        for (std::int32_t x = 0; x < columns_; ++x) {
-            Cell& cell = cells_[cellAt(x, y)];
-            const std::size_t ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
-            if (x > 0) cell.beyond.leftMaxX = maxXUpTo_[ux - 1];
-            if (x + 1 < columns_) cell.beyond.rightMinX = minXFrom_[ux + 1];
-            if (y > 0) cell.beyond.belowMaxY = maxYUpTo_[uy - 1];
-            if (y + 1 < rows_) cell.beyond.aboveMinY = minYFrom_[uy + 1];
-        }
-    }
 }
 
 std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t count,
@@ -181,8 +171,8 @@ std::int32_t ReferenceIndex::nearestOthers(std::int32_t position, std::int32_t c
     const Entry& self = entries_[static_cast<std::size_t>(position)];
     const Point p{self.x, self.y};
     auto offerCell = [&](std::int32_t x, std::int32_t y) {
-        const Cell& cell = cells_[cellAt(x, y)];
-        for (std::int32_t k = cell.begin; k < cell.end; ++k) {
+        const std::size_t c = cellAt(x, y);
+        for (std::int32_t k = cellStarts_[c]; k < cellStarts_[c + 1]; ++k) {
             if (k == position) continue;
             const Entry& e = entries_[static_cast<std::size_t>(k)];
             const double dx = e.x - p.x, dy = e.y - p.y;

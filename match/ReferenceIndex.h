@@ -2,13 +2,14 @@
 // the reference element to pair with each probe element. Built once per reference, read-only
 // after; the reference must not change while the index lives. Searches may share it.
 //
-// Exact: a search prunes only by lower bounds taken from the elements' actual coordinates (and
-// attributes, see ElementRange) with the same correctly rounded operations as the scoring, and
-// rounding is monotonic, so a bound never exceeds what it bounds. Where an element was filed
-// plays no part in that argument; the grid only orders the search. The quicker forms (bounds in
-// SSE2 lanes, the skip test in one comparison, a probe's range test keyed to its ratio windows)
-// give the same numbers and answers as the plain forms they stand for, so the argument holds
-// for them unchanged; the tests hold each to its plain form.
+// Exact: a search prunes only by lower bounds taken from the elements' actual coordinates with
+// the same correctly rounded operations as the scoring, and rounding is monotonic, so a bound
+// never exceeds what it bounds; and it leaves out only elements whose compatibility test must
+// fail (the probe element's windows, match/GridLanes.h). Where an element was filed plays no
+// part in that argument; the grid only orders the search. The quicker forms (distances and
+// windows in SIMD lanes, the skip test in one comparison) give the same numbers and answers as
+// the plain forms they stand for, so the argument holds for them unchanged; the tests hold
+// each to its plain form.
 #pragma once
 
 #include <algorithm>
@@ -19,23 +20,18 @@
 #include <limits>
 #include <vector>
 
-#include "match/ElementRange.h"
+#include "match/GridLanes.h"
 #include "match/NeighbourLists.h"
 #include "match/ScanLanes.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
 #include "model/Point.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define TREL_INDEX_LANES 1
-#include <emmintrin.h>
-#endif
-
 namespace trel {
 
 namespace detail {
 
-// The extent of some centres, the low corner before the high one, as two lanes load them.
+// The extent of some centres.
 struct Box {
     double minX = std::numeric_limits<double>::infinity();
     double minY = std::numeric_limits<double>::infinity();
@@ -49,20 +45,6 @@ struct Box {
         maxY = std::max(maxY, c.y);
     }
 };
-static_assert(offsetof(Box, minY) == offsetof(Box, minX) + sizeof(double) &&
-              offsetof(Box, maxY) == offsetof(Box, maxX) + sizeof(double));
-
-// The nearest coordinates filed in the bands beyond each side of a cell, the two below its
-// corner before the two above it, as two lanes load them: -inf or +inf where there are none.
-struct Beyond {
-    double leftMaxX = -std::numeric_limits<double>::infinity();
-    double belowMaxY = -std::numeric_limits<double>::infinity();
-    double rightMinX = std::numeric_limits<double>::infinity();
-    double aboveMinY = std::numeric_limits<double>::infinity();
-};
-static_assert(offsetof(Beyond, belowMaxY) == offsetof(Beyond, leftMaxX) + sizeof(double) &&
-              offsetof(Beyond, aboveMinY) == offsetof(Beyond, rightMinX) + sizeof(double));
-
 }  // namespace detail
 
 class ReferenceIndex {
@@ -137,9 +119,10 @@ public:
     // Compatible provides bool operator()(const Entry&), the compatibility test with that
     // reference element, called only for elements that could still change the result;
     // bool single(const Entry&), the same test where it is the only one so far (a hint's);
-    // bool mayMatch(const ElementRange&), false only if the test fails for every element the
-    // range summarises; and void beforeSearch(), called before a search that may test many
-    // elements (not before the single test of a search settled at its hint).
+    // void beforeSearch(), called before a search that may test many elements (not before the
+    // single test of a search settled at its hint); and, if it has them, RefusalWindows
+    // refusals(), read after beforeSearch: what the test refuses whatever else holds (the
+    // search then tests none of it).
     template <class Compatible>
     std::int32_t pairFor(const Point& p, double limit, double ratioTestFactor,
                          Compatible& compatible, double* nearestDistance) const;
@@ -164,13 +147,6 @@ public:
                                double* distances, double* beyond) const;
 
 private:
-    // A cell: the extent of its centres, its range of entries, and the nearest coordinates
-    // filed in the bands of cells beyond each of its sides.
-    struct Cell {
-        detail::Box box;
-        std::int32_t begin, end;
-        detail::Beyond beyond;
-    };
     struct Found {
         double best = kUnpaired;           // smallest squared distance
         const Entry* bestEntry = nullptr;  // its element (of equal distances the lowest index)
@@ -179,18 +155,16 @@ private:
     template <class Compatible>
     class Search;
 
-    // Offers the elements of cell c.
-    template <class S>
-    void visit(std::size_t c, const Point& p, S& search) const;
-    template <class S>
-    void visitRing(std::int32_t column, std::int32_t row, std::int32_t r, const Point& p,
-                   S& search) const;
-    template <class S>
-    void searchFrom(const Point& p, std::int32_t column, std::int32_t row, S& search) const;
-    // Both phases of a search over the grid: the paired entry or -1.
-    template <class Compatible>
+    // Both phases of a search over the grid, its runs tested by Test: the paired entry or -1.
+    template <class Test, class Compatible>
     std::int32_t searchGrid(const Point& p, double limit, double ratioTestFactor,
                             Compatible& compatible, double* nearestDistance) const;
+    // Offers to `search` every entry that can still change its outcome, and which `refused`
+    // does not refuse, from the block of cells around (column, row) outside which the search
+    // skips everything: row by row, each row's cells of the block one run of entries.
+    template <class Test, class S>
+    void sweep(const Point& p, std::int32_t column, std::int32_t row, const RefusalWindows& refused,
+               S& search) const;
     // The same decision by a scan of every element (scans_), in four lanes where the processor
     // has them.
     template <class Compatible>
@@ -218,8 +192,6 @@ private:
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                static_cast<std::size_t>(column);
     }
-    // A lower bound of the squared distance from p to every centre filed outside `cell`.
-    static double outsideCell(const Point& p, const Cell& cell);
     // A lower bound of the squared distance from p to every centre filed outside the square of
     // cells [column - r, column + r] x [row - r, row + r]; +inf when nothing is filed there.
     double outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
@@ -227,17 +199,19 @@ private:
 
     std::int32_t columns_ = 0, rows_ = 0;
     double originX_ = 0, originY_ = 0, columnsPerUnit_ = 0, rowsPerUnit_ = 0;
-    detail::Box extent_;                // of every indexed centre
-    std::vector<Cell> cells_;           // row by row
-    std::vector<ElementRange> ranges_;  // of each cell's elements
-    ElementRange all_;                  // of every indexed element
-    std::vector<Entry> entries_;        // grouped by cell
+    detail::Box extent_;  // of every indexed centre
+    // The entries of cell c are [cellStarts_[c], cellStarts_[c + 1]), the cells row by row: the
+    // cells side by side in a row are one run of entries.
+    std::vector<std::int32_t> cellStarts_;
+    std::vector<Entry> entries_;  // grouped by cell
     // Over the columns up to c (maxX) and from c on (minX), and likewise over the rows.
     std::vector<double> maxXUpTo_, minXFrom_, maxYUpTo_, minYFrom_;
     // Without a grid (one cell, the entries in reference order): their centres coordinate by
     // coordinate, padded with NaN to a multiple of four.
     bool scans_ = false;
     std::vector<double> xs_, ys_;
+    // With a grid: the entries' centres and attributes coordinate by coordinate, for sweep.
+    GridLanes lanes_;
     // The building's scratch, kept for the next rebuild: the positions indexed, and the cell of
     // each.
     std::vector<std::int32_t> indexed_;
@@ -283,9 +257,8 @@ public:
     // True iff no element at a squared distance of m or more can change the result:
     // !(m < reach) || (m > best && !(m < cut)), in one comparison (see updateSkips).
     bool skips(double m) const { return !(m < skipsFrom_); }
-
-    // True iff no element that `range` summarises can change the result.
-    bool rulesOut(const ElementRange& range) const { return !compatible_.mayMatch(range); }
+    // The least squared distance that skips.
+    double skipsFrom() const { return skipsFrom_; }
 
     const Found& found() const { return found_; }
     double cut() const { return cut_; }
@@ -324,60 +297,12 @@ private:
 
 namespace detail {
 
-// The squared distance from p to the nearest point of a box, a lower bound of the scoring's
-// squared distance to every centre in it: |q - p| >= |edge - p| survives rounding coordinate by
-// coordinate, and so do the squares and their sum.
-inline double scalarSquaredDistanceToBox(const Point& p, const Box& box) {
-    const double dx = p.x < box.minX ? box.minX - p.x : (p.x > box.maxX ? p.x - box.maxX : 0.0);
-    const double dy = p.y < box.minY ? box.minY - p.y : (p.y > box.maxY ? p.y - box.maxY : 0.0);
-    return dx * dx + dy * dy;
-}
-
 // Lower bounds of the squared distance from v to every coordinate <= m, and to every one >= m.
 inline double gapToBelow(double v, double m) {
     return m < v ? (v - m) * (v - m) : 0.0;
 }
 inline double gapToAbove(double v, double m) {
     return m > v ? (m - v) * (m - v) : 0.0;
-}
-
-// A lower bound of the squared distance from p to every centre filed beyond a cell's sides.
-inline double scalarSquaredDistanceBeyond(const Point& p, const Beyond& b) {
-    return std::min(std::min(gapToBelow(p.x, b.leftMaxX), gapToAbove(p.x, b.rightMinX)),
-                    std::min(gapToBelow(p.y, b.belowMaxY), gapToAbove(p.y, b.aboveMinY)));
-}
-
-// The same numbers, x in one lane of SSE2 and y in the other where it is there at build time,
-// by maxpd and minpd (a > b ? a : b, a < b ? a : b) in place of branches.
-// REQUIRES: p is not NaN, nor is any bound; a box's low corner is not above its high one.
-// Then, on each axis, at most one of low - p and p - high is positive, which is the gap to
-// the box; where neither is, p is level with the box and the gap is 0 (a zero's sign is lost in
-// the square): the gap is the largest of the two and 0. Likewise m < v exactly when v - m > 0,
-// so gapToBelow(v, m) is max(v - m, 0) squared (+inf against a -inf sentinel, as there), and
-// gapToAbove(v, m) is max(m - v, 0) squared.
-inline double squaredDistanceToBox(const Point& p, const Box& box) {
-#if TREL_INDEX_LANES
-    const __m128d at = _mm_set_pd(p.y, p.x);
-    const __m128d below = _mm_sub_pd(_mm_loadu_pd(&box.minX), at);
-    const __m128d above = _mm_sub_pd(at, _mm_loadu_pd(&box.maxX));
-    const __m128d gap = _mm_max_pd(_mm_max_pd(below, above), _mm_setzero_pd());
-    const __m128d squares = _mm_mul_pd(gap, gap);
-    return _mm_cvtsd_f64(squares) + _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
-#else
-    return scalarSquaredDistanceToBox(p, box);
-#endif
-}
-inline double squaredDistanceBeyond(const Point& p, const Beyond& b) {
-#if TREL_INDEX_LANES
-    const __m128d at = _mm_set_pd(p.y, p.x);
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d below = _mm_max_pd(_mm_sub_pd(at, _mm_loadu_pd(&b.leftMaxX)), zero);
-    const __m128d above = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(&b.rightMinX), at), zero);
-    const __m128d least = _mm_min_pd(_mm_mul_pd(below, below), _mm_mul_pd(above, above));
-    return std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
-#else
-    return scalarSquaredDistanceBeyond(p, b);
-#endif
 }
 
 // A cell index for t = (coordinate - origin) x cells per unit: clamped while still a double, so
@@ -396,10 +321,6 @@ inline std::int32_t ReferenceIndex::columnOf(double x) const {
 
 inline std::int32_t ReferenceIndex::rowOf(double y) const {
     return detail::clampToCell((y - originY_) * rowsPerUnit_, rows_);
-}
-
-inline double ReferenceIndex::outsideCell(const Point& p, const Cell& cell) {
-    return detail::squaredDistanceBeyond(p, cell.beyond);
 }
 
 inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column, std::int32_t row,
@@ -425,126 +346,86 @@ inline double ReferenceIndex::outsideSquare(const Point& p, std::int32_t column,
     return bound;
 }
 
-template <class S>
-void ReferenceIndex::visit(std::size_t c, const Point& p, S& search) const {
-    const Cell& cell = cells_[c];
-    if (cell.begin == cell.end) return;
-    // As the scoring computes it: reference centre minus probe centre.
-    auto squaredDistanceTo = [&p](const Entry& e) {
-        const double dx = e.x - p.x;
-        const double dy = e.y - p.y;
-        return dx * dx + dy * dy;
-    };
-    // The nearest centre of a small cell first: when it is compatible, the cut it sets spares
-    // the others their compatibility tests. The order of offers never changes the result.
-    constexpr std::int32_t kSmallCell = 8;  // cells hold two on average; more where centres crowd
-    const Entry* entries = entries_.data() + cell.begin;
-    const std::int32_t n = cell.end - cell.begin;
-    if (n > kSmallCell) {
-        for (std::int32_t k = 0; k < n; ++k) {
-            search.offer(squaredDistanceTo(entries[k]), entries[k]);
+template <class Test, class S>
+inline void ReferenceIndex::sweep(const Point& p, std::int32_t column, std::int32_t row,
+                                  const RefusalWindows& refused, S& search) const {
+    // The columns: every centre in a column left of `left` lies at least the gap to the band of
+    // those columns away, and likewise right of `right`; the running extents are the centres'
+    // own coordinates, so the gaps are lower bounds of the scoring's distances (see
+    // outsideSquare).
+    std::int32_t left = column, right = column;
+    while (left > 0 &&
+           !search.skips(detail::gapToBelow(p.x, maxXUpTo_[static_cast<std::size_t>(left - 1)]))) {
+        --left;
+    }
+    while (right + 1 < columns_ &&
+           !search.skips(detail::gapToAbove(p.x, minXFrom_[static_cast<std::size_t>(right + 1)]))) {
+        ++right;
+    }
+    Test test(lanes_, p, search.skipsFrom(), refused);
+    const Entry* const entries = entries_.data();
+    double d[GridLanes::kMaxRun + GridLanes::kPadding];
+    // The cells of row y from left to right, one run; of its offers the nearest first: when it
+    // is compatible, the cut it sets spares the others their compatibility tests (the order
+    // of offers never changes the result).
+    const std::int32_t* const starts = cellStarts_.data();
+    const std::size_t columns = static_cast<std::size_t>(columns_);
+    auto sweepRow = [&](std::int32_t y) {
+        const std::size_t first = static_cast<std::size_t>(y) * columns;
+        std::int32_t from = starts[first + static_cast<std::size_t>(left)];
+        const std::int32_t to = starts[first + static_cast<std::size_t>(right) + 1];
+        while (from < to) {
+            const std::size_t n = std::min(static_cast<std::size_t>(to - from), GridLanes::kMaxRun);
+            const std::uint64_t offered = test.offered(static_cast<std::size_t>(from), n, d);
+            if (offered != 0) {
+                int nearest = std::countr_zero(offered);
+                for (std::uint64_t rest = offered & (offered - 1); rest != 0; rest &= rest - 1) {
+                    const int k = std::countr_zero(rest);
+                    if (d[k] < d[nearest]) nearest = k;
+                }
+                search.offer(d[nearest], entries[from + nearest]);
+                for (std::uint64_t rest = offered & ~(std::uint64_t{1} << nearest); rest != 0;
+                     rest &= rest - 1) {
+                    const int k = std::countr_zero(rest);
+                    search.offer(d[k], entries[from + k]);
+                }
+                test.lower(search.skipsFrom());
+            }
+            from += static_cast<std::int32_t>(n);
         }
-        return;
-    }
-    double d[kSmallCell];
-    d[0] = squaredDistanceTo(entries[0]);
-    std::int32_t nearest = 0;
-    for (std::int32_t k = 1; k < n; ++k) {
-        d[k] = squaredDistanceTo(entries[k]);
-        if (d[k] < d[nearest]) nearest = k;
-    }
-    search.offer(d[nearest], entries[nearest]);
-    for (std::int32_t k = 0; k < n; ++k) {
-        if (k != nearest) search.offer(d[k], entries[k]);
-    }
-}
-
-template <class S>
-void ReferenceIndex::visitRing(std::int32_t column, std::int32_t row, std::int32_t r,
-                               const Point& p, S& search) const {
-    // The cells of the ring that its state leaves in play, nearest first: the nearer a
-    // compatible element is met, the more the cut it sets spares. A ring too large for the
-    // buffer has its surplus visited unsorted.
-    constexpr int kSorted = 64;  // the cells of ring 8; searches rarely go beyond ring 2
-    struct Candidate {
-        double distance;
-        std::size_t cell;
-    } sorted[kSorted];
-    int count = 0;
-    auto consider = [&](std::int32_t x, std::int32_t y) {
-        const std::size_t c = cellAt(x, y);
-        const Cell& cell = cells_[c];
-        if (cell.begin == cell.end) return;
-        const double d = detail::squaredDistanceToBox(p, cell.box);
-        if (search.skips(d) || search.rulesOut(ranges_[c])) return;
-        if (count == kSorted) {
-            visit(c, p, search);
-            return;
-        }
-        int k = count++;
-        for (; k > 0 && sorted[k - 1].distance > d; --k) sorted[k] = sorted[k - 1];
-        sorted[k] = {d, c};
     };
-    // Each side of the ring lies in a band of cells whose bound may rule the side out whole:
-    // the top and bottom rows, and the columns left and right between them.
-    const std::int32_t left = column - r, right = column + r, top = row - r, bottom = row + r;
-    const std::int32_t from = std::max(left, 0), to = std::min(right, columns_ - 1);
-    if (top >= 0 &&
-        !search.skips(detail::gapToBelow(p.y, maxYUpTo_[static_cast<std::size_t>(top)]))) {
-        for (std::int32_t x = from; x <= to; ++x) consider(x, top);
+    // p's own row first, then outwards row by row while a row's band may hold what matters:
+    // whatever p's row yields narrows the rows the others must look at. Every centre in the
+    // rows up to y lies at least the gap to maxYUpTo_[y] away, and so on above.
+    sweepRow(row);
+    for (std::int32_t y = row - 1;
+         y >= 0 && !search.skips(detail::gapToBelow(p.y, maxYUpTo_[static_cast<std::size_t>(y)]));
+         --y) {
+        sweepRow(y);
     }
-    if (bottom < rows_ &&
-        !search.skips(detail::gapToAbove(p.y, minYFrom_[static_cast<std::size_t>(bottom)]))) {
-        for (std::int32_t x = from; x <= to; ++x) consider(x, bottom);
-    }
-    const bool leftOpen = left >= 0 && !search.skips(detail::gapToBelow(
-                                           p.x, maxXUpTo_[static_cast<std::size_t>(left)]));
-    const bool rightOpen =
-        right < columns_ &&
-        !search.skips(detail::gapToAbove(p.x, minXFrom_[static_cast<std::size_t>(right)]));
-    const std::int32_t last = std::min(bottom - 1, rows_ - 1);
-    for (std::int32_t y = std::max(top + 1, 0); y <= last; ++y) {
-        if (leftOpen) consider(left, y);
-        if (rightOpen) consider(right, y);
-    }
-    // The cut may have fallen since a cell was considered.
-    for (int k = 0; k < count; ++k) {
-        if (!search.skips(sorted[k].distance)) visit(sorted[k].cell, p, search);
+    for (std::int32_t y = row + 1; y < rows_ && !search.skips(detail::gapToAbove(
+                                                    p.y, minYFrom_[static_cast<std::size_t>(y)]));
+         ++y) {
+        sweepRow(y);
     }
 }
 
-template <class S>
-void ReferenceIndex::searchFrom(const Point& p, std::int32_t column, std::int32_t row,
-                                S& search) const {
-    // p's own cell decides most searches; its elements' range would only cost time there.
-    const std::size_t own = cellAt(column, row);
-    visit(own, p, search);
-    if (search.skips(outsideCell(p, cells_[own]))) return;
-    // Nothing found nearby: one look at the whole grid may rule everything out.
-    if (search.found().bestEntry == nullptr &&
-        (search.skips(detail::squaredDistanceToBox(p, extent_)) || search.rulesOut(all_))) {
-        return;
-    }
-    // Then ring by ring, until nothing outside the rings done can matter (at the latest when
-    // they cover the grid).
-    for (std::int32_t r = 1;; ++r) {
-        visitRing(column, row, r, p, search);
-        if (search.skips(outsideSquare(p, column, row, r))) return;
-    }
-}
-
-template <class Compatible>
+template <class Test, class Compatible>
 std::int32_t ReferenceIndex::searchGrid(const Point& p, double limit, double ratioTestFactor,
                                         Compatible& compatible, double* nearestDistance) const {
+    // What the probe element's windows refuse, where its test says.
+    RefusalWindows refused;
+    if constexpr (requires { compatible.refusals(); }) refused = compatible.refusals();
     // First within the limit, where a best must lie to be paired.
     Search<Compatible> search(std::min(limit, kUnpaired), ratioTestFactor, compatible);
     const std::int32_t column = columnOf(p.x), row = rowOf(p.y);
-    searchFrom(p, column, row, search);
+    sweep<Test>(p, column, row, refused, search);
     if (search.found().bestEntry == nullptr) return -1;
-    // Then, for the ratio test, the band from the limit to the cut, if there is one.
+    // Then, for the ratio test, the band from the limit to the cut, if there is one: the
+    // offers skip what lies below the limit, which was offered.
     if (limit < kUnpaired && search.cut() > limit) {
         search.widen(limit, std::min(search.cut(), kUnpaired));
-        searchFrom(p, column, row, search);
+        sweep<Test>(p, column, row, refused, search);
     }
     const Found& f = search.found();
     if (!(ratioTestFactor * f.best <= f.second)) return -1;
@@ -655,9 +536,9 @@ public:
     Searches(const ReferenceIndex& index, double limit, double ratioTestFactor,
              const NeighbourLists* lists);
 
-    // How find makes a scanned index's scan: not at all (the caller knows the index does not
-    // scan), inline two or four lanes at a time (in a caller compiled for those lanes), or out
-    // of line in the widest lanes the processor has.
+    // How find makes a scanned index's scan: not at all (REQUIRES: the index does not scan; a
+    // scanned index has no grid to search), inline two or four lanes at a time (in a caller
+    // compiled for those lanes), or out of line in the widest lanes the processor has.
     enum class Scan { never, inTwoLanes, inFourLanes, widest };
     template <Scan kScan = Scan::widest, class Compatible>
     std::int32_t find(const Point& p, Compatible& compatible, double* nearestDistance,
@@ -673,12 +554,33 @@ public:
 
 private:
     // The rest of find where `hint` (-1 for none) has not settled the search: d and hintTested
-    // as find leaves them. Out of line, so that its state does not crowd the registers of the
-    // caller's loop, where most searches settle at their hints.
+    // as find leaves them. In the widest lanes the processor has: each width's search
+    // (searchBy) one function out of line, compiled for its lanes with everything it calls
+    // inlined, so that its state does not crowd the registers of the caller's loop, where most
+    // searches settle at their hints.
     template <class Compatible>
-    [[gnu::noinline]] std::int32_t search(const Point& p, Compatible& compatible,
-                                          double* nearestDistance, std::int32_t hint, double d,
-                                          bool hintTested) const;
+    std::int32_t search(const Point& p, Compatible& compatible, double* nearestDistance,
+                        std::int32_t hint, double d, bool hintTested) const;
+    // search out of line: for the loops of scanned indexes, which come here only with no search
+    // to make, and whose registers a search's call would crowd.
+    template <class Compatible>
+    [[gnu::noinline]] std::int32_t searchOutOfLine(const Point& p, Compatible& compatible,
+                                                   double* nearestDistance, std::int32_t hint,
+                                                   double d, bool hintTested) const;
+    template <class Test, class Compatible>
+    std::int32_t searchBy(const Point& p, Compatible& compatible, double* nearestDistance,
+                          std::int32_t hint, double d, bool hintTested) const;
+    template <class Compatible>
+    [[gnu::noinline, gnu::flatten]] std::int32_t searchByTwo(const Point& p, Compatible& compatible,
+                                                             double* nearestDistance,
+                                                             std::int32_t hint, double d,
+                                                             bool hintTested) const;
+#if TREL_AVX_LANES
+    template <class Compatible>
+    [[gnu::noinline, gnu::flatten, gnu::target("avx")]] std::int32_t searchByFour(
+        const Point& p, Compatible& compatible, double* nearestDistance, std::int32_t hint,
+        double d, bool hintTested) const;
+#endif
     // The search near entry `hint`, at squared distance d from p, when it is not settled at h
     // itself (hintTested: h has failed its compatibility test): true with the outcome in
     // *found if the lists prove that nothing beyond h's neighbours can change it.
@@ -749,13 +651,54 @@ std::int32_t ReferenceIndex::Searches::find(const Point& p, Compatible& compatib
             return index_.scanBy<kWidth>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
         }
     }
-    return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+    if constexpr (kScan == Scan::never) {
+        return search(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+    } else {
+        return searchOutOfLine(p, compatible, nearestDistance, hinted ? hint : -1, d, hintTested);
+    }
 }
 
 template <class Compatible>
-std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compatible,
-                                              double* nearestDistance, std::int32_t hint, double d,
-                                              bool hintTested) const {
+std::int32_t ReferenceIndex::Searches::searchOutOfLine(const Point& p, Compatible& compatible,
+                                                       double* nearestDistance, std::int32_t hint,
+                                                       double d, bool hintTested) const {
+    return search(p, compatible, nearestDistance, hint, d, hintTested);
+}
+
+template <class Compatible>
+inline std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compatible,
+                                                     double* nearestDistance, std::int32_t hint,
+                                                     double d, bool hintTested) const {
+#if TREL_AVX_LANES
+    if (avxLanes()) return searchByFour(p, compatible, nearestDistance, hint, d, hintTested);
+#endif
+    return searchByTwo(p, compatible, nearestDistance, hint, d, hintTested);
+}
+
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::searchByTwo(const Point& p, Compatible& compatible,
+                                                   double* nearestDistance, std::int32_t hint,
+                                                   double d, bool hintTested) const {
+#if TREL_ALIGN_LANES
+    return searchBy<RunTest<LaneWidth::two>>(p, compatible, nearestDistance, hint, d, hintTested);
+#else
+    return searchBy<RunTest<LaneWidth::one>>(p, compatible, nearestDistance, hint, d, hintTested);
+#endif
+}
+
+#if TREL_AVX_LANES
+template <class Compatible>
+std::int32_t ReferenceIndex::Searches::searchByFour(const Point& p, Compatible& compatible,
+                                                    double* nearestDistance, std::int32_t hint,
+                                                    double d, bool hintTested) const {
+    return searchBy<RunTest<LaneWidth::four>>(p, compatible, nearestDistance, hint, d, hintTested);
+}
+#endif
+
+template <class Test, class Compatible>
+std::int32_t ReferenceIndex::Searches::searchBy(const Point& p, Compatible& compatible,
+                                                double* nearestDistance, std::int32_t hint,
+                                                double d, bool hintTested) const {
     // Squared distances are never negative, and a non-finite centre is at an infinite or NaN
     // distance from everything: neither can pair.
     // Finite coordinates, in one test: x - x is 0 for every finite x, NaN for any other.
@@ -765,7 +708,7 @@ std::int32_t ReferenceIndex::Searches::search(const Point& p, Compatible& compat
         if (searchNear(hint, d, hintTested, p, compatible, nearestDistance, &found)) return found;
     }
     compatible.beforeSearch();
-    return index_.searchGrid(p, limit_, ratioTestFactor_, compatible, nearestDistance);
+    return index_.searchGrid<Test>(p, limit_, ratioTestFactor_, compatible, nearestDistance);
 }
 
 template <class Compatible>
@@ -777,8 +720,11 @@ bool ReferenceIndex::Searches::searchNear(std::int32_t hint, double d, bool hint
     const Entry* const entries = entries_;
     const double px = p.x, py = p.y;
     const Entry& h = entries[hint];
-    // Every centre not among h's neighbours lies at least `complete` from h.
-    if (!(d < lists.useful(hint))) return false;
+    // Every centre not among h's neighbours lies at least `complete` from h. Farther than half
+    // that from h, the neighbours seldom settle a search (they leave too little room beyond
+    // them) and the grid's sweep costs less than trying: on non-matching prints most searches
+    // land so. Which of the two decides never changes the answer.
+    if (!(d * 4.0 < lists.useful(hint))) return false;
     compatible.beforeSearch();
     const NeighbourLists::Span neighbours = lists.neighbours(hint);
     const double beyond =

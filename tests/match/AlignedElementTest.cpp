@@ -11,6 +11,8 @@
 
 #include "match/AlignLanes.h"
 #include "match/AlignedElement.h"
+#include "match/Compatibility.h"
+#include "match/GridLanes.h"
 #include "match/NeighbourLists.h"
 #include "match/ReferenceIndex.h"
 #include "model/FingerPrint.h"
@@ -129,24 +131,34 @@ const std::vector<LaneWidth> kWidths = [] {
     return widths;
 }();
 
+// Values in [lo, hi) and now and then one where comparisons go astray, and elements of them:
+// some degenerate, some without an axis ratio or an angle.
+struct OddElements {
+    test::Random& random;
+
+    double operator()(double lo, double hi) const {
+        static constexpr std::array<double, 9> kOdd{0.0,    -0.0,  kNaN,   kInf,    -1.0,
+                                                    1e-310, 1e300, 5e-324, 0x1p-400};
+        return random.chance(0.1) ? kOdd[random.below(kOdd.size())] : random.uniform(lo, hi);
+    }
+    Element element() const {
+        Element e;
+        e.center = {1.0, 2.0};
+        if (random.chance(0.1)) e.axisEnds[0] = e.center;  // degenerate
+        e.area = (*this)(0.0, 40.0);
+        e.axisRatio = random.chance(0.2) ? -1.0 : (*this)(0.0, 1.0);
+        e.angle = random.chance(0.3) ? -1.0 : (*this)(0.0, 180.0);
+        e.value = (*this)(0.0, 1.0);
+        return e;
+    }
+};
+
 // The range test by four comparisons, where the frame keys it, against the test the element
 // takes otherwise (the mode's tests one by one): the same answer for every range.
 TEST(AlignedElement, KeyedRangeTestAnswersAsTheFullOne) {
     test::Random random(17);
-    const std::array<double, 9> odd{0.0, -0.0, kNaN, kInf, -1.0, 1e-310, 1e300, 5e-324, 0x1p-400};
-    auto draw = [&](double lo, double hi) {
-        return random.chance(0.1) ? odd[random.below(odd.size())] : random.uniform(lo, hi);
-    };
-    auto element = [&] {
-        Element e;
-        e.center = {1.0, 2.0};
-        if (random.chance(0.1)) e.axisEnds[0] = e.center;  // degenerate
-        e.area = draw(0.0, 40.0);
-        e.axisRatio = random.chance(0.2) ? -1.0 : draw(0.0, 1.0);
-        e.angle = random.chance(0.3) ? -1.0 : draw(0.0, 180.0);
-        e.value = draw(0.0, 1.0);
-        return e;
-    };
+    OddElements draw{random};
+    auto element = [&] { return draw.element(); };
     std::int64_t keyed = 0, ruledOut = 0;
     for (int n = 0; n < 50000; ++n) {
         MatchSettings s;
@@ -167,6 +179,48 @@ TEST(AlignedElement, KeyedRangeTestAnswersAsTheFullOne) {
     }
     EXPECT_GT(keyed, 10000);  // the cases reach the shortcut, and it decides both ways
     EXPECT_GT(ruledOut, 1000);
+}
+
+// What a framed element's windows refuse outright, as a grid's run test reads it, against the
+// whole test: never an element that the test passes, and, where the frame keys them, the
+// elements beyond the windows.
+TEST(AlignedElement, RefusesOnlyWhatTheTestFails) {
+    test::Random random(19);
+    OddElements draw{random};
+    auto element = [&] { return draw.element(); };
+    std::int64_t refused = 0;
+    for (int n = 0; n < 100000; ++n) {
+        MatchSettings s;
+        s.mode = static_cast<std::int32_t>(random.below(5));
+        s.minAreaRatio = draw(0.05, 1.0);
+        s.minAxisRatio = draw(0.05, 1.0);
+        const Element probe = element();
+        Element reference = element();
+        // Often at the thresholds, to the last bit, where a window could go astray.
+        auto near = [&](double v, double least) {
+            const double edge = random.chance(0.5) ? v * least : v / least;
+            return stepsFrom(edge, static_cast<int>(random.below(9)) - 4);
+        };
+        if (random.chance(0.4)) reference.area = near(probe.area, s.minAreaRatio);
+        if (random.chance(0.4) && reference.axisRatio > -1.0) {
+            reference.axisRatio = near(probe.axisRatio, s.minAxisRatio);
+        }
+        AlignedElement p;
+        p.standAs(probe);
+        if (random.chance(0.9)) p.frame(s, WindowSettings::of(s));
+        GridLanes lanes;
+        lanes.resize(1);
+        lanes.set(0, reference.center, reference.area, reference.axisRatio);
+        double d[1 + GridLanes::kPadding];
+        const bool offered =
+            RunTest<LaneWidth::one>(lanes, reference.center, kInf, p.refusals()).offered(0, 1, d) !=
+            0;
+        if (isCompatible(probe, reference, s)) {
+            ASSERT_TRUE(offered) << "case " << n << ", mode " << s.mode;
+        }
+        refused += !offered;
+    }
+    EXPECT_GT(refused, 10000);  // the windows refuse often enough to be tested
 }
 
 TEST(AlignLanes, GiveWhatAlignGivesElementByElement) {

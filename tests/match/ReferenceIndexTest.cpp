@@ -4,13 +4,16 @@
 // lattice points; limits at candidates' exact distances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "match/AlignedElement.h"
 #include "match/Compatibility.h"
-#include "match/ElementRange.h"
+#include "match/GridLanes.h"
 #include "match/ReferenceIndex.h"
 #include "match/Scoring.h"
 #include "model/FingerPrint.h"
@@ -22,11 +25,12 @@
 namespace trel {
 namespace {
 
-// A compatibility test that counts its calls; its range bound is the library's, or none.
+// A compatibility test that counts its calls; what it refuses outright is what the probe
+// element's windows refuse (match/AlignedElement.h), or nothing.
 struct Counted {
     const Element* probe;
     const FingerPrint* reference;
-    bool bounded;
+    RefusalWindows refused;
     std::vector<int>* calls;
     // The scan asks by index, the index by its entry.
     bool operator()(std::int32_t j) const {
@@ -37,38 +41,25 @@ struct Counted {
     bool operator()(const ReferenceIndex::Entry& e) const { return (*this)(e.index); }
     bool single(const ReferenceIndex::Entry& e) const { return (*this)(e.index); }
     void beforeSearch() const {}
-    bool mayMatch(const ElementRange& range) const {
-        return !bounded || mayBeCompatible(*probe, range, MatchSettings::current());
-    }
+    RefusalWindows refusals() const { return refused; }
 };
 
-// A cell's bounds in the lanes against the scalar code: the same bits at and around the
-// edges, for zeros of either sign, empty bands and gaps that overflow.
-TEST(ReferenceIndex, LaneBoundsAreTheScalarOnes) {
-    test::Random random(5);
-    const std::array<double, 7> odd{0.0, -0.0, 1e308, -1e308, 5e-324, 1.0, -1.0};
-    auto coordinate = [&] {
-        return random.chance(0.3) ? odd[random.below(odd.size())] : random.uniform(-10.0, 10.0);
-    };
-    for (int n = 0; n < 100000; ++n) {
-        const Point p{coordinate(), coordinate()};
-        // Edges anywhere, or level with p.
-        auto edge = [&](double level) { return random.chance(0.2) ? level : coordinate(); };
-        detail::Box box;
-        box.add({edge(p.x), edge(p.y)});
-        if (random.chance(0.7)) box.add({edge(p.x), edge(p.y)});
-        ASSERT_TRUE(test::sameBits(detail::squaredDistanceToBox(p, box),
-                                   detail::scalarSquaredDistanceToBox(p, box)))
-            << "box, case " << n;
-        detail::Beyond beyond;  // a band left empty keeps its infinite sentinel
-        if (random.chance(0.8)) beyond.leftMaxX = edge(p.x);
-        if (random.chance(0.8)) beyond.belowMaxY = edge(p.y);
-        if (random.chance(0.8)) beyond.rightMinX = edge(p.x);
-        if (random.chance(0.8)) beyond.aboveMinY = edge(p.y);
-        ASSERT_TRUE(test::sameBits(detail::squaredDistanceBeyond(p, beyond),
-                                   detail::scalarSquaredDistanceBeyond(p, beyond)))
-            << "beyond, case " << n;
-    }
+#if TREL_AVX_LANES
+// The run test in four lanes, which only code compiled for AVX may run.
+[[gnu::target("avx"), gnu::noinline]] std::uint64_t offeredInFourLanes(
+    const GridLanes& lanes, const Point& p, double bound, const RefusalWindows& w,
+    std::size_t begin, std::size_t count, double* d) {
+    return RunTest<LaneWidth::four>(lanes, p, bound, w).offered(begin, count, d);
+}
+#endif
+
+// What the windows of `probe`, framed under the settings, refuse.
+RefusalWindows windowsOf(const Element& probe) {
+    const MatchSettings& s = MatchSettings::current();
+    AlignedElement framed;
+    framed.standAs(probe);
+    framed.frame(s, WindowSettings::of(s));
+    return framed.refusals();
 }
 
 // The scan's distances and mask in every lane width this processor runs against the scalar
@@ -117,6 +108,68 @@ TEST(ReferenceIndex, ScanLanesAreTheScalarOnes) {
     }
 }
 
+// A grid's run test in every lane width this processor runs against the one-by-one code: the
+// same mask, and the same distances (a NaN for a NaN), for runs of any length from any entry,
+// NaN, infinite and huge coordinates and attributes, bounds exactly at a distance, and windows
+// exactly at an attribute.
+TEST(ReferenceIndex, RunLanesAreTheScalarOnes) {
+    test::Random random(11);
+    const std::array<double, 8> odd{0.0, -0.0, 1e308, -1e308, 5e-324, 1.0, test::kInf, test::kNaN};
+    auto value = [&](double lo, double hi) {
+        return random.chance(0.15) ? odd[random.below(odd.size())] : random.uniform(lo, hi);
+    };
+    for (int n = 0; n < 20000; ++n) {
+        const std::size_t size = 1 + random.below(100);
+        GridLanes lanes;
+        lanes.resize(size);
+        for (std::size_t k = 0; k < size; ++k) {
+            lanes.set(k, {value(-10.0, 10.0), value(-10.0, 10.0)}, value(0.0, 4.0),
+                      random.chance(0.2) ? -1.0 : value(0.0, 1.0));
+        }
+        const Point p{value(-10.0, 10.0), value(-10.0, 10.0)};
+        const std::size_t begin = random.below(size);
+        const std::size_t count = 1 + random.below(std::min(size - begin, GridLanes::kMaxRun));
+        std::vector<double> scalar(count + GridLanes::kPadding);
+        RunTest<LaneWidth::one>(lanes, p, 0.0, {}).offered(begin, count, scalar.data());
+        // A bound anywhere, special, or exactly at one of the distances; windows open, closed or
+        // exactly at one of the attributes.
+        double bound = random.uniform(0.0, 200.0);
+        if (random.chance(0.1)) bound = random.chance(0.5) ? test::kNaN : test::kInf;
+        if (random.chance(0.3)) bound = scalar[random.below(count)];
+        auto at = [&](const std::vector<double>& of) { return of[begin + random.below(count)]; };
+        RefusalWindows w;
+        if (random.chance(0.8)) {
+            w.areaFrom = random.chance(0.3) ? at(lanes.areas) : random.uniform(0.0, 2.0);
+            w.areaTo = random.chance(0.3) ? at(lanes.areas) : random.uniform(1.0, 4.0);
+            w.axisRatioFrom = random.chance(0.3) ? at(lanes.axisRatios) : random.uniform(0.0, 0.6);
+            w.axisRatioTo = random.chance(0.3) ? at(lanes.axisRatios) : random.uniform(0.4, 1.0);
+        }
+        std::vector<double> one(count + GridLanes::kPadding);
+        const std::uint64_t expected =
+            RunTest<LaneWidth::one>(lanes, p, bound, w).offered(begin, count, one.data());
+        std::vector<double> d(count + GridLanes::kPadding);
+#if TREL_ALIGN_LANES
+        ASSERT_EQ(RunTest<LaneWidth::two>(lanes, p, bound, w).offered(begin, count, d.data()),
+                  expected)
+            << "case " << n;
+        for (std::size_t k = 0; k < count; ++k) {
+            ASSERT_TRUE(std::isnan(one[k]) ? std::isnan(d[k]) : test::sameBits(d[k], one[k]))
+                << "case " << n << ", " << k;
+        }
+#endif
+#if TREL_AVX_LANES
+        if (available(LaneWidth::four)) {
+            ASSERT_EQ(offeredInFourLanes(lanes, p, bound, w, begin, count, d.data()), expected)
+                << "case " << n;
+            for (std::size_t k = 0; k < count; ++k) {
+                ASSERT_TRUE(std::isnan(one[k]) ? std::isnan(d[k]) : test::sameBits(d[k], one[k]))
+                    << "case " << n << ", " << k;
+            }
+        }
+#endif
+    }
+}
+
 // Both ways of searching, the grid and the scan of a small reference, against the scan.
 TEST(ReferenceIndex, PairsAsTheInOrderScan) {
     test::DefaultSettings defaults;
@@ -152,10 +205,11 @@ TEST(ReferenceIndex, PairsAsTheInOrderScan) {
             const double dx = q.x - positions[n].x, dy = q.y - positions[n].y;
             for (double limit :
                  {anchorSpread(probe, MatchSettings::current()), dx * dx + dy * dy, 1e12}) {
-                for (bool bounded : {true, false}) {
+                for (bool windowed : {true, false}) {
                     for (const ReferenceIndex* index : {&grid, &scanned}) {
                         std::vector<int> calls(reference.elts.size(), 0);
-                        Counted compatible{&shape, &reference, bounded, &calls};
+                        Counted compatible{&shape, &reference,
+                                           windowed ? windowsOf(shape) : RefusalWindows{}, &calls};
                         const double rtf = c.settings.ratioTestFactor;
                         double expectedBest = -1;
                         const std::int32_t expected =
