@@ -1,6 +1,5 @@
 #include "tool/CatalogueChangeCommands.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "decisions/Apply.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
+#include "tool/FieldOptions.h"
 #include "tool/OutputFile.h"
 
 namespace trel::tool {
@@ -72,7 +72,7 @@ struct ChangeOptions {
     CLI::Option* joinBelowOption = nullptr;
     std::string probeManifest;
     // set's fields, as given; an empty one clears its field.
-    std::array<std::optional<std::string>, catalogue::kAllFields.size()> fields;
+    FieldOptions fields;
 };
 
 // Opens the catalogue for writing, or says why not.
@@ -131,18 +131,10 @@ int runMove(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
 
 int runSet(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
     catalogue::EncounterFields values;
-    std::vector<catalogue::Field> named;
-    for (const catalogue::Field field : catalogue::kAllFields) {
-        const auto& given = o.fields[static_cast<std::size_t>(field)];
-        if (!given) continue;
-        const std::string option = "--" + std::string(catalogue::fieldName(field));
-        if (std::string error = catalogue::setField(values, field, option, *given);
-            !error.empty()) {
-            err << "catalogue set: " << error << '\n';
-            return kExitBadInput;
-        }
-        named.push_back(field);
-    }
+    const std::optional<std::vector<catalogue::Field>> given =
+        readFieldOptions("catalogue set", o.fields, values, err);
+    if (!given) return kExitBadInput;
+    const std::vector<catalogue::Field>& named = *given;
     if (named.empty()) {
         err << "catalogue set: give at least one field to set (--date, --site, --latitude, "
                "--longitude, --side, --observer, --quality)\n";
@@ -287,19 +279,7 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
         "value clears it, the others stay");
     set->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
     set->add_option("ENCOUNTER", o->first, "the encounter's path in the catalogue")->required();
-    const std::array<const char*, catalogue::kAllFields.size()> fieldHelp = {
-        "when: ISO 8601 date or date-time, as 2024-05-01 or 2024-05-01T14:30+02:00",
-        "where: a location ID",
-        "latitude, decimal degrees WGS84 (-90..90)",
-        "longitude, decimal degrees WGS84 (-180..180)",
-        "the flank shown: left, right, dorsal or ventral",
-        "who took or measured it",
-        "quality grade: 1, 2 or 3"};
-    for (const catalogue::Field field : catalogue::kAllFields) {
-        set->add_option("--" + std::string(catalogue::fieldName(field)),
-                        o->fields[static_cast<std::size_t>(field)],
-                        fieldHelp[static_cast<std::size_t>(field)]);
-    }
+    addFieldOptions(*set, o->fields);
     addByOption(*set, o->by);
     commands.push_back(
         {set, [o](std::ostream& out, std::ostream& err) { return runSet(*o, out, err); }});
