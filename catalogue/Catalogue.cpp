@@ -239,6 +239,33 @@ std::string fieldsProblem(const EncounterFields& fields) {
     return "";
 }
 
+// Sets `field` of `to` to its value in `from`.
+void copyField(EncounterFields& to, const EncounterFields& from, Field field) {
+    switch (field) {
+        case Field::Date:
+            to.date = from.date;
+            return;
+        case Field::Site:
+            to.site = from.site;
+            return;
+        case Field::Latitude:
+            to.latitude = from.latitude;
+            return;
+        case Field::Longitude:
+            to.longitude = from.longitude;
+            return;
+        case Field::Side:
+            to.side = from.side;
+            return;
+        case Field::Observer:
+            to.observer = from.observer;
+            return;
+        case Field::Quality:
+            to.quality = from.quality;
+            return;
+    }
+}
+
 std::optional<std::string> textOrNull(const std::string& text) {
     if (text.empty()) return std::nullopt;
     return text;
@@ -249,9 +276,8 @@ constexpr const char* kFieldColumns =
     ", e.date, e.site, e.latitude, e.longitude, e.side, e.observer, e.quality";
 constexpr int kFirstFieldColumn = 8;
 
-EncounterFields readFields(const Statement& select) {
+EncounterFields readFields(const Statement& select, int c = kFirstFieldColumn) {
     EncounterFields fields;
-    const int c = kFirstFieldColumn;
     // The schema's checks keep these as the parser reads them; one that is not is left empty.
     if (!select.isNull(c)) setFieldValue(fields, Field::Date, select.text(c));
     if (!select.isNull(c + 1)) fields.site = select.text(c + 1);
@@ -264,6 +290,33 @@ EncounterFields readFields(const Statement& select) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string shown(const std::string& text) {
+    return text.empty() ? "(empty)" : text;
+}
+
+}  // namespace
+
+std::string describeChanges(std::span<const FieldChange> changes) {
+    std::string line;
+    for (const FieldChange& c : changes) {
+        if (!line.empty()) line += ", ";
+        line +=
+            std::string(fieldName(c.field)) + " " + shown(c.before) + " \u2192 " + shown(c.after);
+    }
+    return line;
+}
+
+std::string describeFields(std::span<const FieldChange> changes) {
+    std::string line;
+    for (const FieldChange& c : changes) {
+        if (!line.empty()) line += ", ";
+        line += std::string(fieldName(c.field)) + " " + shown(c.after);
+    }
+    return line;
+}
 
 std::string encounterProblem(const Encounter& encounter) {
     if (encounter.individual.empty()) return "the individual's name is empty";
@@ -479,6 +532,9 @@ struct Written {
     std::string summary = {};
     std::vector<ChangeItem> items = {};
     std::optional<std::int64_t> undoes = {};
+    // Nothing to write: the transaction is rolled back, log entry included, and nothing is
+    // refused.
+    bool unchanged = false;
 };
 
 Written refused(std::string line) {
@@ -577,6 +633,7 @@ std::string Catalogue::change(const ChangeNote& note, const std::string& what, W
     const std::int64_t id = changelog::begin(*db_, row);
     Written written = write();
     if (!written.refusal.empty()) return written.refusal;  // rolled back, log entry included
+    if (written.unchanged) return {};
     Statement summary(*db_, "UPDATE change SET summary = ?2, undoes = ?3 WHERE id = ?1");
     summary.bind(1, id).bind(2, note.summary.empty() ? written.summary : note.summary);
     if (written.undoes) {
@@ -926,6 +983,63 @@ Result<std::string> Catalogue::move(const std::string& path, const std::string& 
         });
         if (!refusal.empty()) return {std::nullopt, refusal};
         return {target, {}};
+    } catch (const SqliteError& e) {
+        return {std::nullopt, errorLine(path_, describe(e))};
+    }
+}
+
+Result<std::vector<FieldChange>> Catalogue::setFields(const std::string& path,
+                                                      const EncounterFields& values,
+                                                      std::span<const Field> fields,
+                                                      const ChangeNote& note) {
+    try {
+        std::vector<FieldChange> changes;
+        const std::string refusal = change(note, "set", [&]() -> Written {
+            const std::string sql = std::string("SELECT e.id, i.name") + kFieldColumns +
+                                    " FROM encounter e JOIN individual i"
+                                    " ON i.id = e.individual_id WHERE e.path = ?1";
+            Statement find(*db_, sql.c_str());
+            if (!find.bind(1, path).step()) {
+                return refused(errorLine(path_, "no encounter " + inQuotes(path)));
+            }
+            const std::int64_t id = find.integer(0);
+            const std::string individual = find.text(1);
+            const EncounterFields old = readFields(find, 2);
+            find.reset();
+            EncounterFields now = old;
+            for (const Field field : fields) copyField(now, values, field);
+            if (std::string problem = fieldsProblem(now); !problem.empty()) {
+                return refused(errorLine(path_, "encounter " + inQuotes(path) + ": " + problem));
+            }
+            for (const Field field : kAllFields) {
+                const std::string before = fieldText(old, field);
+                const std::string after = fieldText(now, field);
+                if (before != after) changes.push_back({field, before, after});
+            }
+            Written written;
+            if (changes.empty()) {
+                written.unchanged = true;
+                return written;
+            }
+            Statement(*db_,
+                      "UPDATE encounter SET date = ?2, site = ?3, latitude = ?4, longitude = ?5,"
+                      " side = ?6, observer = ?7, quality = ?8 WHERE id = ?1")
+                .bind(1, id)
+                .bindTextOrNull(2, textOrNull(fieldText(now, Field::Date)))
+                .bindTextOrNull(3, textOrNull(now.site))
+                .bindRealOrNull(4, now.latitude)
+                .bindRealOrNull(5, now.longitude)
+                .bindTextOrNull(6, textOrNull(fieldText(now, Field::Side)))
+                .bindTextOrNull(7, textOrNull(now.observer))
+                .bindIntegerOrNull(8, now.quality)
+                .run();
+            const std::string described = describeChanges(changes);
+            written.items.push_back(item(individual, path, described));
+            written.summary = "set " + inQuotes(path) + ": " + described;
+            return written;
+        });
+        if (!refusal.empty()) return {std::nullopt, refusal};
+        return {std::move(changes), {}};
     } catch (const SqliteError& e) {
         return {std::nullopt, errorLine(path_, describe(e))};
     }

@@ -105,6 +105,13 @@ struct MergePair {
     std::string into, from;
 };
 
+// One field that `Catalogue::setFields` changed, as text (fieldText; "" for empty).
+struct FieldChange {
+    Field field = Field::Date;
+    std::string before, after;
+    bool operator==(const FieldChange&) const = default;
+};
+
 // What undo reverted.
 struct UndoReport {
     std::int64_t change = 0;  // the change reverted, the latest
@@ -216,6 +223,16 @@ public:
     Result<std::string> move(const std::string& path, const std::string& individual,
                              const ChangeNote& note = {});
 
+    // Sets each field of `fields` of the encounter at `path` to its value in `values` (an
+    // empty value clears it); the other fields stay as they are. Returns the fields whose
+    // value changed, in the order of kAllFields; none when each already had its value, and
+    // then nothing is written, the log included. A path not in the catalogue, or a value
+    // breaking the rules above, is refused.
+    Result<std::vector<FieldChange>> setFields(const std::string& path,
+                                               const EncounterFields& values,
+                                               std::span<const Field> fields,
+                                               const ChangeNote& note = {});
+
     // Reverts the latest change exactly, as a change of its own ("undo"); reverting an undo
     // makes its change again. Refused when the log is empty.
     Result<UndoReport> undo(const ChangeNote& note = {});
@@ -267,6 +284,11 @@ inline constexpr const char* kScopeColumn = "scope";
 // Returns what is wrong with `encounter` for the rules above ("" when nothing is), for
 // callers that check a batch before they write it.
 std::string encounterProblem(const Encounter& encounter);
+
+// "date 2024-05-01 → 2024-05-02, side (empty) → left": the changes, as the log tells them.
+std::string describeChanges(std::span<const FieldChange> changes);
+// "date 2024-05-02, side (empty)": the fields' values after the changes.
+std::string describeFields(std::span<const FieldChange> changes);
 
 // The part of encounterProblem that concerns the print alone.
 std::string printProblem(const Print& print);

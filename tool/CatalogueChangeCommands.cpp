@@ -9,6 +9,7 @@
 #include "decisions/Apply.h"
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
+#include "tool/FieldOptions.h"
 #include "tool/OutputFile.h"
 
 namespace trel::tool {
@@ -70,6 +71,8 @@ struct ChangeOptions {
     double joinBelow = 0;
     CLI::Option* joinBelowOption = nullptr;
     std::string probeManifest;
+    // set's fields, as given; an empty one clears its field.
+    FieldOptions fields;
 };
 
 // Opens the catalogue for writing, or says why not.
@@ -123,6 +126,40 @@ int runMove(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
         return kExitBadInput;
     }
     out << "moved " << quotedPath(o.first) << " to " << quotedPath(*moved.value) << '\n';
+    return kExitSuccess;
+}
+
+int runSet(const ChangeOptions& o, std::ostream& out, std::ostream& err) {
+    catalogue::EncounterFields values;
+    const std::optional<std::vector<catalogue::Field>> given =
+        readFieldOptions("catalogue set", o.fields, values, err);
+    if (!given) return kExitBadInput;
+    const std::vector<catalogue::Field>& named = *given;
+    if (named.empty()) {
+        err << "catalogue set: give at least one field to set (--date, --site, --latitude, "
+               "--longitude, --side, --observer, --quality)\n";
+        return kExitBadInput;
+    }
+    std::optional<Catalogue> catalogue = openForWriting(o.catalogue, err);
+    if (!catalogue) return kExitBadInput;
+    const Result<std::vector<catalogue::FieldChange>> changed =
+        catalogue->setFields(o.first, values, named, noteBy(o.by));
+    if (!changed.value) {
+        err << changed.error << '\n';
+        return kExitBadInput;
+    }
+    if (changed.value->empty()) {
+        std::vector<catalogue::FieldChange> same;
+        for (const catalogue::Field field : named) {
+            const std::string text = catalogue::fieldText(values, field);
+            same.push_back({field, text, text});
+        }
+        out << quotedPath(o.first) << " already has " << catalogue::describeFields(same)
+            << "; nothing changed\n";
+        return kExitSuccess;
+    }
+    out << "set " << quotedPath(o.first) << ": " << catalogue::describeChanges(*changed.value)
+        << '\n';
     return kExitSuccess;
 }
 
@@ -235,6 +272,17 @@ std::vector<Command> addCatalogueChangeCommands(CLI::App& app) {
     addByOption(*move, o->by);
     commands.push_back(
         {move, [o](std::ostream& out, std::ostream& err) { return runMove(*o, out, err); }});
+
+    CLI::App* set = app.add_subcommand(
+        "set",
+        "Correct an encounter's fields in place: each option given sets its field, an empty "
+        "value clears it, the others stay");
+    set->add_option("CATALOGUE", o->catalogue, "catalogue file")->required();
+    set->add_option("ENCOUNTER", o->first, "the encounter's path in the catalogue")->required();
+    addFieldOptions(*set, o->fields);
+    addByOption(*set, o->by);
+    commands.push_back(
+        {set, [o](std::ostream& out, std::ostream& err) { return runSet(*o, out, err); }});
 
     CLI::App* undo = app.add_subcommand(
         "undo", "Revert the latest change exactly; after an undo, make the change again");

@@ -1,5 +1,5 @@
 // The catalogue's subcommands that change individuals and read or revert the change log:
-// rename, merge, move, undo, history, apply.
+// rename, merge, move, set, undo, history, apply.
 #pragma once
 
 #include <vector>

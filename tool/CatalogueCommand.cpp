@@ -17,6 +17,7 @@
 #include "files/QuotedPath.h"
 #include "files/Rows.h"
 #include "tool/CatalogueChangeCommands.h"
+#include "tool/FieldOptions.h"
 #include "tool/OutputFile.h"
 #include "tool/ScopeOption.h"
 #include "tool/WatchedRun.h"
@@ -122,7 +123,7 @@ struct CatalogueCommandOptions {
     std::string individual;
     std::vector<std::string> meta;
     // The typed fields given as options, by catalogue::Field.
-    std::array<std::optional<std::string>, catalogue::kAllFields.size()> fields;
+    FieldOptions fields;
     std::string image;
     std::string as;
     // remove
@@ -262,16 +263,7 @@ int runAdd(const CatalogueCommandOptions& o, std::ostream& out, std::ostream& er
         }
         add.metadata[key] = pair.substr(equals + 1);
     }
-    for (const catalogue::Field field : catalogue::kAllFields) {
-        const auto& given = o.fields[static_cast<std::size_t>(field)];
-        if (!given) continue;
-        const std::string option = "--" + std::string(catalogue::fieldName(field));
-        if (std::string error = catalogue::setField(add.fields, field, option, *given);
-            !error.empty()) {
-            err << "catalogue add: " << error << '\n';
-            return kExitBadInput;
-        }
-    }
+    if (!readFieldOptions("catalogue add", o.fields, add.fields, err)) return kExitBadInput;
     catalogue::ChangeNote note;
     note.by = o.by;
     const Result<catalogue::Encounter> added = catalogue::addPrintFile(o.catalogue, add, note);
@@ -406,19 +398,7 @@ Command addCatalogueCommand(CLI::App& parent) {
     add->add_option("PRINT", o->print, "print file (JSON)")->required();
     add->add_option("--individual", o->individual, "the individual it shows")->required();
     add->add_option("--meta", o->meta, "metadata key=value; may be repeated");
-    const std::array<const char*, catalogue::kAllFields.size()> fieldHelp = {
-        "when: ISO 8601 date or date-time, as 2024-05-01 or 2024-05-01T14:30+02:00",
-        "where: a location ID",
-        "latitude, decimal degrees WGS84 (-90..90)",
-        "longitude, decimal degrees WGS84 (-180..180)",
-        "the flank shown: left, right, dorsal or ventral",
-        "who took or measured it",
-        "quality grade: 1, 2 or 3"};
-    for (const catalogue::Field field : catalogue::kAllFields) {
-        add->add_option("--" + std::string(catalogue::fieldName(field)),
-                        o->fields[static_cast<std::size_t>(field)],
-                        fieldHelp[static_cast<std::size_t>(field)]);
-    }
+    addFieldOptions(*add, o->fields);
     add->add_option("--image", o->image,
                     "the photograph, in place of the one the print names (kept relative to "
                     "the folder the catalogue was imported from)");

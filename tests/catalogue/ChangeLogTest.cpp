@@ -50,7 +50,7 @@ std::vector<Encounter> season() {
         e.path = std::string(names[i]) + "/enc-" + std::to_string(i) + ".json";
         e.image = "photos/" + std::to_string(i) + ".png";
         e.fields = *fieldsFromColumns({{"side", i % 2 == 0 ? "left" : "right"},
-                                       {"date", "2026-06-0" + std::to_string(i)}})
+                                       {"date", "2026-06-1" + std::to_string(i)}})
                         .value;
         e.print = synthetic.individuals[i];
         encounters.push_back(std::move(e));
@@ -90,6 +90,13 @@ TEST(ChangeLog, UndoRevertsEachWriteExactlyAndUndoingTheUndoMakesItAgain) {
         {"merge", [](Catalogue& c) { return c.merge("Ana", "Bo", by("ann")).error; }},
         {"move", [](Catalogue& c) { return c.move("Ana/enc-1.json", "Dee", by("ann")).error; }},
         {"move", [](Catalogue& c) { return c.move("Cy/enc-4.json", "Fay", by("ann")).error; }},
+        {"set",
+         [](Catalogue& c) {
+             const EncounterFields values =
+                 *fieldsFromColumns({{"site", "Reef"}, {"latitude", "-12.5"}}).value;
+             const Field fields[] = {Field::Site, Field::Latitude, Field::Side};
+             return c.setFields("Bo/enc-3.json", values, fields, by("ann")).error;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " case");
@@ -135,6 +142,110 @@ TEST(ChangeLog, UndoRevertsEachWriteExactlyAndUndoingTheUndoMakesItAgain) {
         EXPECT_EQ(all.back().by, "bea");
         EXPECT_EQ(all.back().item.detail.rfind("undone: ", 0), 0u) << all.back().item.detail;
     }
+}
+
+// Each field named is set or cleared, the others kept; a value already held writes nothing; a
+// bad value or an unknown encounter is refused and leaves the file as it was.
+TEST(ChangeLog, SetChangesTheFieldsNamedAndNothingElse) {
+    const struct {
+        const char* name;
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> values;
+        std::vector<Field> fields;
+        std::string error;  // "" when accepted
+        std::vector<FieldChange> changes;
+        const char* summary;  // the log's, when something changed
+    } cases[] = {
+        {"set two, clear one",
+         "Ana/enc-0.json",
+         {{"date", "2026-06-02"}, {"observer", "kim"}},
+         {Field::Date, Field::Side, Field::Observer},
+         "",
+         {{Field::Date, "2026-06-10", "2026-06-02"},
+          {Field::Side, "left", ""},
+          {Field::Observer, "", "kim"}},
+         "set \"Ana/enc-0.json\": date 2026-06-10 \u2192 2026-06-02, side left \u2192 (empty), "
+         "observer (empty) \u2192 kim"},
+        {"position and quality",
+         "Bo/enc-3.json",
+         {{"latitude", "-12.5"}, {"longitude", "130.25"}, {"quality", "2"}},
+         {Field::Latitude, Field::Longitude, Field::Quality},
+         "",
+         {{Field::Latitude, "", "-12.5"},
+          {Field::Longitude, "", "130.25"},
+          {Field::Quality, "", "2"}},
+         "set \"Bo/enc-3.json\": latitude (empty) \u2192 -12.5, longitude (empty) \u2192 130.25, "
+         "quality (empty) \u2192 2"},
+        {"the values it has",
+         "Cy/enc-4.json",
+         {{"side", "left"}},
+         {Field::Side, Field::Site},
+         "",
+         {},
+         nullptr},
+        {"unknown encounter",
+         "Cy/enc-9.json",
+         {{"side", "left"}},
+         {Field::Side},
+         "no encounter \"Cy/enc-9.json\"",
+         {},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder scratch;
+        const std::string file = scratch / "cat.sqlite";
+        ASSERT_TRUE(opened(file, OpenMode::Create).add(season(), by("importer")).value);
+        const std::string before = bytesOf(file);
+        const std::vector<Encounter> encountersBefore = *opened(file).encounters().value;
+        Catalogue catalogue = opened(file);
+        const Result<std::vector<FieldChange>> set =
+            catalogue.setFields(c.path, *fieldsFromColumns(c.values).value, c.fields, by("ann"));
+        const std::vector<HistoryRow> log = *catalogue.history().value;
+        if (!c.error.empty()) {
+            EXPECT_EQ(set.error, file + ": " + c.error);
+            EXPECT_EQ(bytesOf(file), before);
+            continue;
+        }
+        ASSERT_TRUE(set.value) << set.error;
+        EXPECT_EQ(*set.value, c.changes);
+        if (c.changes.empty()) {
+            EXPECT_EQ(log.back().what, "add");
+            EXPECT_EQ(bytesOf(file), before);
+            continue;
+        }
+        EXPECT_EQ(log.back().what, "set");
+        EXPECT_EQ(log.back().summary, c.summary);
+        EXPECT_EQ(log.back().item.encounter, c.path);
+        // Only the encounter named changes, and only in the fields named.
+        const std::vector<Encounter> after = *catalogue.encounters().value;
+        ASSERT_EQ(after.size(), encountersBefore.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EncounterFields expected = encountersBefore[i].fields;
+            if (after[i].path == c.path) {
+                for (const FieldChange& change : c.changes) {
+                    ASSERT_EQ(setFieldValue(expected, change.field, change.after), "");
+                }
+            }
+            EXPECT_EQ(after[i].fields, expected) << after[i].path;
+            EXPECT_EQ(after[i].print.records, encountersBefore[i].print.records);
+        }
+    }
+}
+
+// A value the store's rules refuse, set by a caller rather than parsed, writes nothing.
+TEST(ChangeLog, SetRefusesAFieldOutOfRange) {
+    const ScratchFolder scratch;
+    const std::string file = scratch / "cat.sqlite";
+    ASSERT_TRUE(opened(file, OpenMode::Create).add(season(), by("importer")).value);
+    const std::string before = bytesOf(file);
+    EncounterFields values;
+    values.latitude = 91;
+    values.quality = 7;
+    const Field fields[] = {Field::Latitude, Field::Quality};
+    EXPECT_EQ(opened(file).setFields("Ana/enc-0.json", values, fields).error,
+              file + ": encounter \"Ana/enc-0.json\": the latitude is not within -90..90");
+    EXPECT_EQ(bytesOf(file), before);
 }
 
 TEST(ChangeLog, UndoOfAnImportLeavesAnEmptyCatalogueAndAnEmptyLogIsRefused) {

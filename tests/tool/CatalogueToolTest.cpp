@@ -1123,6 +1123,79 @@ TEST_F(CatalogueTool, AddKeepsThePhotographOfAPrintNamedRelatively) {
     EXPECT_EQ(found->image, (root_ / "batch" / "new.png").lexically_normal().string());
 }
 
+// set corrects fields in place, list shows it, undo gives the listing back byte for byte; a
+// value held already writes nothing, and a bad value or encounter is one line, nothing written.
+TEST_F(CatalogueTool, SetCorrectsFieldsInPlaceAndUndoRestoresThem) {
+    const std::string catalogueFile = importWithSides("sided");
+    const auto listing = [&] {
+        const ToolRun run =
+            runWith({"catalogue", "list", catalogueFile, "--encounters", "--format", "csv"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    };
+    const std::string before = listing();
+    const std::string side = truth_[0] == "cara" ? "right" : "left";
+
+    const ToolRun set =
+        runWith({"catalogue", "set", catalogueFile, "cara/enc-0.json", "--date", "2024-05-02",
+                 "--site", "Reef, north", "--side", "", "--quality", "3", "--by", "kim"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out,
+              "set cara/enc-0.json: date (empty) \u2192 2024-05-02, site (empty) \u2192 "
+              "Reef, north, side " +
+                  side + " \u2192 (empty), quality (empty) \u2192 3\n");
+    const std::string after = listing();
+    EXPECT_NE(after.find("cara,cara/enc-0.json,2024-05-02,\"Reef, north\",,,,,3\n"),
+              std::string::npos)
+        << after;
+    const ToolRun history = runWith({"catalogue", "history", catalogueFile, "--format", "csv"});
+    EXPECT_NE(history.out.find(",kim,set,cara,cara/enc-0.json,"), std::string::npos) << history.out;
+
+    const std::string changed = test::bytesOf(catalogueFile);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } unchangedOrRefused[] = {
+        {{"cara/enc-0.json", "--quality", " 3 ", "--side", ""},
+         0,
+         "cara/enc-0.json already has side (empty), quality 3; nothing changed\n",
+         ""},
+        {{"cara/enc-0.json", "--quality", "4"},
+         2,
+         "",
+         "catalogue set: column --quality: \"4\" is not a quality (1, 2 or 3)\n"},
+        {{"cara/enc-0.json", "--date", "2024-02-30", "--site", "x"},
+         2,
+         "",
+         "catalogue set: column --date: \"2024-02-30\" is not a date (YYYY-MM-DD, or "
+         "YYYY-MM-DDThh:mm[:ss] with an optional Z or +hh:mm)\n"},
+        {{"nobody/enc-0.json", "--side", "left"},
+         2,
+         "",
+         catalogueFile + ": no encounter \"nobody/enc-0.json\"\n"},
+        {{"cara/enc-0.json"},
+         2,
+         "",
+         "catalogue set: give at least one field to set (--date, --site, --latitude, "
+         "--longitude, --side, --observer, --quality)\n"},
+    };
+    for (const auto& c : unchangedOrRefused) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        std::vector<std::string> args = {"catalogue", "set", catalogueFile};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = runWith(args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(test::bytesOf(catalogueFile), changed);
+    }
+
+    const ToolRun undo = runWith({"catalogue", "undo", catalogueFile});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(listing(), before);
+}
+
 TEST_F(CatalogueTool, AddAndRemoveChangeOneEncounterOrIndividual) {
     const std::string catalogueFile = importInto(file("cat.sqlite"));
     const std::string print =
