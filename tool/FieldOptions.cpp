@@ -27,8 +27,10 @@ std::optional<std::vector<catalogue::Field>> readFieldOptions(const std::string&
         const std::optional<std::string>& text = fields[static_cast<std::size_t>(field)];
         if (!text) continue;
         const std::string option = "--" + std::string(catalogue::fieldName(field));
-        if (std::string error = catalogue::setField(into, field, option, *text); !error.empty()) {
-            err << command << ": " << error << '\n';
+        const std::string_view value = catalogue::trimSpaces(*text);
+        if (std::string why = catalogue::setFieldValue(into, field, value); !why.empty()) {
+            err << command << ": " << option << ": " << catalogue::quotedValue(value) << " " << why
+                << '\n';
             return std::nullopt;
         }
         given.push_back(field);

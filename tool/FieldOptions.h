@@ -21,7 +21,7 @@ using FieldOptions = std::array<std::optional<std::string>, catalogue::kAllField
 void addFieldOptions(CLI::App& app, FieldOptions& fields);
 
 // Sets each field given into `into` (an empty value clears it) and returns the fields given,
-// or nothing after one line on `err` ("COMMAND: column --side: ...").
+// or nothing after one line on `err` ("COMMAND: --side: \"up\" is not a side ...").
 std::optional<std::vector<catalogue::Field>> readFieldOptions(const std::string& command,
                                                               const FieldOptions& fields,
                                                               catalogue::EncounterFields& into,

@@ -473,7 +473,7 @@ TEST_F(CatalogueTool, ExportThenImportGivesTheSameCatalogue) {
                  writeFreshPrint(source() / "cara" / "enc-0.json", file("fresh/enc-2.json")),
                  "--individual", "eve", "--as", "extra/eve-2.json", "--quality", "high"});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err.rfind("catalogue add: column --quality: \"high\"", 0), 0u) << refused.err;
+    EXPECT_EQ(refused.err.rfind("catalogue add: --quality: \"high\"", 0), 0u) << refused.err;
     const ToolRun exported = runWith({"catalogue", "export", catalogueFile, "-o", file("out")});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, "exported 17 encounters to " + file("out") + "\n");
@@ -1164,11 +1164,11 @@ TEST_F(CatalogueTool, SetCorrectsFieldsInPlaceAndUndoRestoresThem) {
         {{"cara/enc-0.json", "--quality", "4"},
          2,
          "",
-         "catalogue set: column --quality: \"4\" is not a quality (1, 2 or 3)\n"},
+         "catalogue set: --quality: \"4\" is not a quality (1, 2 or 3)\n"},
         {{"cara/enc-0.json", "--date", "2024-02-30", "--site", "x"},
          2,
          "",
-         "catalogue set: column --date: \"2024-02-30\" is not a date (YYYY-MM-DD, or "
+         "catalogue set: --date: \"2024-02-30\" is not a date (YYYY-MM-DD, or "
          "YYYY-MM-DDThh:mm[:ss] with an optional Z or +hh:mm)\n"},
         {{"nobody/enc-0.json", "--side", "left"},
          2,
