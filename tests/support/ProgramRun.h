@@ -23,6 +23,7 @@ namespace trel::test {
 enum class StandardOutput { File, FullDevice, Closed, PipeWithoutReader };
 
 struct ProgramSetup {
+    std::string program = TREL_COMPARE_PROGRAM;  // a copy elsewhere, say
     StandardOutput output = StandardOutput::File;
     bool ignoreSigpipe = false;
     std::optional<rlim_t> fileSizeLimit;      // bytes; writes beyond it fail with EFBIG
@@ -48,7 +49,7 @@ inline std::string fileText(const std::string& path) {
 inline ProgramResult runProgram(const std::vector<std::string>& args, const std::string& scratch,
                                 const ProgramSetup& setup = {}) {
     const std::string outPath = scratch + "/program-stdout", errPath = scratch + "/program-stderr";
-    std::vector<std::string> all{TREL_COMPARE_PROGRAM};
+    std::vector<std::string> all{setup.program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
