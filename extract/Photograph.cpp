@@ -76,11 +76,11 @@ PhotographRead readPhotograph(const std::string& path) {
         return read;
     }
     const photos::Loaded& module = photos::photoModule();
-    if (module.functions == nullptr) {
+    if (module.table == nullptr) {
         read.error = module.error;
         return read;
     }
-    read.image = module.functions->decodeGrey(*bytes);
+    read.image = module.table->decodeGrey(*bytes);
     if (!read.image) read.error = "cannot decode the image";
     return read;
 }

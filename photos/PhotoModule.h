@@ -17,6 +17,7 @@
 #include "extract/Region.h"
 #include "extract/Spots.h"
 #include "model/Print.h"
+#include "platform/SharedModule.h"
 #include "render/Photograph.h"
 #include "synth/SyntheticPhoto.h"
 
@@ -44,10 +45,7 @@ struct Functions {
                                                       const synth::PhotoRealism& realism);
 };
 
-struct Loaded {
-    const Functions* functions = nullptr;  // set iff the module loaded
-    std::string error;                     // otherwise why not, in one line
-};
+using Loaded = platform::ModuleTable<Functions>;
 
 // The module `file` opened and its table checked.
 Loaded loadModule(const std::string& file);

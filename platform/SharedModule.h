@@ -16,4 +16,26 @@ struct ModuleSymbol {
 // stays loaded until the process ends.
 ModuleSymbol moduleSymbol(const std::string& file, const char* symbol);
 
+template <class Table>
+struct ModuleTable {
+    const Table* table = nullptr;  // set iff the module loaded
+    std::string error;             // otherwise why not, in one line
+};
+
+// The table of functions a module of ours returns from its entry `symbol` (a function of no
+// arguments), refused unless its `version` is `version`: module and program come from one build,
+// and the table is plain C++ between them. `what` names the module in the error line.
+template <class Table>
+ModuleTable<Table> moduleTable(const std::string& file, const char* symbol, int version,
+                               const std::string& what) {
+    const std::string failed = "cannot load " + what + ": ";
+    const ModuleSymbol entry = moduleSymbol(file, symbol);
+    if (entry.address == nullptr) return {nullptr, failed + entry.error};
+    const Table* table = reinterpret_cast<const Table* (*)()>(entry.address)();
+    if (table == nullptr || table->version != version) {
+        return {nullptr, failed + file + " comes from another build of trel-compare"};
+    }
+    return {table, {}};
+}
+
 }  // namespace trel::platform

@@ -6,14 +6,14 @@ namespace trel::render {
 
 PhotographRead linkedPhotograph(const std::string& path, const std::string& fromFolder) {
     const photos::Loaded& module = photos::photoModule();
-    if (module.functions == nullptr) return {std::nullopt, module.error};
-    return module.functions->linkedPhotograph(path, fromFolder);
+    if (module.table == nullptr) return {std::nullopt, module.error};
+    return module.table->linkedPhotograph(path, fromFolder);
 }
 
 PhotographRead embeddedPhotograph(const std::string& path) {
     const photos::Loaded& module = photos::photoModule();
-    if (module.functions == nullptr) return {std::nullopt, module.error};
-    return module.functions->embeddedPhotograph(path);
+    if (module.table == nullptr) return {std::nullopt, module.error};
+    return module.table->embeddedPhotograph(path);
 }
 
 }  // namespace trel::render

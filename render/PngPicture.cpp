@@ -6,8 +6,8 @@ namespace trel::render {
 
 std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::string& path) {
     const photos::Loaded& module = photos::photoModule();
-    if (module.functions == nullptr) return module.error;
-    return module.functions->writeSvgAsPng(svg, path);
+    if (module.table == nullptr) return module.error;
+    return module.table->writeSvgAsPng(svg, path);
 }
 
 }  // namespace trel::render

@@ -52,8 +52,8 @@ std::optional<std::string> writeSyntheticPhoto(const std::string& path, const Pr
                                                int width, int height, std::uint64_t seed,
                                                const PhotoRealism& realism) {
     const photos::Loaded& module = photos::photoModule();
-    if (module.functions == nullptr) return module.error;
-    return module.functions->writeSyntheticPhoto(path, print, width, height, seed, realism);
+    if (module.table == nullptr) return module.error;
+    return module.table->writeSyntheticPhoto(path, print, width, height, seed, realism);
 }
 
 }  // namespace trel::synth

@@ -6,8 +6,8 @@ namespace trel::tool {
 
 bool photoModuleReady(std::string_view command, std::ostream& err) {
     const photos::Loaded& module = photos::photoModule();
-    if (module.functions == nullptr) err << command << ": " << module.error << '\n';
-    return module.functions != nullptr;
+    if (module.table == nullptr) err << command << ": " << module.error << '\n';
+    return module.table != nullptr;
 }
 
 }  // namespace trel::tool

@@ -14,14 +14,14 @@ namespace {
 
 TEST(PhotoModule, LoadsFromTheRunpathWithEveryFunction) {
     const photos::Loaded& loaded = photos::photoModule();
-    ASSERT_NE(loaded.functions, nullptr) << loaded.error;
+    ASSERT_NE(loaded.table, nullptr) << loaded.error;
     EXPECT_EQ(loaded.error, "");
-    const photos::Functions& f = *loaded.functions;
+    const photos::Functions& f = *loaded.table;
     EXPECT_EQ(f.version, photos::kTableVersion);
     EXPECT_TRUE(f.decodeGrey && f.findSpots && f.linkedPhotograph && f.embeddedPhotograph &&
                 f.writeSvgAsPng && f.writeSyntheticPhoto);
     EXPECT_EQ(&photos::photoModule(), &loaded);
-    EXPECT_EQ(&photos::photoFunctions(), loaded.functions);
+    EXPECT_EQ(&photos::photoFunctions(), loaded.table);
 }
 
 struct FailureCase {
@@ -45,7 +45,7 @@ TEST_P(PhotoModuleFailure, IsOneLineThatSaysWhy) {
         std::ofstream(file) << "not a module\n";
     }
     const photos::Loaded loaded = photos::loadModule(file);
-    EXPECT_EQ(loaded.functions, nullptr);
+    EXPECT_EQ(loaded.table, nullptr);
     EXPECT_EQ(loaded.error.rfind("cannot load the photo module: ", 0), 0u) << loaded.error;
     EXPECT_NE(loaded.error.find(c.says), std::string::npos) << loaded.error;
     EXPECT_EQ(loaded.error.find('\n'), std::string::npos) << loaded.error;
