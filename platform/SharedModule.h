@@ -11,9 +11,10 @@ struct ModuleSymbol {
     std::string error;        // otherwise what the system said, in one line
 };
 
-// Opens the module `file` (a file name, looked for as the system looks for libraries: the
-// program's runpath first) with every symbol bound at once, and finds `symbol` in it. The module
-// stays loaded until the process ends.
+// Opens the module `file` (a file name) from the running program's own folder, or where there is
+// none of that name there, as the system looks for libraries (LD_LIBRARY_PATH, the program's
+// runpath, the system's folders); with every symbol bound at once, and finds `symbol` in it. The
+// module stays loaded until the process ends.
 ModuleSymbol moduleSymbol(const std::string& file, const char* symbol);
 
 template <class Table>

@@ -111,6 +111,7 @@ TEST_F(HistoriesTool, OnlySecrNeedsTheProjectionModule) {
     fs::create_directories(bin);
     test::ProgramSetup setup;
     setup.program = (bin / "trel-compare").string();
+    setup.onlyModulesBeside = true;
     fs::copy_file(TREL_COMPARE_PROGRAM, setup.program);
     const std::vector<std::string> args = {"histories", catalogue(), "--occasions",
                                            scratch_ / "occasions.csv", "--format"};

@@ -41,6 +41,7 @@ TEST_P(BrokenPhotoModule, StopsThePixelCommandsWithOneLineAndLeavesTheOthers) {
     fs::create_directories(bin);
     ProgramSetup setup;
     setup.program = (bin / "trel-compare").string();
+    setup.onlyModulesBeside = true;
     fs::copy_file(TREL_COMPARE_PROGRAM, setup.program);
     if (GetParam().present) std::ofstream(bin / "libtrel_photos.so") << GetParam().content;
 
