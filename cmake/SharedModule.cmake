@@ -1,6 +1,6 @@
 # trel_shared_module(TARGET): a MODULE library of ours that the tool opens while it runs
 # (platform/SharedModule.h), so that the libraries it needs load only in the runs that use them.
-# It is put beside the tool, where the tool's runpath ($ORIGIN) finds it, and installed there;
+# It is put beside the tool, where the tool looks for it first, and installed there;
 # only its entry is exported, so that no symbol of the libraries built into it meets the
 # program's own.
 function(trel_shared_module target)

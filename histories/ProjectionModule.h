@@ -13,7 +13,7 @@
 
 namespace trel::histories {
 
-// Found as the photo module is (photos/PhotoModule.h): the program's runpath first.
+// Found as the photo module is (platform/SharedModule.h): beside the program first.
 inline constexpr const char* kProjectionModuleFile = "libtrel_projection.so";
 inline constexpr const char* kProjectionEntrySymbol = "trel_projection_functions";
 // Changed with every change of the table, so that a module of another build is refused.

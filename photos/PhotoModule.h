@@ -23,8 +23,7 @@
 
 namespace trel::photos {
 
-// The module's file name, found as the system finds libraries: the program's runpath ($ORIGIN,
-// the program's own folder) first.
+// The module's file name: looked for beside the program first (platform/SharedModule.h).
 inline constexpr const char* kModuleFile = "libtrel_photos.so";
 // The function of the module that returns its table.
 inline constexpr const char* kEntrySymbol = "trel_photo_functions";

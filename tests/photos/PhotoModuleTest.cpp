@@ -12,7 +12,7 @@
 namespace trel::test {
 namespace {
 
-TEST(PhotoModule, LoadsFromTheRunpathWithEveryFunction) {
+TEST(PhotoModule, LoadsWithEveryFunction) {
     const photos::Loaded& loaded = photos::photoModule();
     ASSERT_NE(loaded.table, nullptr) << loaded.error;
     EXPECT_EQ(loaded.error, "");
