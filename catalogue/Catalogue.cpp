@@ -449,10 +449,11 @@ Result<Catalogue> Catalogue::open(const std::string& path, OpenMode mode) {
 
 Result<std::vector<Individual>> Catalogue::individuals() {
     try {
+        // In the order of the index of names, each counted in the index of encounters by
+        // individual: no sort of the whole list, no table row read.
         Statement select(*db_,
-                         "SELECT i.name, count(e.id) FROM individual i"
-                         " LEFT JOIN encounter e ON e.individual_id = i.id"
-                         " GROUP BY i.id ORDER BY i.name");
+                         "SELECT i.name, (SELECT count(*) FROM encounter e"
+                         " WHERE e.individual_id = i.id) FROM individual i ORDER BY i.name");
         std::vector<Individual> result;
         while (select.step()) {
             result.push_back({select.text(0), static_cast<std::size_t>(select.integer(1))});
