@@ -1,8 +1,8 @@
 // Running an evaluation: labelled probes identified against a catalogue, or the catalogue's own
 // encounters each identified against all the others (leave-one-out), giving each probe's
-// outcome. The identifications run on the kept workers of one Identifier, one probe at a time;
-// the outcomes are the same for every number of threads. Call from one thread at a time per
-// Identifier.
+// outcome. The identifications run on the kept workers of one Identifier, the next probe begun
+// while the last comparisons of one finish (Identifier::identifyEach); the outcomes are the
+// same for every number of threads. Call from one thread at a time per Identifier.
 #pragma once
 
 #include <chrono>

@@ -24,18 +24,20 @@ ProbeRows rowsOf(std::vector<RankEntry> ranking, std::span<const std::size_t> in
             }
         }
     }
+    const bool cut = options.top != 0;
     if (options.byIndividual) {
         // The ranking is best first, so an individual's first entry is its best encounter.
         std::unordered_set<std::size_t> seen;
         for (RankEntry& entry : ranking) {
+            if (cut && out.rows.size() == options.top) break;
             if (seen.insert(individualOf[entry.referenceIndex]).second) {
                 out.rows.push_back(std::move(entry));
             }
         }
     } else {
+        if (cut && ranking.size() > options.top) ranking.resize(options.top);
         out.rows = std::move(ranking);
     }
-    if (options.top != 0 && out.rows.size() > options.top) out.rows.resize(options.top);
     return out;
 }
 
@@ -50,21 +52,17 @@ BatchIdentifier::BatchIdentifier(std::span<const PrintView> catalogue,
 std::optional<ProbeRows> BatchIdentifier::rank(
     const MatchSettings& settings, PrintView probe, const RowOptions& rows,
     const IdentifyOptions& run, std::optional<std::span<const std::size_t>> candidates) {
-    if (!candidates) {
-        Identification result = identifier_.identify(settings, probe, catalogue_, run);
-        if (result.stopped) return std::nullopt;
-        return rowsOf(std::move(result.ranking), individualOf_, rows);
-    }
-    // Only the candidates are compared; their entries name catalogue positions again.
-    std::vector<PrintView> views;
-    views.reserve(candidates->size());
-    for (const std::size_t r : *candidates) views.push_back(catalogue_[r]);
-    Identification result = identifier_.identify(settings, probe, views, run);
-    if (result.stopped) return std::nullopt;
-    for (RankEntry& entry : result.ranking) {
-        entry.referenceIndex = (*candidates)[entry.referenceIndex];
-    }
-    return rowsOf(std::move(result.ranking), individualOf_, rows);
+    BatchProbe one;
+    one.print = probe;
+    one.candidates = candidates;
+    const std::size_t expected = candidates ? candidates->size() : catalogue_.size();
+    std::optional<ProbeRows> ranked;
+    identifier_.identifyEach(settings, std::span<const BatchProbe>(&one, 1), catalogue_, run,
+                             [&](std::size_t, Identification&& result) {
+                                 if (result.ranking.size() < expected) return;
+                                 ranked = rowsOf(std::move(result.ranking), individualOf_, rows);
+                             });
+    return ranked;
 }
 
 RepeatSearch BatchIdentifier::findRepeats(const MatchSettings& settings,
@@ -78,32 +76,23 @@ BatchIdentifier::BatchRun BatchIdentifier::rankAll(
     const IdentifyOptions& run,
     const std::function<void(std::size_t probe, const ProbeRows&)>& onProbe,
     std::span<const std::vector<std::size_t>> candidates) {
-    const auto comparisonsOf = [&](std::size_t p) {
-        return candidates.empty() ? catalogue_.size() : candidates[p].size();
-    };
-    std::size_t total = 0;
-    for (std::size_t p = 0; p < probes.size(); ++p) total += comparisonsOf(p);
-    BatchRun batch;
+    std::vector<BatchProbe> batch(probes.size());
     for (std::size_t p = 0; p < probes.size(); ++p) {
-        if (run.stop.stop_requested()) break;
-        IdentifyOptions one = run;
-        const std::size_t before = batch.comparisons;
-        if (run.progress) {
-            one.progress = [&](std::size_t done, std::size_t) {
-                run.progress(before + done, total);
-            };
-        }
-        const std::optional<ProbeRows> ranked =
-            candidates.empty()
-                ? rank(settings, probes[p], rows, one)
-                : rank(settings, probes[p], rows, one, std::span<const std::size_t>(candidates[p]));
-        if (!ranked) break;
-        onProbe(batch.ranked, *ranked);
-        batch.timedOut += ranked->timedOut.size();
-        batch.comparisons += comparisonsOf(p);
-        ++batch.ranked;
+        batch[p].print = probes[p];
+        if (!candidates.empty()) batch[p].candidates = std::span<const std::size_t>(candidates[p]);
     }
-    return batch;
+    BatchRun done;
+    identifier_.identifyEach(
+        settings, batch, catalogue_, run, [&](std::size_t p, Identification&& result) {
+            if (result.stopped) return;
+            const ProbeRows ranked = rowsOf(std::move(result.ranking), individualOf_, rows);
+            onProbe(p, ranked);
+            done.timedOut += ranked.timedOut.size();
+            done.comparisons +=
+                batch[p].candidates ? batch[p].candidates->size() : catalogue_.size();
+            ++done.ranked;
+        });
+    return done;
 }
 
 }  // namespace trel::identify

@@ -81,11 +81,13 @@ public:
         std::size_t timedOut = 0;     // comparisons timed out over those probes
     };
 
-    // Ranks the probes in turn, handing each ranking to `onProbe` (the probe's position, its
-    // rows) before the next probe starts, so that a long batch is written as it goes. `run`
-    // applies to each probe, but its progress counts the comparisons of the whole batch. A stop
-    // request ends the batch before the next probe, and a probe that it cuts short is left out
-    // whole: the rankings handed on are those of probes 0 to ranked - 1. `candidates` is
+    // Ranks the probes, handing each ranking to `onProbe` (the probe's position, its rows) on
+    // the calling thread, in probe order, as soon as it is done, so that a long batch is
+    // written as it goes; the workers go on with the next probes meanwhile
+    // (Identifier::identifyEach). `run` applies to each probe, but its progress counts the
+    // comparisons of the whole batch. After a stop request no further comparison starts, and
+    // a probe that it cuts short is left out whole: the rankings handed on are those of
+    // probes 0 to ranked - 1. `candidates` is
     // empty, for every probe against the whole catalogue, or holds each probe's candidates as
     // rank() takes them.
     BatchRun rankAll(const MatchSettings& settings, std::span<const PrintView> probes,

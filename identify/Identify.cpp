@@ -7,57 +7,14 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
+#include <utility>
 
 #include "identify/WorkerPool.h"
 #include "match/Comparer.h"
-#include "model/PairCode.h"
 
 namespace trel::identify {
 namespace {
-
-// The entry of one comparison by `comparer` of the probe it holds, or nothing when a stop
-// request cut it short. The refinement may use `threads` threads.
-std::optional<RankEntry> compareOne(Comparer& comparer, std::size_t referenceIndex,
-                                    PrintView reference, const IdentifyOptions& options,
-                                    unsigned threads) {
-    CompareOptions limits;
-    limits.threads = threads;
-    limits.stop = options.stop;
-    if (options.timeout.count() > 0) {
-        limits.deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::min(options.timeout, std::chrono::duration<double>(1e9)));
-    }
-    const Comparer::Result comparison = comparer.compare(reference, limits);
-    if (!comparison.finished) {
-        if (options.stop.stop_requested()) return std::nullopt;
-        return RankEntry{referenceIndex, comparison.score, 0, {}, true};
-    }
-    std::vector<std::int32_t> codes;
-    codes.reserve(comparison.pairs.size());
-    for (const MatchPair& pair : comparison.pairs) {
-        codes.push_back(encodePairCode(pair.probeIndex, pair.refIndex));
-    }
-    return RankEntry{referenceIndex, comparison.score, static_cast<std::int32_t>(codes.size()),
-                     std::move(codes)};
-}
-
-// What the workers of one run share with the calling thread. A task done only counts up
-// `done`; the calling thread reads it when it reports progress, so no worker ever takes the
-// lock or wakes the calling thread but to leave.
-struct Run {
-    std::atomic<std::size_t> next{0};  // the next task
-    std::atomic<unsigned> joined{0};   // workers that have begun, numbering them
-    std::atomic<bool> halted{false};   // set by a failed task
-    std::atomic<std::size_t> done{0};  // the sum of the finished tasks' results
-
-    std::mutex mutex;
-    std::condition_variable left;  // a worker left
-    unsigned working = 0;
-    std::exception_ptr failure;
-};
 
 unsigned orHardware(unsigned threads) {
     if (threads == 0) threads = std::thread::hardware_concurrency();
@@ -65,6 +22,28 @@ unsigned orHardware(unsigned threads) {
 }
 
 }  // namespace
+
+// What the workers of one run share with the calling thread. A task done only counts up
+// `done`; the calling thread reads it when it reports progress, so no worker ever takes the
+// lock or wakes the calling thread but to leave or to ring.
+struct Identifier::Run {
+    std::atomic<std::size_t> next{0};  // the next task
+    std::atomic<unsigned> joined{0};   // workers that have begun, numbering them
+    std::atomic<bool> halted{false};   // set by a failed task
+    std::atomic<std::size_t> done{0};  // the sum of the finished tasks' results
+
+    std::mutex mutex;
+    std::condition_variable left;  // a worker left, or a task rang
+    unsigned working = 0;
+    bool rung = false;
+    std::exception_ptr failure;
+
+    void fail(std::exception_ptr e) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = std::move(e);
+        halted.store(true);
+    }
+};
 
 Identifier::Identifier(unsigned threads)
     : pool_(std::make_unique<WorkerPool>(orHardware(threads))) {
@@ -81,6 +60,12 @@ Comparer& Identifier::comparer(unsigned worker) {
     return *comparers_[worker];
 }
 
+void Identifier::ring() {
+    std::lock_guard lock(current_->mutex);
+    current_->rung = true;
+    current_->left.notify_one();
+}
+
 std::size_t Identifier::forEach(std::size_t tasks, const Task& work, const TaskOptions& options) {
     std::lock_guard call(oneCallAtATime_);
     const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
@@ -88,6 +73,7 @@ std::size_t Identifier::forEach(std::size_t tasks, const Task& work, const TaskO
 
     Run run;
     run.working = workers;
+    current_ = &run;
     const std::function<void()> serve = [&] {
         const unsigned worker = run.joined.fetch_add(1);
         while (!run.halted.load() && !options.stop.stop_requested()) {
@@ -96,9 +82,7 @@ std::size_t Identifier::forEach(std::size_t tasks, const Task& work, const TaskO
             try {
                 run.done.fetch_add(work(task, worker));
             } catch (...) {
-                std::lock_guard lock(run.mutex);
-                if (!run.failure) run.failure = std::current_exception();
-                run.halted.store(true);
+                run.fail(std::current_exception());
             }
         }
         // Notified under the lock: once working is 0 the caller may return and `run` go.
@@ -108,28 +92,37 @@ std::size_t Identifier::forEach(std::size_t tasks, const Task& work, const TaskO
     };
     if (workers != 0) pool_->start(serve, workers);
 
-    // Progress is reported from here, so the callback never runs on two threads at once.
+    // Progress is reported from here, so the callback never runs on two threads at once; so
+    // is what the tasks hand back by ringing.
     std::size_t reported = 0;
     std::unique_lock lock(run.mutex);
     for (;;) {
-        const auto allLeft = [&] { return run.working == 0; };
-        bool finished = true;
+        const auto wake = [&] { return run.working == 0 || run.rung; };
         if (options.progress) {
-            finished = run.left.wait_for(lock, kProgressInterval, allLeft);
+            run.left.wait_for(lock, kProgressInterval, wake);
         } else {
-            run.left.wait(lock, allLeft);
+            run.left.wait(lock, wake);
         }
+        const bool finished = run.working == 0;
+        const bool rung = std::exchange(run.rung, false);
         // Every task of a worker that has left is counted: the lock orders them.
         const std::size_t done = run.done.load();
-        if (done != reported && options.progress) {
-            lock.unlock();
-            options.progress(done);
-            lock.lock();
+        lock.unlock();
+        // Nothing more is handed back once the run has failed.
+        if ((rung || finished) && options.onRing && !run.halted.load()) {
+            try {
+                options.onRing();
+            } catch (...) {
+                run.fail(std::current_exception());
+            }
         }
+        if (done != reported && options.progress) options.progress(done);
         reported = done;
+        lock.lock();
         if (finished) break;
     }
     lock.unlock();
+    current_ = nullptr;
     if (run.failure) std::rethrow_exception(run.failure);
     return reported;
 }
@@ -137,44 +130,13 @@ std::size_t Identifier::forEach(std::size_t tasks, const Task& work, const TaskO
 Identification Identifier::identify(const MatchSettings& settings, PrintView probe,
                                     std::span<const PrintView> catalogue,
                                     const IdentifyOptions& options) {
-    const std::size_t total = catalogue.size();
-    std::vector<std::optional<RankEntry>> entries(total);
-    const unsigned cap = options.threads != 0 ? options.threads : pool_->size();
-    const auto workers = static_cast<unsigned>(std::min<std::size_t>({cap, pool_->size(), total}));
-
-    // A catalogue smaller than the threads on offer leaves some idle: each comparison's
-    // refinement may then use its share of them, so that no more run in all.
-    const unsigned offered = std::min(cap, pool_->size());
-    const unsigned refinementThreads = workers != 0 && total < offered ? offered / workers : 1;
-
-    TaskOptions each;
-    each.threads = cap;
-    each.stop = options.stop;
-    if (options.progress) {
-        each.progress = [&](std::size_t done) { options.progress(done, total); };
-    }
-    // Each worker's comparer holds the probe, made ready once for all its compares.
-    std::vector<std::uint8_t> ready(comparers_.size(), 0);
-    forEach(
-        total,
-        [&](std::size_t i, unsigned worker) -> std::size_t {
-            Comparer& mine = comparer(worker);
-            if (!ready[worker]) {
-                mine.setProbe(settings, probe);
-                ready[worker] = 1;
-            }
-            entries[i] = compareOne(mine, i, catalogue[i], options, refinementThreads);
-            return 1;
-        },
-        each);
-
+    BatchProbe one;
+    one.print = probe;
     Identification result;
-    result.ranking.reserve(total);
-    for (std::optional<RankEntry>& entry : entries) {
-        if (entry) result.ranking.push_back(std::move(*entry));
-    }
-    result.stopped = result.ranking.size() < total;
-    sortRanking(result.ranking);
+    identifyEach(settings, std::span<const BatchProbe>(&one, 1), catalogue, options,
+                 [&](std::size_t, Identification&& ranked) { result = std::move(ranked); });
+    // A stop that came when every comparison was done leaves the ranking whole.
+    result.stopped = result.ranking.size() < catalogue.size();
     return result;
 }
 

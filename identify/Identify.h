@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -69,6 +70,18 @@ struct Identification {
 Identification identify(const MatchSettings& settings, PrintView probe,
                         std::span<const PrintView> catalogue, const IdentifyOptions& options = {});
 
+// One probe of Identifier::identifyEach and the references it is compared with: the catalogue
+// positions `candidates` lists (ascending), or the whole catalogue; either less `leftOut`
+// (leave-one-out: the probe's own place). The entries of its ranking name catalogue
+// positions. REQUIRES: the candidates outlive the run.
+struct BatchProbe {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    PrintView print;
+    std::optional<std::span<const std::size_t>> candidates;
+    std::size_t leftOut = kNone;
+};
+
 // How Identifier::forEach runs its tasks.
 struct TaskOptions {
     unsigned threads = 0;  // workers taking part, at most the pool's; 0: all of them
@@ -77,6 +90,10 @@ struct TaskOptions {
     std::function<void(std::size_t done)> progress;
     // Once requested, no further task starts; those running are left to finish or give up.
     std::stop_token stop;
+    // Called on the calling thread, as progress is, after a task has called Identifier::ring()
+    // (several rings may come to one call), and once when the last task is done: the way a
+    // task hands work back to the calling thread. Its exception ends the run as a task's does.
+    std::function<void()> onRing;
 };
 
 // A pool of worker threads, started once, that runs one identification at a time. Its
@@ -98,6 +115,23 @@ public:
                             std::span<const PrintView> catalogue,
                             const IdentifyOptions& options = {});
 
+    // Identifies each of `probes` as identify() does, and hands each identification to
+    // onRanked(p, ...) on the calling thread, in probe order. The workers do not wait for one
+    // another between probes: they begin the next probe while the last comparisons of one
+    // run, and the worker that finishes a probe sorts its ranking. Two probes at most are in
+    // hand at a time, so memory is that of two rankings; a probe with fewer comparisons than
+    // threads on offer runs alone, its comparisons' refinement spread over the rest as
+    // identify() spreads it. The progress of `options` counts the comparisons of all the
+    // probes. After a stop request no further comparison starts and no further probe is
+    // handed on whole: those handed on are 0 to k - 1; then probe k, if there is one, with
+    // stopped set and the entries it had (all of them if it was done). Returns k, the
+    // number of probes handed on whole. An exception of a comparison or of onRanked ends the
+    // run and is rethrown here.
+    using OnRanked = std::function<void(std::size_t probe, Identification&& identification)>;
+    std::size_t identifyEach(const MatchSettings& settings, std::span<const BatchProbe> probes,
+                             std::span<const PrintView> catalogue, const IdentifyOptions& options,
+                             const OnRanked& onRanked);
+
     // Runs work(task, worker) once for each task of [0, tasks), on the workers taking part;
     // they take the tasks in order from one counter, so a worker never waits for another
     // while tasks are left. `worker` numbers the workers taking part from 0, below threads(),
@@ -107,13 +141,19 @@ public:
     using Task = std::function<std::size_t(std::size_t task, unsigned worker)>;
     std::size_t forEach(std::size_t tasks, const Task& work, const TaskOptions& options = {});
 
+    // Wakes the calling thread of the forEach running, for its TaskOptions::onRing.
+    // REQUIRES: called from a task of that run.
+    void ring();
+
     // The comparer (match/Comparer.h) of worker `worker` of forEach, kept from one run to the
     // next, so that a worker's compares allocate nothing once it has compared prints as large.
     // For that worker's tasks alone. REQUIRES: worker < threads().
     Comparer& comparer(unsigned worker);
 
 private:
+    struct Run;
     std::mutex oneCallAtATime_;
+    Run* current_ = nullptr;                            // the forEach running, for ring()
     std::unique_ptr<WorkerPool> pool_;                  // identify/WorkerPool.h
     std::vector<std::unique_ptr<Comparer>> comparers_;  // one per worker
 };

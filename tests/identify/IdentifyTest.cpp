@@ -2,10 +2,12 @@
 // thread count, progress, stopping, and the true individual first on synthetic probes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -346,6 +348,103 @@ TEST(Identify, AStopGivesUpTheComparisonsRunning) {
     EXPECT_TRUE(result.stopped);
     ASSERT_EQ(result.ranking.size(), 1u);
     EXPECT_EQ(result.ranking[0].referenceIndex, 1u);
+}
+
+// Many probes in hand together, each against the whole catalogue, a few candidates, one
+// candidate (fewer than the threads: it runs alone), none, or all but its own place: each is
+// handed on once, in probe order, on the calling thread, ranked as one thread ranks it alone.
+TEST(IdentifyEach, ProbesInHandTogetherRankAsEachAlone) {
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(617, 60, 4);
+    const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
+    const MatchSettings settings = test::withMode(1);
+    std::vector<std::size_t> odd, one = {7}, none;
+    for (std::size_t r = 1; r < catalogue.size(); r += 2) odd.push_back(r);
+
+    std::vector<BatchProbe> probes;
+    for (std::size_t p = 0; p < 24; ++p) {
+        BatchProbe probe;
+        probe.print = p < 4 ? synthetic.probes[p].view() : catalogue[p];
+        switch (p % 6) {
+            case 1:
+                probe.candidates = std::span<const std::size_t>(odd);
+                break;
+            case 2:
+                probe.candidates = std::span<const std::size_t>(one);
+                break;
+            case 3:
+                probe.candidates = std::span<const std::size_t>(none);
+                break;
+            case 4:
+                probe.leftOut = p;
+                break;
+            case 5:
+                probe.candidates = std::span<const std::size_t>(odd);
+                probe.leftOut = p | 1;
+                break;
+            default:
+                break;
+        }
+        probes.push_back(probe);
+    }
+    Identifier identifier(4);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::size_t> order;
+    std::vector<Identification> seen;
+    const std::size_t handed = identifier.identifyEach(
+        settings, probes, catalogue, IdentifyOptions{}, [&](std::size_t p, Identification&& r) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            order.push_back(p);
+            seen.push_back(std::move(r));
+        });
+    ASSERT_EQ(handed, probes.size());
+    ASSERT_EQ(order.size(), probes.size());
+    for (std::size_t p = 0; p < probes.size(); ++p) {
+        SCOPED_TRACE("probe " + std::to_string(p));
+        EXPECT_EQ(order[p], p);
+        EXPECT_FALSE(seen[p].stopped);
+        // The same references by hand, one thread, their entries named by catalogue position.
+        std::vector<std::size_t> positions;
+        for (std::size_t r = 0; r < catalogue.size(); ++r) {
+            const auto& listed = probes[p].candidates;
+            const bool candidate =
+                !listed || std::find(listed->begin(), listed->end(), r) != listed->end();
+            if (candidate && r != probes[p].leftOut) positions.push_back(r);
+        }
+        std::vector<PrintView> views;
+        for (const std::size_t r : positions) views.push_back(catalogue[r]);
+        IdentifyOptions single;
+        single.threads = 1;
+        Identification alone = identify(settings, probes[p].print, views, single);
+        for (RankEntry& entry : alone.ranking)
+            entry.referenceIndex = positions[entry.referenceIndex];
+        expectSameRanking(seen[p].ranking, alone.ranking);
+    }
+}
+
+// A failure of the caller's own hand-on ends the run (no worker left waiting for the gate) and
+// reaches the caller; the identifier serves the next run whole.
+TEST(IdentifyEach, AFailureHandingOnEndsTheRunAndTheNextRunIsWhole) {
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(619, 40, 1);
+    const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
+    std::vector<BatchProbe> probes(12);
+    for (std::size_t p = 0; p < probes.size(); ++p) probes[p].print = catalogue[p];
+    Identifier identifier(4);
+    std::size_t calls = 0;
+    EXPECT_THROW(identifier.identifyEach(MatchSettings{}, probes, catalogue, IdentifyOptions{},
+                                         [&](std::size_t, Identification&&) {
+                                             ++calls;
+                                             throw std::runtime_error("disk full");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 1u);
+    std::vector<std::size_t> order;
+    EXPECT_EQ(identifier.identifyEach(MatchSettings{}, probes, catalogue, IdentifyOptions{},
+                                      [&](std::size_t p, Identification&& r) {
+                                          EXPECT_EQ(r.ranking.size(), catalogue.size());
+                                          order.push_back(p);
+                                      }),
+              probes.size());
+    EXPECT_EQ(order.size(), probes.size());
 }
 
 }  // namespace
