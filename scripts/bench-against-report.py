@@ -158,7 +158,7 @@ differences = []
 failures = []
 
 
-def check(label, description, here_file, there_file, command):
+def check(description, here_file, there_file, command):
     mine, theirs = results(here_file, command), results(there_file, command)
     if mine is None or theirs is None:
         return
@@ -223,9 +223,7 @@ def timings(label, command, description):
 
 for label, _, _, command, option, description in workloads:
     figures = timings(label, command, description)
-    check(
-        label, description, f"{out}/{label}.here.{rounds}", f"{out}/{label}.there.{rounds}", command
-    )
+    check(description, f"{out}/{label}.here.{rounds}", f"{out}/{label}.there.{rounds}", command)
     (now, _, count, _), (then, _, count_then, _) = figures["here"], figures["there"]
     count = count or count_then
 
@@ -250,6 +248,9 @@ for label, _, _, command, option, description in workloads:
 
 
 def instructions(file):
+    """The instructions cachegrind counted in a run, or None."""
+    if not os.path.exists(f"{file}.valgrind"):
+        return None
     m = re.search(r"I\s+refs:\s+([0-9,]+)", read(f"{file}.valgrind"))
     return int(m.group(1).replace(",", "")) if m else None
 
@@ -271,16 +272,14 @@ for label, pair, _, command, option, description in counted:
         got = outcome(file, command)
         if got is None:
             row[side] = lacking(side, command, option)
-        elif got[0]:
+        elif got[0] or instructions(file) is None:
             failures.append(
                 f"{description} ({side}, under valgrind): {read(file + '.err').strip()}"
             )
             row[side] = "failed"
         else:
             row[side] = (instructions(file), got[1])
-    check(
-        label, description, f"{out}/{label}.here.counted", f"{out}/{label}.there.counted", command
-    )
+    check(description, f"{out}/{label}.here.counted", f"{out}/{label}.there.counted", command)
     counts.setdefault(pair, []).append((description, row))
     shown = {s: f"{v[0] / 1e6:,.0f} M" if isinstance(v, tuple) else v for s, v in row.items()}
     ratio = ""
@@ -291,7 +290,7 @@ for label, pair, _, command, option, description in counted:
 for pair, members in counts.items():
     if pair == "-" or len(members) != 2:
         continue
-    (_, small), (description, large) = members
+    (_, small), (_, large) = members
     per = {}
     for side in ("here", "there"):
         if isinstance(small[side], tuple) and isinstance(large[side], tuple):

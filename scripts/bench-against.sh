@@ -146,10 +146,11 @@ encounters() { grouped "$(find "$work/$1/references" -name '*.json' | wc -l)"; }
 probes() {
   local dir="$work/$1/probes-$2"
   if [ ! -d "$dir" ]; then
+    local all
+    mapfile -t all < <(find "$work/$1/probes" -maxdepth 1 -name '*.json' | sort)
     rm -rf "$dir.part"
     mkdir -p "$dir.part"
-    find "$work/$1/probes" -maxdepth 1 -name '*.json' | sort | head -n "$2" |
-      xargs cp -t "$dir.part"
+    cp -t "$dir.part" "${all[@]:0:$2}"
     mv "$dir.part" "$dir"
   fi
 }
