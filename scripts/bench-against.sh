@@ -278,31 +278,28 @@ run() {
   [ "$status" = 0 ] || echo "$status" >"$file.failed"
 }
 
-# each TABLE SUFFIX HOW: every run of TABLE on both trees at the same time, each tree's runs one
-# after another on a core of its own (whatever the host does to one in those minutes it does to
-# the other), HOW being timed or counted; the files of a run are $out/LABEL.SIDE.SUFFIX.*. A run
-# that the side's tool cannot make is marked .lacks.
+# each TABLE SUFFIX HOW: every run of TABLE on both trees at the same time, each on a core of
+# its own (whatever the host does to one in those minutes it does to the other), the next run
+# once both are done; HOW is timed or counted, and the files of a run are
+# $out/LABEL.SIDE.SUFFIX.*. A run that the side's tool cannot make is marked .lacks.
 each() {
   local table=$1 suffix=$2 how=$3
-  for side in "${sides[@]}"; do
-    local core=$here_core
-    [ "$side" = here ] || core=$there_core
-    {
-      while IFS=$'\t' read -r label _ set command option _; do
-        local file="$out/$label.$side.$suffix"
-        if ! has "$side" "${command%%:*}" "$option"; then
-          touch "$file.lacks"
-        elif [ "$how" = timed ]; then
-          run "$file" "$side" "$set" "$command" /usr/bin/time -f '%U %M' -o "$file.time" \
-            taskset -c "$core"
-        else
-          run "$file" "$side" "$set" "$command" taskset -c "$core" valgrind --tool=cachegrind \
-            --cache-sim=no --cachegrind-out-file=/dev/null --log-file="$file.valgrind"
-        fi
-      done <"$table"
-    } &
-  done
-  wait
+  while IFS=$'\t' read -r label _ set command option _; do
+    for side in "${sides[@]}"; do
+      local file="$out/$label.$side.$suffix" core=$here_core
+      [ "$side" = here ] || core=$there_core
+      if ! has "$side" "${command%%:*}" "$option"; then
+        touch "$file.lacks"
+      elif [ "$how" = timed ]; then
+        run "$file" "$side" "$set" "$command" /usr/bin/time -f '%U %M' -o "$file.time" \
+          taskset -c "$core" &
+      else
+        run "$file" "$side" "$set" "$command" taskset -c "$core" valgrind --tool=cachegrind \
+          --cache-sim=no --cachegrind-out-file=/dev/null --log-file="$file.valgrind" &
+      fi
+    done
+    wait
+  done <"$table"
 }
 
 for r in $(seq "$rounds"); do
