@@ -243,7 +243,11 @@ if [ "$instructions" = 1 ]; then
 fi
 
 sides=(here)
-[ -x "$there_tool" ] && has there catalogue && sides+=(there)
+if has there catalogue import; then
+  sides+=(there)
+else
+  echo "($base has no catalogue import: the catalogue's workload runs in this tree alone)"
+fi
 for set in $(cut -f3 "$workloads" "$counted" | sort -u); do
   for side in "${sides[@]}"; do import "$set" "$side"; done
 done
