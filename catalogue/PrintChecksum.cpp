@@ -6,8 +6,9 @@
 
 namespace trel::catalogue {
 
-// libdeflate's CRC-32 is zlib's, bit for bit, and several times faster on every processor
-// that has carry-less multiplication: it is most of the work of loading a catalogue.
+// libdeflate's CRC-32 is zlib's, bit for bit (files written with zlib's check as they did),
+// and several times faster where the processor multiplies without carries: every load of a
+// catalogue computes it over every print.
 std::int64_t printChecksum(std::int64_t elementCount, std::span<const unsigned char> anchors,
                            std::span<const unsigned char> records) {
     std::array<unsigned char, 8> count{};
