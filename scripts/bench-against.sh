@@ -274,6 +274,9 @@ run() {
     duplicates:*)
       args=(duplicates "$catalogue" --below 50 --threads 1 --format csv)
       [ -z "${command#duplicates:}" ] || args+=(--shard "${command#duplicates:}")
+      # A later tree keeps out pairs of few elements by default; both trees keep every pair
+      # below the limit, so that their rows can be held equal.
+      if has "$side" duplicates --min-pairs; then args+=(--min-pairs 0); fi
       ;;
   esac
   rm -rf "$file.eval" "$file.failed"
