@@ -1,11 +1,12 @@
 #include "catalogue/Catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -99,6 +100,20 @@ void readLittleEndian(std::span<const unsigned char> bytes, double* values, std:
     }
 }
 
+// Returns true iff no value is infinite or not a number, that is, none has an exponent of all
+// ones. Worked on the bits without a branch, so that the loop runs in vector lanes: every
+// number of every print is checked on each load.
+bool allFinite(const double* values, std::size_t count) {
+    constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
+    constexpr std::uint64_t kExponentOne = 0x0010000000000000ULL;
+    // An exponent of all ones, and only that, carries into the sign bit.
+    std::uint64_t carries = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        carries |= (std::bit_cast<std::uint64_t>(values[i]) & kExponent) + kExponentOne;
+    }
+    return (carries >> 63) == 0;
+}
+
 std::int64_t singleInteger(Database& db, const char* sql) {
     Statement statement(db, sql);
     return statement.step() ? statement.integer(0) : 0;
@@ -186,10 +201,10 @@ constexpr const char* kPrintColumns = "e.element_count, e.anchors, e.records, e.
 // A file of version 1 keeps no checksum.
 constexpr const char* kPrintColumnsV1 = "e.element_count, e.anchors, e.records, NULL";
 
-// The print in the columns from `first` on, or why it is damaged. A checksum is required iff
-// the file's version keeps one.
-std::optional<Print> readPrint(const Statement& row, int first, bool checksummed,
-                               std::string& damage) {
+// Reads into `print` the print in the columns from `first` on, or sets `damage` to why it is
+// damaged. A checksum is required iff the file's version keeps one.
+void readPrint(const Statement& row, int first, bool checksummed, Print& print,
+               std::string& damage) {
     const std::int64_t count = row.integer(first);
     const std::span<const unsigned char> anchors = row.blob(first + 1);
     const std::span<const unsigned char> records = row.blob(first + 2);
@@ -197,22 +212,44 @@ std::optional<Print> readPrint(const Statement& row, int first, bool checksummed
         anchors.size() != kAnchorDoubles * kDoubleBytes ||
         records.size() != static_cast<std::size_t>(count) * kRecordSize * kDoubleBytes) {
         damage = "its print's size does not match its element count";
-        return std::nullopt;
+        return;
     }
     if (checksummed && (row.isNull(first + 3) ||
                         row.integer(first + 3) != printChecksum(count, anchors, records))) {
         damage = "its print does not match its checksum";
-        return std::nullopt;
+        return;
     }
-    Print print;
     readLittleEndian(anchors, print.anchors.data(), kAnchorDoubles);
     print.records.resize(static_cast<std::size_t>(count) * kRecordSize);
     readLittleEndian(records, print.records.data(), print.records.size());
-    if (std::string problem = printProblem(print); !problem.empty()) {
-        damage = problem;
-        return std::nullopt;
+    damage = printProblem(print);
+}
+
+// Puts the encounters in path order (byte order, as SQLite's ORDER BY gives it), moving each
+// at most once: a file is mostly in that order already, as an import adds in it.
+void putInPathOrder(std::vector<Encounter>& encounters) {
+    const auto pathBefore = [](const Encounter& a, const Encounter& b) { return a.path < b.path; };
+    if (std::is_sorted(encounters.begin(), encounters.end(), pathBefore)) return;
+    // source[k]: the encounter that goes to place k.
+    std::vector<std::size_t> source(encounters.size());
+    std::iota(source.begin(), source.end(), std::size_t{0});
+    std::sort(source.begin(), source.end(), [&encounters](std::size_t a, std::size_t b) {
+        return encounters[a].path < encounters[b].path;
+    });
+    // Each cycle of the permutation in turn, a place marked done by source[k] == k.
+    for (std::size_t start = 0; start < encounters.size(); ++start) {
+        if (source[start] == start) continue;
+        Encounter held = std::move(encounters[start]);
+        std::size_t k = start;
+        while (source[k] != start) {
+            const std::size_t from = source[k];
+            encounters[k] = std::move(encounters[from]);
+            source[k] = k;
+            k = from;
+        }
+        encounters[k] = std::move(held);
+        source[k] = k;
     }
-    return print;
 }
 
 // What is wrong with fields set by a caller rather than parsed from text.
@@ -348,11 +385,9 @@ std::string printProblem(const Print& print) {
         return "a reference print holds at most " + std::to_string(kMaxReferenceElements) +
                " elements, so that pair codes can name them";
     }
-    for (const double v : print.anchors) {
-        if (!std::isfinite(v)) return "the print holds a number that is not finite";
-    }
-    for (const double v : print.records) {
-        if (!std::isfinite(v)) return "the print holds a number that is not finite";
+    if (!allFinite(print.anchors.data(), print.anchors.size()) ||
+        !allFinite(print.records.data(), print.records.size())) {
+        return "the print holds a number that is not finite";
     }
     return {};
 }
@@ -413,10 +448,11 @@ Result<Catalogue> Catalogue::open(const std::string& path, OpenMode mode) {
 
 Result<std::vector<Individual>> Catalogue::individuals() {
     try {
+        // In the order of the index of names, each counted in the index of encounters by
+        // individual: no sort of the whole list, no table row read.
         Statement select(*db_,
-                         "SELECT i.name, count(e.id) FROM individual i"
-                         " LEFT JOIN encounter e ON e.individual_id = i.id"
-                         " GROUP BY i.id ORDER BY i.name");
+                         "SELECT i.name, (SELECT count(*) FROM encounter e"
+                         " WHERE e.individual_id = i.id) FROM individual i ORDER BY i.name");
         std::vector<Individual> result;
         while (select.step()) {
             result.push_back({select.text(0), static_cast<std::size_t>(select.integer(1))});
@@ -432,53 +468,61 @@ Result<EncounterRead> Catalogue::readEncounters() {
         // One snapshot for both reads, so that the metadata belongs to these encounters.
         Transaction snapshot(*db_, Transaction::Kind::Read);
         EncounterRead read;
-        read.encounters.reserve(
+        std::vector<Encounter>& encounters = read.encounters;
+        encounters.reserve(
             static_cast<std::size_t>(singleInteger(*db_, "SELECT count(*) FROM encounter")));
-        std::unordered_map<std::int64_t, std::size_t> byId;
+        std::vector<std::pair<std::string, std::string>> damaged;  // path, line
         const bool checksummed = version_ >= 2;
         const bool typed = version_ >= 4;
-        // A left join, so that an encounter whose individual is missing is reported, not lost.
+        // In the table's own order, which saves a look-up in the index of paths per row; put in
+        // path order below. A left join, so that an encounter whose individual is missing is
+        // reported, not lost.
         const std::string sql = std::string("SELECT e.id, i.name, e.path, e.image, ") +
                                 (checksummed ? kPrintColumns : kPrintColumnsV1) +
                                 (typed ? kFieldColumns : "") +
                                 " FROM encounter e LEFT JOIN individual i ON i.id = e.individual_id"
-                                " ORDER BY e.path";
+                                " ORDER BY e.id";
         Statement select(*db_, sql.c_str());
         while (select.step()) {
-            Encounter e;
+            Encounter& e = encounters.emplace_back();
             e.id = select.integer(0);
             e.path = select.text(2);
             std::string damage;
             if (select.isNull(1)) {
                 damage = "its individual is not in the catalogue";
-            } else if (std::optional<Print> print = readPrint(select, 4, checksummed, damage)) {
-                e.print = std::move(*print);
+            } else {
+                readPrint(select, 4, checksummed, e.print, damage);
             }
             if (!damage.empty()) {
-                read.damaged.push_back(
-                    errorLine(path_, "encounter " + inQuotes(e.path) + " is damaged: " + damage));
+                std::string line =
+                    errorLine(path_, "encounter " + inQuotes(e.path) + " is damaged: " + damage);
+                damaged.emplace_back(std::move(e.path), std::move(line));
+                encounters.pop_back();
                 continue;
             }
             e.individual = select.text(1);
             if (!select.isNull(3)) e.image = select.text(3);
             if (typed) e.fields = readFields(select);
-            byId.emplace(e.id, read.encounters.size());
-            read.encounters.push_back(std::move(e));
         }
         Statement metadata(*db_, "SELECT encounter_id, key, value FROM metadata");
+        const auto byId = [](const Encounter& e, std::int64_t id) { return e.id < id; };
         while (metadata.step()) {
             // Foreign keys keep every row's encounter present; a damaged one is left out.
-            const auto it = byId.find(metadata.integer(0));
-            if (it != byId.end()) {
-                read.encounters[it->second].metadata.emplace(metadata.text(1), metadata.text(2));
+            const std::int64_t id = metadata.integer(0);
+            const auto it = std::lower_bound(encounters.begin(), encounters.end(), id, byId);
+            if (it != encounters.end() && it->id == id) {
+                it->metadata.emplace(metadata.text(1), metadata.text(2));
             }
         }
         // An older file read as it is: its fields are still metadata, read as the upgrade
         // will move them.
         if (!typed) {
-            for (Encounter& e : read.encounters) takeFieldsFromMetadata(e.metadata, e.fields);
+            for (Encounter& e : encounters) takeFieldsFromMetadata(e.metadata, e.fields);
         }
         snapshot.commit();
+        putInPathOrder(encounters);
+        std::sort(damaged.begin(), damaged.end());
+        for (auto& [path, line] : damaged) read.damaged.push_back(std::move(line));
         return {std::move(read), {}};
     } catch (const SqliteError& e) {
         return {std::nullopt, errorLine(path_, describe(e))};

@@ -1,37 +1,23 @@
 #include "catalogue/PrintChecksum.h"
 
-#include <algorithm>
 #include <array>
-#include <limits>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace trel::catalogue {
-namespace {
 
-uLong addBytes(uLong crc, std::span<const unsigned char> bytes) {
-    // zlib takes at most a uInt per call.
-    while (!bytes.empty()) {
-        const std::size_t part =
-            std::min<std::size_t>(bytes.size(), std::numeric_limits<uInt>::max());
-        crc = crc32(crc, bytes.data(), static_cast<uInt>(part));
-        bytes = bytes.subspan(part);
-    }
-    return crc;
-}
-
-}  // namespace
-
+// libdeflate's CRC-32 is zlib's, bit for bit (files written with zlib's check as they did),
+// and several times faster where the processor multiplies without carries: every load of a
+// catalogue computes it over every print.
 std::int64_t printChecksum(std::int64_t elementCount, std::span<const unsigned char> anchors,
                            std::span<const unsigned char> records) {
     std::array<unsigned char, 8> count{};
     const auto bits = static_cast<std::uint64_t>(elementCount);
     for (std::size_t b = 0; b < count.size(); ++b)
         count[b] = static_cast<unsigned char>(bits >> (8 * b));
-    uLong crc = crc32(0L, nullptr, 0);
-    crc = addBytes(crc, count);
-    crc = addBytes(crc, anchors);
-    crc = addBytes(crc, records);
+    std::uint32_t crc = libdeflate_crc32(0, count.data(), count.size());
+    crc = libdeflate_crc32(crc, anchors.data(), anchors.size());
+    crc = libdeflate_crc32(crc, records.data(), records.size());
     return static_cast<std::int64_t>(crc);
 }
 

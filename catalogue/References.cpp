@@ -1,10 +1,12 @@
 #include "catalogue/References.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <system_error>
 #include <utility>
 
@@ -15,17 +17,25 @@ namespace trel::catalogue {
 namespace {
 
 void indexIndividuals(References& references) {
+    const std::vector<Encounter>& encounters = references.encounters;
     references.individuals.clear();
-    references.individualOf.clear();
-    std::map<std::string, std::size_t> byName;
-    for (const Encounter& e : references.encounters) byName.emplace(e.individual, 0);
-    for (auto& [name, index] : byName) {
-        index = references.individuals.size();
-        references.individuals.push_back(name);
+    references.individualOf.assign(encounters.size(), 0);
+    // The encounters in the order of their individuals' names; a catalogue's are often in it
+    // already (one folder per individual), and then the sort is skipped.
+    std::vector<std::size_t> byName(encounters.size());
+    std::iota(byName.begin(), byName.end(), std::size_t{0});
+    const auto nameBefore = [&encounters](std::size_t a, std::size_t b) {
+        return encounters[a].individual < encounters[b].individual;
+    };
+    if (!std::is_sorted(byName.begin(), byName.end(), nameBefore)) {
+        std::sort(byName.begin(), byName.end(), nameBefore);
     }
-    references.individualOf.reserve(references.encounters.size());
-    for (const Encounter& e : references.encounters) {
-        references.individualOf.push_back(byName.at(e.individual));
+    for (const std::size_t i : byName) {
+        if (references.individuals.empty() ||
+            references.individuals.back() != encounters[i].individual) {
+            references.individuals.push_back(encounters[i].individual);
+        }
+        references.individualOf[i] = references.individuals.size() - 1;
     }
 }
 

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "match/ElementRange.h"
 #include "match/ReferenceIndex.h"
 #include "model/AffineTransform.h"
 #include "model/Branchless.h"
@@ -72,21 +71,15 @@ struct RatioWindow {
         if ((r >= passFrom) & (r <= passTo)) return true;
         return ratioPasses(v, r, least);
     }
-
-    // False only if ratioPasses(v, r, least) fails for every r in [lo, hi].
-    bool mayPass(double v, double lo, double hi, double least) const {
-        if (!valid) return detail::ratioMayReach(v, lo, hi, least);
-        return !(hi < failBelow) && !(lo > failAbove);
-    }
 };
 
 // The windows' part of the settings: whether the thresholds admit windows, and their inverses.
-// And the tests of a range the windows may decide alone: those of the areas where the mode
-// tests areas but not values, and of the axis ratios where it tests them too.
+// And what the windows refuse in the lanes (AlignedElement::refusals): areas under the modes
+// that test areas but not values, axis ratios where the mode tests them too.
 struct WindowSettings {
     bool area = false, axisRatio = false;
     double inverseArea = 0.0, inverseAxisRatio = 0.0;
-    bool rangeAreas = false, rangeAxisRatios = false;
+    bool refuseAreas = false, refuseAxisRatios = false;
 
     static WindowSettings of(const MatchSettings& s) {
         const bool areas = s.mode != 0 && s.mode != 3;
@@ -109,9 +102,9 @@ struct AlignedElement {
     bool angleKnown;
     bool framed;  // the windows are made (frame); until then the tests divide
     RatioWindow areaWindow, axisRatioWindow;
-    // Made with the windows where they decide a range test alone (see mayBeCompatible): the
-    // interval a range's axis ratios must reach; its areas must reach the area window's.
-    bool rangeKeyed;
+    // Made with the windows where they refuse alone (makeRefusals): the axis ratios outside
+    // [axisRatioFrom, axisRatioTo] fail the test, as areas outside the area window's fail bounds.
+    bool refusing;
     double axisRatioFrom, axisRatioTo;
 
     // Element e of the probe moved by t, as e.applyTransform(&t, s) moves a copy.
@@ -146,16 +139,16 @@ struct AlignedElement {
                               ? RatioWindow::around(axisRatio, s.minAxisRatio, w.inverseAxisRatio)
                               : RatioWindow{};
         framed = true;
-        keyRanges(w);
+        makeRefusals(w);
     }
 
     // What the windows refuse outright, for the lanes that test many reference elements at
-    // once: where they decide a range test alone (keyRanges), an area below the area window's
+    // once: where they refuse alone (makeRefusals), an area below the area window's
     // failBelow or above its failAbove fails the test, and so does an axis ratio the test reads
     // outside [axisRatioFrom, axisRatioTo]. Nothing otherwise.
     RefusalWindows refusals() const {
         RefusalWindows w;
-        if (framed && rangeKeyed) {
+        if (framed && refusing) {
             w.areaFrom = areaWindow.failBelow;
             w.areaTo = areaWindow.failAbove;
             w.axisRatioFrom = axisRatioFrom;
@@ -178,18 +171,16 @@ struct AlignedElement {
     double angleRead() const { return angle; }
 
 private:
-    // For an ordinary element under a mode that tests areas but not values, with windows
-    // valid for what is tested, mayBeCompatibleUnder comes down to the windows' mayPass:
-    // !(hi < failBelow) && !(lo > failAbove) for the areas, then for the axis ratios unless
-    // the mode, the element or the range skips that test. A range's bounds are never NaN, so
-    // those are hi >= failBelow and lo <= failAbove; a range without ordinary elements has
-    // areas [+inf, -inf], below every valid window; and a test skipped is an interval of
-    // [-inf, +inf] on either side, which every bound reaches.
-    void keyRanges(const WindowSettings& w) {
+    // An ordinary element with a valid area window fails the test with every element whose
+    // area lies beyond the window's fail bounds (RatioWindow), and, where the mode and the
+    // element read axis ratios, with every one whose axis ratio lies beyond that window's; an
+    // axis-ratio test not read refuses nothing ([-inf, +inf]). A degenerate element pairs by
+    // the degenerate rule, whatever the areas, so it refuses nothing.
+    void makeRefusals(const WindowSettings& w) {
         constexpr double kInf = std::numeric_limits<double>::infinity();
-        rangeKeyed = false;
-        if (!w.rangeAreas || degenerate || !areaWindow.valid) return;
-        if (!w.rangeAxisRatios || !(axisRatio > -1.0)) {
+        refusing = false;
+        if (!w.refuseAreas || degenerate || !areaWindow.valid) return;
+        if (!w.refuseAxisRatios || !(axisRatio > -1.0)) {
             axisRatioFrom = -kInf;
             axisRatioTo = kInf;
         } else if (axisRatioWindow.valid) {
@@ -198,7 +189,7 @@ private:
         } else {
             return;
         }
-        rangeKeyed = true;
+        refusing = true;
     }
 
     // As Element::computeShape, but for the arc tangent.
@@ -301,34 +292,6 @@ inline double pairWeight(const AlignedElement& p, const ReferenceIndex::Entry& r
                          std::int32_t mode) {
     return pairWeightOf(p.area, r.areaOf, p.axisRatio, r.axisRatioOf, p.angleRead(), r.angleOf,
                         mode);
-}
-
-// mayBeCompatible(probe, range, s), by the windows where they are made: four comparisons
-// where they decide alone. REQUIRES: p was framed under s and WindowSettings::of(s), if at all.
-inline bool mayBeCompatible(const AlignedElement& p, const ElementRange& range,
-                            const MatchSettings& s) {
-    if (p.framed && p.rangeKeyed) [[likely]] {
-        return (range.maxArea >= p.areaWindow.failBelow) &
-               (range.minArea <= p.areaWindow.failAbove) &
-               (range.highestAxisRatio >= p.axisRatioFrom) &
-               (range.lowestAxisRatio <= p.axisRatioTo);
-    }
-    struct Attributes {
-        const AlignedElement& p;
-        bool degenerate() const { return p.degenerate; }
-        double area() const { return p.area; }
-        double axisRatio() const { return p.axisRatio; }
-        double value() const { return p.value; }
-        bool areaMayReach(double lo, double hi, double least) const {
-            return p.framed ? p.areaWindow.mayPass(p.area, lo, hi, least)
-                            : detail::ratioMayReach(p.area, lo, hi, least);
-        }
-        bool axisRatioMayReach(double lo, double hi, double least) const {
-            return p.framed ? p.axisRatioWindow.mayPass(p.axisRatio, lo, hi, least)
-                            : detail::ratioMayReach(p.axisRatio, lo, hi, least);
-        }
-    } attributes{p};
-    return mayBeCompatibleUnder(s, attributes, range);
 }
 
 }  // namespace trel

@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  libsqlite3-dev sqlite3 libcsv-dev zlib1g-dev libxlsxwriter-dev python3 python3-openpyxl
+  libsqlite3-dev sqlite3 libcsv-dev libdeflate-dev libxlsxwriter-dev python3 python3-openpyxl
   python3-pandas
   libxml2-dev
   libcairo2-dev librsvg2-dev fonts-dejavu-core

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,35 @@ TEST(CatalogueIntegrity, ADamagedEncounterIsNamedAndLeftOutNeverServed) {
         ASSERT_FALSE(check.value->problems.empty());
         EXPECT_EQ(check.value->problems.back(), line);
     }
+}
+
+TEST(CatalogueIntegrity, EncountersAndDamagedOnesComeInPathOrderWhateverOrderTheyWereAddedIn) {
+    const ScratchFolder scratch;
+    const std::vector<Encounter> inPathOrder = sampleEncounters();
+    // Added one by one in a scrambled order, so that the file's own order is not the paths'.
+    const std::string file = scratch / "cat.sqlite";
+    {
+        Result<Catalogue> created = Catalogue::open(file, OpenMode::Create);
+        ASSERT_TRUE(created.value) << created.error;
+        for (const std::size_t i : {5u, 0u, 11u, 3u, 8u, 1u, 10u, 2u, 7u, 4u, 9u, 6u}) {
+            ASSERT_TRUE(created.value->add(std::span(&inPathOrder[i], 1)).value);
+        }
+        sqlite::Database db(file, sqlite::Access::ReadWrite);
+        db.execute(
+            "UPDATE encounter SET print_checksum = NULL WHERE path IN ('e11.json', 'e04.json')");
+    }
+    Result<Catalogue> opened = Catalogue::open(file, OpenMode::ReadOnly);
+    ASSERT_TRUE(opened.value) << opened.error;
+    const Result<EncounterRead> read = opened.value->readEncounters();
+    ASSERT_TRUE(read.value) << read.error;
+    const std::string damage = " is damaged: its print does not match its checksum";
+    EXPECT_EQ(read.value->damaged,
+              (std::vector<std::string>{file + ": encounter \"e04.json\"" + damage,
+                                        file + ": encounter \"e11.json\"" + damage}));
+    std::vector<Encounter> intact = inPathOrder;
+    intact.erase(intact.begin() + 11);
+    intact.erase(intact.begin() + 4);
+    expectSame(read.value->encounters, intact);
 }
 
 TEST(CatalogueIntegrity, NoFlippedBitOrShortenedFileGivesAChangedPrintAsSuccess) {

@@ -87,13 +87,6 @@ TEST(RatioWindow, DecidesAsTheDivision) {
                 ++decided;
             }
         }
-        // A range is ruled out only if the test fails at both its ends, and so inside.
-        const double other = r * random.uniform(0.5, 2.0);
-        const double lo = std::min(r, other), hi = std::max(r, other);
-        if (!w.mayPass(v, lo, hi, least)) {
-            ASSERT_FALSE(ratioPasses(v, lo, least)) << "v " << v << ", lo " << lo;
-            ASSERT_FALSE(ratioPasses(v, hi, least)) << "v " << v << ", hi " << hi;
-        }
     }
     // Of values spread around v, the windows decide all but those next to a threshold.
     EXPECT_GT(decided, scattered - scattered / 1000);
@@ -153,36 +146,8 @@ struct OddElements {
     }
 };
 
-// The range test by four comparisons, where the frame keys it, against the test the element
-// takes otherwise (the mode's tests one by one): the same answer for every range.
-TEST(AlignedElement, KeyedRangeTestAnswersAsTheFullOne) {
-    test::Random random(17);
-    OddElements draw{random};
-    auto element = [&] { return draw.element(); };
-    std::int64_t keyed = 0, ruledOut = 0;
-    for (int n = 0; n < 50000; ++n) {
-        MatchSettings s;
-        s.mode = static_cast<std::int32_t>(random.below(5));
-        s.minAreaRatio = draw(0.05, 1.0);
-        s.minAxisRatio = draw(0.05, 1.0);
-        AlignedElement p;
-        p.standAs(element());
-        p.frame(s, WindowSettings::of(s));
-        ElementRange range;
-        for (std::size_t k = random.below(5); k > 0; --k) range.add(element());
-        AlignedElement full = p;
-        full.rangeKeyed = false;
-        const bool may = mayBeCompatible(p, range, s);
-        ASSERT_EQ(may, mayBeCompatible(full, range, s)) << "case " << n << ", mode " << s.mode;
-        keyed += p.rangeKeyed;
-        ruledOut += p.rangeKeyed && !may;
-    }
-    EXPECT_GT(keyed, 10000);  // the cases reach the shortcut, and it decides both ways
-    EXPECT_GT(ruledOut, 1000);
-}
-
 // What a framed element's windows refuse outright, as a grid's run test reads it, against the
-// whole test: never an element that the test passes, and, where the frame keys them, the
+// whole test: never an element that the test passes, and, where the frame makes them, the
 // elements beyond the windows.
 TEST(AlignedElement, RefusesOnlyWhatTheTestFails) {
     test::Random random(19);

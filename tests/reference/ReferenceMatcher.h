@@ -15,7 +15,6 @@
 
 #include "match/CompareOptions.h"
 #include "match/Compatibility.h"
-#include "match/ElementRange.h"
 #include "match/Scoring.h"
 #include "model/AffineTransform.h"
 #include "model/Element.h"
@@ -97,16 +96,13 @@ public:
 
 private:
     // A probe element as the searches see it: its compatibility with reference elements, one
-    // at a time or a range at once.
+    // at a time.
     struct ProbeElement {
         const Element* element;
         const FingerPrint* reference;
         const MatchSettings* settings;
         bool operator()(std::int32_t j) const {
             return isCompatible(*element, reference->elts[static_cast<std::size_t>(j)], *settings);
-        }
-        bool mayMatch(const ElementRange& range) const {
-            return mayBeCompatible(*element, range, *settings);
         }
     };
 
