@@ -1,14 +1,11 @@
 #include "extract/Photograph.h"
 
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-
 #include "files/FileText.h"
+#include "photos/PhotoModule.h"
 
 namespace trel::extract {
 namespace {
@@ -78,27 +75,13 @@ PhotographRead readPhotograph(const std::string& path) {
         read.error = header.header->truncation();
         return read;
     }
-    cv::Mat grey;
-    try {
-        const cv::Mat raw(1, static_cast<int>(bytes->size()), CV_8UC1,
-                          const_cast<char*>(bytes->data()));
-        grey = cv::imdecode(raw, cv::IMREAD_GRAYSCALE);
-    } catch (const cv::Exception&) {
-        grey.release();
-    }
-    if (grey.empty() || grey.type() != CV_8UC1) {
-        read.error = "cannot decode the image";
+    const photos::Loaded& module = photos::photoModule();
+    if (module.table == nullptr) {
+        read.error = module.error;
         return read;
     }
-    GreyImage image;
-    image.width = grey.cols, image.height = grey.rows;
-    image.pixels.resize(static_cast<std::size_t>(grey.cols) * static_cast<std::size_t>(grey.rows));
-    for (int y = 0; y < grey.rows; ++y) {
-        std::memcpy(
-            image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(grey.cols),
-            grey.ptr<std::uint8_t>(y), static_cast<std::size_t>(grey.cols));
-    }
-    read.image = std::move(image);
+    read.image = module.table->decodeGrey(*bytes);
+    if (!read.image) read.error = "cannot decode the image";
     return read;
 }
 

@@ -69,6 +69,7 @@ struct SpotReport {
 
 // The spots of `image` whose centres lie in `region`.
 // REQUIRES: image.pixels holds height rows of stride >= width bytes; width, height > 0.
+// The work is the photo module's: without it, throws std::runtime_error (photos/PhotoModule.h).
 SpotReport findSpots(GreyView image, const Region& region, const SpotOptions& options);
 
 }  // namespace trel::extract

@@ -1,10 +1,9 @@
 #include "histories/Utm.h"
 
-#include <proj.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
+
+#include "histories/ProjectionModule.h"
 
 namespace trel::histories {
 namespace {
@@ -16,27 +15,7 @@ double median(std::vector<double> values) {
     return (values[middle - 1] + values[middle]) / 2;
 }
 
-struct ContextDeleter {
-    void operator()(PJ_CONTEXT* context) const { proj_context_destroy(context); }
-};
-struct TransformDeleter {
-    void operator()(PJ* transform) const { proj_destroy(transform); }
-};
-using Context = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
-using Transform = std::unique_ptr<PJ, TransformDeleter>;
-
-std::string projError(PJ_CONTEXT* context, std::string_view what) {
-    const int error = proj_context_errno(context);
-    const char* text = error != 0 ? proj_context_errno_string(context, error) : nullptr;
-    return "PROJ: " + std::string(what) + (text != nullptr ? ": " + std::string(text) : "");
-}
-
 }  // namespace
-
-std::string UtmZone::name() const {
-    return "EPSG:" + std::to_string(epsg()) + " (WGS 84 / UTM zone " + std::to_string(zone) +
-           (north ? "N" : "S") + ")";
-}
 
 UtmZone utmZoneOf(std::span<const LatLon> positions) {
     std::vector<double> latitudes;
@@ -53,34 +32,9 @@ UtmZone utmZoneOf(std::span<const LatLon> positions) {
 
 catalogue::Result<std::vector<Metres>> projectToUtm(UtmZone zone,
                                                     std::span<const LatLon> positions) {
-    const Context context{proj_context_create()};
-    if (!context) return {std::nullopt, "PROJ: out of memory"};
-    const std::string target = "EPSG:" + std::to_string(zone.epsg());
-    const Transform declared{
-        proj_create_crs_to_crs(context.get(), "EPSG:4326", target.c_str(), nullptr)};
-    if (!declared)
-        return {std::nullopt, projError(context.get(), "no transformation to " + target)};
-    // EPSG:4326 declares latitude first; this makes the axis order longitude, latitude and
-    // easting, northing whatever the database says.
-    const Transform transform{proj_normalize_for_visualization(context.get(), declared.get())};
-    if (!transform)
-        return {std::nullopt, projError(context.get(), "no transformation to " + target)};
-
-    std::vector<Metres> projected;
-    projected.reserve(positions.size());
-    for (const LatLon& position : positions) {
-        const PJ_COORD out = proj_trans(transform.get(), PJ_FWD,
-                                        proj_coord(position.longitude, position.latitude, 0, 0));
-        if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y)) {
-            return {std::nullopt,
-                    projError(context.get(),
-                              "cannot project latitude " + std::to_string(position.latitude) +
-                                  ", longitude " + std::to_string(position.longitude) + " to " +
-                                  zone.name())};
-        }
-        projected.push_back({out.xy.x, out.xy.y});
-    }
-    return {std::move(projected), ""};
+    const ProjectionModule& module = projectionModule();
+    if (module.table == nullptr) return {std::nullopt, module.error};
+    return module.table->projectToUtm(zone, positions);
 }
 
 }  // namespace trel::histories

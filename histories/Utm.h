@@ -2,7 +2,7 @@
 // metres east and north in one 6-degree zone, through PROJ, for programs that need detector
 // positions on a plane. The zone is chosen from the data; positions far outside it (more than
 // a zone or two) lose accuracy, as UTM does. Each call makes its own PROJ context, so calls are
-// safe on any thread.
+// safe on any thread. PROJ is the projection module's (histories/ProjectionModule.h).
 #pragma once
 
 #include <span>
@@ -21,7 +21,10 @@ struct UtmZone {
     // The EPSG code of the zone on WGS84: 326zz north, 327zz south.
     int epsg() const { return (north ? 32600 : 32700) + zone; }
     // "EPSG:32633 (WGS 84 / UTM zone 33N)"
-    std::string name() const;
+    std::string name() const {
+        return "EPSG:" + std::to_string(epsg()) + " (WGS 84 / UTM zone " + std::to_string(zone) +
+               (north ? "N" : "S") + ")";
+    }
 };
 
 struct LatLon {

@@ -6,9 +6,6 @@
 #include <optional>
 #include <string>
 
-// cairo's own declaration, so that this header needs none of cairo's.
-typedef struct _cairo_surface cairo_surface_t;
-
 namespace trel::render {
 
 // The largest picture drawn, in pixels along either side: room for two large photographs side
@@ -18,10 +15,5 @@ inline constexpr int kMaxPicturePixels = 16384;
 // Draws `svg` on a white background and writes it to `path` as PNG. Returns nothing on success,
 // else what went wrong, in one line without the path.
 std::optional<std::string> writeSvgAsPng(const std::string& svg, const std::string& path);
-
-// Writes the picture on `surface` to `path` as PNG, whole or not at all: encoded in memory,
-// then written under a temporary name and renamed. Returns nothing on success, else what went
-// wrong, in one line without the path.
-std::optional<std::string> writeSurfaceAsPng(cairo_surface_t* surface, const std::string& path);
 
 }  // namespace trel::render

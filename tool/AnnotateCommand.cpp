@@ -11,6 +11,7 @@
 #include "files/PrintBundle.h"
 #include "files/QuotedPath.h"
 #include "tool/NumberOptions.h"
+#include "tool/PhotoModule.h"
 
 namespace trel::tool {
 namespace {
@@ -29,6 +30,7 @@ struct AnnotateOptions {
 };
 
 int runAnnotate(AnnotateOptions options, std::ostream& out, std::ostream& err) {
+    if (!photoModuleReady("annotate", err)) return kExitBadInput;
     std::vector<std::string> names;
     std::stringstream list(options.anchorNames);
     for (std::string name; std::getline(list, name, ',');) names.push_back(name);

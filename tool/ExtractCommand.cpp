@@ -7,6 +7,7 @@
 #include "extract/ExtractFolder.h"
 #include "files/QuotedPath.h"
 #include "tool/NumberOptions.h"
+#include "tool/PhotoModule.h"
 
 namespace trel::tool {
 namespace {
@@ -38,6 +39,7 @@ std::string leftOutText(const extract::WrittenPrint& e) {
 }
 
 int runExtract(ExtractCommandOptions options, std::ostream& out, std::ostream& err) {
+    if (!photoModuleReady("extract", err)) return kExitBadInput;
     std::string problem;
     if (!options.anchors.empty()) {
         const auto points = extract::parsePoints(options.anchors, 3, problem);

@@ -11,6 +11,7 @@
 #include "files/QuotedPath.h"
 #include "synth/SyntheticPhoto.h"
 #include "tool/NumberOptions.h"
+#include "tool/PhotoModule.h"
 #include "tool/RealismOptions.h"
 
 namespace trel::tool {
@@ -83,6 +84,7 @@ std::string targetProblem(const PhotoOptions& options, const fs::path& target) {
 }
 
 int runPhoto(const PhotoOptions& options, std::ostream& out, std::ostream& err) {
+    if (!photoModuleReady("photo", err)) return kExitBadInput;
     const PrintReadResult read = readPrintFile(options.printPath);
     if (!read.print) {
         err << read.error << '\n';

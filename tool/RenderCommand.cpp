@@ -15,6 +15,7 @@
 #include "render/Photograph.h"
 #include "render/PngPicture.h"
 #include "tool/NumberOptions.h"
+#include "tool/PhotoModule.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -66,6 +67,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const std::optional<PrintPair> prints =
         readPrintPair(options.referencePath, options.probePath, err);
     if (!prints) return kExitBadInput;
+    const bool photographs = !prints->referenceImage.empty() || !prints->probeImage.empty();
+    if ((png || photographs) && !photoModuleReady("render", err)) return kExitBadInput;
     const PrintView probeView = prints->probe.view();
     WatchedRun watch(err);
     const Comparison match = comparePrints(options.settings, prints->reference.view(), probeView,

@@ -15,6 +15,7 @@
 #include "review/PrintFinder.h"
 #include "review/ReviewSite.h"
 #include "tool/NumberOptions.h"
+#include "tool/PhotoModule.h"
 #include "tool/SettingsOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -40,6 +41,7 @@ struct ReviewOptions {
 };
 
 int runReview(const ReviewOptions& options, std::ostream& out, std::ostream& err) {
+    if (!photoModuleReady("review", err)) return kExitBadInput;
     const FileText text = readRegularFile(options.resultsPath);
     if (!text.text) {
         err << quotedPath(options.resultsPath) << ": " << text.error << '\n';

@@ -10,6 +10,7 @@
 #include "synth/SyntheticCatalogue.h"
 #include "synth/SyntheticFolder.h"
 #include "tool/NumberOptions.h"
+#include "tool/PhotoModule.h"
 #include "tool/RealismOptions.h"
 #include "tool/WatchedRun.h"
 
@@ -62,6 +63,7 @@ int runSynth(SynthCommandOptions& options, std::ostream& out, std::ostream& err)
         return kExitBadInput;
     }
     for (const CLI::Option* given : options.seasonOptions) o.season |= given->count() != 0;
+    if (options.photos && !photoModuleReady("synth", err)) return kExitBadInput;
 
     // Ctrl-C stops the writing cleanly: the folder is left as it was.
     WatchedRun watch(err);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,10 @@ namespace trel::test {
 enum class StandardOutput { File, FullDevice, Closed, PipeWithoutReader };
 
 struct ProgramSetup {
+    std::string program = TREL_COMPARE_PROGRAM;  // a copy elsewhere, say
+    // LD_LIBRARY_PATH left out of its environment (the sanitize preset's names the build's
+    // modules), so that the program finds only the modules beside it.
+    bool onlyModulesBeside = false;
     StandardOutput output = StandardOutput::File;
     bool ignoreSigpipe = false;
     std::optional<rlim_t> fileSizeLimit;      // bytes; writes beyond it fail with EFBIG
@@ -48,11 +53,18 @@ inline std::string fileText(const std::string& path) {
 inline ProgramResult runProgram(const std::vector<std::string>& args, const std::string& scratch,
                                 const ProgramSetup& setup = {}) {
     const std::string outPath = scratch + "/program-stdout", errPath = scratch + "/program-stderr";
-    std::vector<std::string> all{TREL_COMPARE_PROGRAM};
+    std::vector<std::string> all{setup.program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!setup.onlyModulesBeside || std::string_view(*e).rfind("LD_LIBRARY_PATH=", 0) != 0) {
+            envp.push_back(*e);
+        }
+    }
+    envp.push_back(nullptr);
 
     int pipeEnds[2] = {-1, -1};
     if (setup.output == StandardOutput::PipeWithoutReader) {
@@ -88,7 +100,7 @@ inline ProgramResult runProgram(const std::vector<std::string>& args, const std:
             const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
             ::setrlimit(RLIMIT_AS, &limit);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);

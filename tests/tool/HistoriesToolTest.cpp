@@ -16,6 +16,7 @@
 #include "histories/SecrFiles.h"
 #include "model/Print.h"
 #include "tests/histories/SmallStudy.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -101,6 +102,36 @@ TEST_F(HistoriesTool, WritesEachFormatAsTheStudysHistoriesAndPrintsBothCounts) {
     for (const histories::IndividualHistory& individual : expected.individuals) {
         EXPECT_EQ(individual.history(), study::history(byHand.counts.at(individual.name)));
     }
+}
+
+// The program without the projection module beside it: secr, which projects, says so in one
+// line and writes nothing; the formats that do not project are written as before.
+TEST_F(HistoriesTool, OnlySecrNeedsTheProjectionModule) {
+    const fs::path bin = scratch_.path() / "bin";
+    fs::create_directories(bin);
+    test::ProgramSetup setup;
+    setup.program = (bin / "trel-compare").string();
+    setup.onlyModulesBeside = true;
+    fs::copy_file(TREL_COMPARE_PROGRAM, setup.program);
+    const std::vector<std::string> args = {"histories", catalogue(), "--occasions",
+                                           scratch_ / "occasions.csv", "--format"};
+
+    std::vector<std::string> mark = args;
+    mark.insert(mark.end(), {"mark", "-o", scratch_ / "study.inp"});
+    const test::ProgramResult marked = test::runProgram(mark, scratch_.path().string(), setup);
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_TRUE(fs::exists(scratch_ / "study.inp"));
+
+    std::vector<std::string> secr = args;
+    secr.insert(secr.end(), {"secr", "-o", scratch_ / "study.txt"});
+    const test::ProgramResult refused = test::runProgram(secr, scratch_.path().string(), setup);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind(catalogue() + ": secr: cannot load the projection module: ", 0), 0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find("libtrel_projection.so"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_FALSE(fs::exists(scratch_ / "study.captures.txt"));
+    EXPECT_FALSE(fs::exists(scratch_ / "study.detectors.txt"));
 }
 
 TEST_F(HistoriesTool, SecrWritesTwoFilesFromOneStem) {
