@@ -117,9 +117,10 @@ std::size_t Identifier::identifyEach(const MatchSettings& settings,
         }
         layout.comparisons = references - (layout.leftOutAt != kNone ? 1 : 0);
         // Fewer comparisons than threads leave some idle: the probe then runs alone, and each
-        // comparison's refinement may use its share of them, so that no more run in all.
-        const bool alone = layout.comparisons < offered;
-        if (alone && layout.comparisons != 0) {
+        // comparison's refinement may use its share of them, so that no more run in all. A
+        // probe with none is no reason for the others to wait.
+        const bool alone = layout.comparisons != 0 && layout.comparisons < offered;
+        if (alone) {
             layout.refinementThreads = offered / static_cast<unsigned>(layout.comparisons);
         }
         if (!alone) {
@@ -226,6 +227,8 @@ std::size_t Identifier::identifyEach(const MatchSettings& settings,
             throw;
         }
     };
+    // Those with nothing to compare with at the head of the list: no task rings for them.
+    each.onRing();
     forEach(tasks, work, each);
 
     if (next < count && options.stop.stop_requested()) {

@@ -421,6 +421,29 @@ TEST(IdentifyEach, ProbesInHandTogetherRankAsEachAlone) {
     }
 }
 
+// Probes with nothing to compare with (an empty list of candidates) first, between and last:
+// each is handed on in its turn with an empty ranking, and the others are ranked whole.
+TEST(IdentifyEach, ProbesWithNothingToCompareWithAreHandedOnInTurn) {
+    const synth::SyntheticCatalogue synthetic = smallCatalogue(621, 30, 1);
+    const std::vector<PrintView> catalogue = viewsOf(synthetic.individuals);
+    const std::vector<std::size_t> none;
+    std::vector<BatchProbe> probes(7);
+    for (std::size_t p = 0; p < probes.size(); ++p) {
+        probes[p].print = catalogue[p];
+        if (p != 2 && p != 4) probes[p].candidates = std::span<const std::size_t>(none);
+    }
+    Identifier identifier(4);
+    std::vector<std::size_t> order, sizes;
+    EXPECT_EQ(identifier.identifyEach(MatchSettings{}, probes, catalogue, IdentifyOptions{},
+                                      [&](std::size_t p, Identification&& r) {
+                                          order.push_back(p);
+                                          sizes.push_back(r.ranking.size());
+                                      }),
+              probes.size());
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 0, 30, 0, 30, 0, 0}));
+}
+
 // A failure of the caller's own hand-on ends the run (no worker left waiting for the gate) and
 // reaches the caller; the identifier serves the next run whole.
 TEST(IdentifyEach, AFailureHandingOnEndsTheRunAndTheNextRunIsWhole) {
