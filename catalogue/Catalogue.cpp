@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -225,30 +224,12 @@ void readPrint(const Statement& row, int first, bool checksummed, Print& print,
     damage = printProblem(print);
 }
 
-// Puts the encounters in path order (byte order, as SQLite's ORDER BY gives it), moving each
-// at most once: a file is mostly in that order already, as an import adds in it.
+// Puts the encounters in path order (byte order, as SQLite's ORDER BY gives it). A file is
+// mostly in that order already, as an import adds in it: then nothing moves.
 void putInPathOrder(std::vector<Encounter>& encounters) {
     const auto pathBefore = [](const Encounter& a, const Encounter& b) { return a.path < b.path; };
-    if (std::is_sorted(encounters.begin(), encounters.end(), pathBefore)) return;
-    // source[k]: the encounter that goes to place k.
-    std::vector<std::size_t> source(encounters.size());
-    std::iota(source.begin(), source.end(), std::size_t{0});
-    std::sort(source.begin(), source.end(), [&encounters](std::size_t a, std::size_t b) {
-        return encounters[a].path < encounters[b].path;
-    });
-    // Each cycle of the permutation in turn, a place marked done by source[k] == k.
-    for (std::size_t start = 0; start < encounters.size(); ++start) {
-        if (source[start] == start) continue;
-        Encounter held = std::move(encounters[start]);
-        std::size_t k = start;
-        while (source[k] != start) {
-            const std::size_t from = source[k];
-            encounters[k] = std::move(encounters[from]);
-            source[k] = k;
-            k = from;
-        }
-        encounters[k] = std::move(held);
-        source[k] = k;
+    if (!std::is_sorted(encounters.begin(), encounters.end(), pathBefore)) {
+        std::sort(encounters.begin(), encounters.end(), pathBefore);
     }
 }
 
